@@ -1,0 +1,90 @@
+#pragma once
+// Stand-ins for the system's input synthesis (keybd_event, SendInput, mouse_event, SendMessage
+// of key messages). Callers pass the values they would pass on Windows; each synthesizer turns
+// them into X11 or uinput events.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform::output {
+
+using WindowId = std::uint64_t;  // an X window; 0 = none
+
+// Key flags as the system defines them.
+constexpr std::uint32_t KEYEVENTF_EXTENDEDKEY = 0x0001;
+constexpr std::uint32_t KEYEVENTF_KEYUP = 0x0002;
+constexpr std::uint32_t KEYEVENTF_SCANCODE = 0x0008;
+
+// Mouse flags as the system defines them.
+constexpr std::uint32_t MOUSEEVENTF_MOVE = 0x0001;
+constexpr std::uint32_t MOUSEEVENTF_LEFTDOWN = 0x0002;
+constexpr std::uint32_t MOUSEEVENTF_LEFTUP = 0x0004;
+constexpr std::uint32_t MOUSEEVENTF_RIGHTDOWN = 0x0008;
+constexpr std::uint32_t MOUSEEVENTF_RIGHTUP = 0x0010;
+constexpr std::uint32_t MOUSEEVENTF_MIDDLEDOWN = 0x0020;
+constexpr std::uint32_t MOUSEEVENTF_MIDDLEUP = 0x0040;
+constexpr std::uint32_t MOUSEEVENTF_XDOWN = 0x0080;
+constexpr std::uint32_t MOUSEEVENTF_XUP = 0x0100;
+constexpr std::uint32_t MOUSEEVENTF_WHEEL = 0x0800;
+constexpr std::uint32_t MOUSEEVENTF_HWHEEL = 0x1000;
+constexpr std::uint32_t MOUSEEVENTF_ABSOLUTE = 0x8000;
+constexpr std::uint32_t XBUTTON1 = 0x0001;
+constexpr std::uint32_t XBUTTON2 = 0x0002;
+
+constexpr std::uint32_t WM_KEYDOWN = 0x0100;
+constexpr std::uint32_t WM_KEYUP = 0x0101;
+
+class Synthesizer {
+public:
+    virtual ~Synthesizer() = default;
+    // keybd_event / SendInput of one keyboard input (flags: KEYEVENTF_*).
+    virtual void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) = 0;
+    // mouse_event (flags: MOUSEEVENTF_*; absolute coordinates 0..65535 over the primary screen).
+    virtual void mouse(std::uint32_t flags, int dx, int dy, int data) = 0;
+    // SendMessage of WM_KEYDOWN / WM_KEYUP to a window.
+    virtual void keyMessage(WindowId window, std::uint32_t message, std::uint32_t wParam,
+                            std::uint32_t lParam) = 0;
+    // Sends what was queued; the timer thread calls it once per tick.
+    virtual void flush() {}
+};
+
+// Everything a synthesizer was asked to do, in order; for tests.
+struct RecordedEvent {
+    enum class Kind { Key, Mouse, KeyMessage } kind;
+    std::uint8_t vk = 0;
+    std::uint8_t scan = 0;
+    std::uint32_t flags = 0;
+    int dx = 0;
+    int dy = 0;
+    int data = 0;
+    WindowId window = 0;
+    std::uint32_t message = 0;
+    std::uint32_t wParam = 0;
+    std::uint32_t lParam = 0;
+
+    bool operator==(const RecordedEvent&) const = default;
+};
+
+class RecordingSynthesizer final : public Synthesizer {
+public:
+    void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+        events.push_back({.kind = RecordedEvent::Kind::Key, .vk = vk, .scan = scan, .flags = flags});
+    }
+    void mouse(std::uint32_t flags, int dx, int dy, int data) override {
+        events.push_back(
+            {.kind = RecordedEvent::Kind::Mouse, .flags = flags, .dx = dx, .dy = dy, .data = data});
+    }
+    void keyMessage(WindowId window, std::uint32_t message, std::uint32_t wParam,
+                    std::uint32_t lParam) override {
+        events.push_back({.kind = RecordedEvent::Kind::KeyMessage,
+                          .window = window,
+                          .message = message,
+                          .wParam = wParam,
+                          .lParam = lParam});
+    }
+
+    std::vector<RecordedEvent> events;
+};
+
+}  // namespace platform::output

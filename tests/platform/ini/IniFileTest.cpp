@@ -1,0 +1,100 @@
+#include "platform/ini/IniFile.h"
+
+#include "platform/text/Text.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+using platform::ini::IniFile;
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes) {
+    const QString path = dir.filePath(QStringLiteral("t.ini"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+}  // namespace
+
+TEST(IniFile, ReadsEveryEncoding) {
+    QTemporaryDir dir;
+    const QString text = u"[General]\r\nName=Käse 日本\r\n"_qs;
+    const QByteArray utf16 = QByteArray("\xFF\xFE") +
+                             QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const std::pair<const char*, QByteArray> files[] = {
+        {"utf16", utf16},
+        {"utf8 bom", platform::text::encodeUtf8WithBom(text)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        IniFile ini(writeFile(dir, bytes));
+        EXPECT_EQ(ini.readString(u"general"_qs, u"NAME"_qs, {}), u"Käse 日本"_qs);
+    }
+    IniFile ansi(writeFile(dir, QByteArray("[General]\nName=K\xE4se\n")));
+    EXPECT_EQ(ansi.readString(u"General"_qs, u"Name"_qs, {}), u"Käse"_qs);
+}
+
+TEST(IniFile, ReadsTypedValuesWithDefaults) {
+    IniFile ini;
+    ini.loadFromText(u"[S]\nint=12\nhex=$10\nbad=x1\nyes=1\nno=0\nf=2.5\nfbad=2,5\n  spaced  =  v  \n"_qs);
+    EXPECT_EQ(ini.readInteger(u"S"_qs, u"int"_qs, 0), 12);
+    EXPECT_EQ(ini.readInteger(u"S"_qs, u"hex"_qs, 0), 16);
+    EXPECT_EQ(ini.readInteger(u"S"_qs, u"bad"_qs, 7), 7);
+    EXPECT_EQ(ini.readInteger(u"S"_qs, u"missing"_qs, 9), 9);
+    EXPECT_TRUE(ini.readBool(u"S"_qs, u"yes"_qs, false));
+    EXPECT_FALSE(ini.readBool(u"S"_qs, u"no"_qs, true));
+    EXPECT_TRUE(ini.readBool(u"S"_qs, u"missing"_qs, true));
+    EXPECT_DOUBLE_EQ(ini.readFloat(u"S"_qs, u"f"_qs, 0), 2.5);
+    EXPECT_DOUBLE_EQ(ini.readFloat(u"S"_qs, u"fbad"_qs, 1), 1);
+    EXPECT_EQ(ini.readString(u"S"_qs, u"spaced"_qs, {}), u"v"_qs);
+    EXPECT_EQ(ini.readSection(u"s"_qs).size(), 8);
+}
+
+TEST(IniFile, WriteKeepsUnknownContentAndOrder) {
+    QTemporaryDir dir;
+    const QString path = writeFile(
+        dir, "; kept\n[A]\nx=1\nunknown=keep\n\n[Other]\nq=w\n[A]\nlate=2\n");
+    IniFile ini(path);
+    ini.writeInteger(u"a"_qs, u"X"_qs, 5);
+    ini.writeString(u"A"_qs, u"new"_qs, u"n"_qs);
+    ini.writeString(u"Fresh"_qs, u"k"_qs, u"v"_qs);
+    ini.deleteKey(u"A"_qs, u"late"_qs);
+    ASSERT_TRUE(ini.updateFile());
+    const QByteArray bytes = readFile(path);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(platform::text::decode(bytes).toStdString(),
+              "; kept\r\n[A]\r\nx=5\r\nunknown=keep\r\n\r\nnew=n\r\n[Other]\r\nq=w\r\n"
+              "[Fresh]\r\nk=v\r\n");
+    ini.eraseSection(u"other"_qs);
+    EXPECT_FALSE(ini.sectionExists(u"Other"_qs));
+    EXPECT_EQ(ini.readSections(), QStringList({u"A"_qs, u"Fresh"_qs}));
+}
+
+TEST(IniFile, NumbersStayInCLocaleUnderGermanLocale) {
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    IniFile ini;
+    ini.writeFloat(u"S"_qs, u"f"_qs, 0.25);
+    ini.writeBool(u"S"_qs, u"b"_qs, true);
+    EXPECT_EQ(ini.toText(), u"[S]\r\nf=0.25\r\nb=1\r\n"_qs);
+    EXPECT_DOUBLE_EQ(ini.readFloat(u"S"_qs, u"f"_qs, 0), 0.25);
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(IniFile, MissingFileIsEmptyAndUnwritableFolderFails) {
+    IniFile ini(u"/nonexistent-dir/x.ini"_qs);
+    EXPECT_TRUE(ini.readSections().isEmpty());
+    ini.writeString(u"S"_qs, u"k"_qs, u"v"_qs);
+    EXPECT_FALSE(ini.updateFile());
+}
