@@ -1,0 +1,341 @@
+#include "Joybutton.h"
+
+#include "Eventimpl.h"
+#include "Utils/LogFile.h"
+#include "platform/keys/Keys.h"
+
+#include <cstdlib>
+
+std::atomic<std::int32_t> TickCount{0};
+
+std::int64_t ElapsedMs(std::int32_t sinceTick) {
+    return (std::int64_t{TickCount.load(std::memory_order_relaxed)} - sinceTick) * MsPerTick;
+}
+
+namespace {
+
+// Scan codes that differ from the system's table or that it gives without the extended prefix.
+struct FixedScanCode {
+    std::int32_t virtualKey;
+    std::int32_t scanCode;
+};
+constexpr FixedScanCode kFixedScanCodes[] = {
+    {0x25, 0xCB}, {0x26, 0xC8}, {0x27, 0xCD}, {0x28, 0xD0}, {0xA0, 0x2A},
+    {0xA1, 0x36}, {0xA2, 0x1D}, {0xA3, 0x9D}, {0xA4, 0x38}, {0xA5, 0xB8},
+};
+
+std::int32_t ScanCodeOf(std::int32_t code) {
+    if (code < 1 || code > 255) return 0;
+    for (const auto& fixed : kFixedScanCodes) {
+        if (fixed.virtualKey == code) return fixed.scanCode;
+    }
+    return platform::keys::virtualKeyToScanCode(static_cast<std::uint8_t>(code));
+}
+
+// Virtual keys sent with the extended-key flag; the whole code is compared, so codes of the
+// special category never match.
+bool IsExtendedKey(std::int32_t code) {
+    if (code == KeyNumpadEnter) return true;
+    switch (code) {
+        case 0x03:
+        case 0x21:
+        case 0x22:
+        case 0x23:
+        case 0x24:
+        case 0x25:
+        case 0x26:
+        case 0x27:
+        case 0x28:
+        case 0x2C:
+        case 0x2D:
+        case 0x2E:
+        case 0x6F:
+        case 0x90:
+        case 0xA1:
+        case 0xA3:
+        case 0xA5:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Adds to a fraction accumulator; wraps like the 32-bit register it stands for.
+std::int32_t Accumulate(std::int32_t accumulator, std::int64_t amount) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(accumulator) +
+                                     static_cast<std::uint32_t>(amount));
+}
+
+}  // namespace
+
+void TJoyButton::Init(int joystickNo, int buttonNo) {
+    JoystickNo = joystickNo;
+    ButtonNo = buttonNo;
+    Clear();
+}
+
+void TJoyButton::Clear() {
+    static_cast<TJoyButtonAssignment&>(*this) = TJoyButtonAssignment{};
+    ClearRuntimeState();
+}
+
+void TJoyButton::ClearRuntimeState() {
+    ToggleState = 0;
+    TogglePrev = 0;
+    Pressed = 0;
+    Active = 0;
+    RepeatCounter = 0;
+    StepCounter = 0;
+    InputIndex = 0;
+    CursorAccX = 0;
+    CursorAccY = 0;
+    HWheelAcc = 0;
+    VWheelAcc = 0;
+    PressTick = 0;
+    SuppressTicks = 0;
+    HeldCount = 0;
+    for (int i = 0; i < KeysPerInput; ++i) {
+        HeldKeys[i] = 0;
+        HeldScans[i] = 0;
+    }
+}
+
+void TJoyButton::Assign(const TJoyButton& other) {
+    static_cast<TJoyButtonAssignment&>(*this) = other;
+    ClearRuntimeState();
+    Prepare();
+}
+
+bool TJoyButton::IsSameEffect(const TJoyButton& other) const {
+    if (Type != other.Type) return false;
+    switch (Type) {
+        case ButtonTypeKeyboard:
+            for (int k = 0; k < KeysPerInput; ++k) {
+                if (Keys[0][k] != other.Keys[0][k]) return false;
+            }
+            return true;
+        case ButtonTypeMouse:
+            return ClickLeft == other.ClickLeft && ClickMiddle == other.ClickMiddle &&
+                   ClickRight == other.ClickRight && Click4 == other.Click4 &&
+                   Click5 == other.Click5;
+        case ButtonTypeMultiInput:
+            if (SwitchMode != other.SwitchMode) return false;
+            for (int i = 0; i < NumInputs; ++i) {
+                for (int k = 0; k < KeysPerInput; ++k) {
+                    if (Keys[i][k] != other.Keys[i][k]) return false;
+                }
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TJoyButton::HandOver(TJoyButton& target) {
+    if (&target == this) return;
+    target.ToggleState = ToggleState;
+    target.TogglePrev = TogglePrev;
+    target.Pressed = Pressed;
+    target.Active = Active;
+    target.HeldCount = HeldCount;
+    for (int i = 0; i < KeysPerInput; ++i) {
+        target.HeldKeys[i] = HeldKeys[i];
+        target.HeldScans[i] = HeldScans[i];
+    }
+    target.PressTick = PressTick;
+    target.CursorAccX = CursorAccX;
+    target.CursorAccY = CursorAccY;
+    target.HWheelAcc = HWheelAcc;
+    target.VWheelAcc = VWheelAcc;
+    target.InputIndex = InputIndex;
+    target.StepCounter = StepCounter;
+    ClearRuntimeState();
+}
+
+void TJoyButton::ForceRelease() {
+    if (Active) {
+        switch (Type) {
+            case ButtonTypeKeyboard:
+            case ButtonTypeNoOutput:
+            case ButtonTypeMultiInput:
+                LogFile.DebugF("button#%d[%d]: force released event", JoystickNo, ButtonNo);
+                SendKeys(HeldKeys, HeldScans, 0, true, false, HeldCount);
+                break;
+            case ButtonTypeMouse:
+            case ButtonTypeAbsoluteMouse:
+                LogFile.DebugF("button#%d[%d]: force released event", JoystickNo, ButtonNo);
+                SendMouse(0, false, true);
+                break;
+            default:
+                break;
+        }
+    }
+    ClearRuntimeState();
+}
+
+void TJoyButton::Prepare() {
+    for (int i = 0; i < NumInputs; ++i) {
+        for (int k = 0; k < KeysPerInput; ++k) ScanCodes[i][k] = ScanCodeOf(Keys[i][k]);
+    }
+    // 31.25 ticks of 16 ms are half a second: one press and one release per repeat.
+    if (AutoRepeat > 0.0f) {
+        RepeatPeriod = 31.25f / AutoRepeat;
+        RepeatCounter = 0;
+    } else if (AutoRepeat < 0.0f) {
+        RepeatPeriod = -AutoRepeat * 31.25f;
+        RepeatCounter = 0;
+    }
+    if (JoystickIndex < 0) {
+        Type = ButtonTypeDisabled;
+        JoystickIndex = 0;
+    }
+}
+
+void TJoyButton::SendKeys(const std::int32_t codes[], const std::int32_t scans[], int value,
+                          bool release, bool press, int count) {
+    if (count > KeysPerInput) count = KeysPerInput;
+    if (count < 0) count = 0;
+    if (press) {
+        Active = 1;
+        // The lists may be the held keys themselves; copy through temporaries.
+        std::int32_t keys[KeysPerInput] = {};
+        std::int32_t keyScans[KeysPerInput] = {};
+        for (int i = 0; i < count; ++i) {
+            keys[i] = codes[i];
+            keyScans[i] = scans[i];
+        }
+        HeldCount = count;
+        for (int i = 0; i < KeysPerInput; ++i) {
+            HeldKeys[i] = keys[i];
+            HeldScans[i] = keyScans[i];
+        }
+        for (int i = 0; i < count; ++i) SendKey(keys[i], keyScans[i], value, false, true);
+    } else if (release) {
+        Active = 0;
+        for (int i = count - 1; i >= 0; --i) SendKey(codes[i], scans[i], value, true, false);
+    } else if (Active) {
+        // Held: cursor movements go on, other keys stay down.
+        for (int i = 0; i < count; ++i) {
+            if (codes[i] & 0x0400) SendKey(codes[i], scans[i], value, false, true);
+        }
+    }
+}
+
+void TJoyButton::SendKey(std::int32_t code, std::int32_t scan, int value, bool release,
+                         bool press) {
+    if (code == 0) return;
+    if (press) release = false;
+    if (press) {
+        LogFile.DebugF("button#%d[%d]: API press %X,%X", JoystickNo, ButtonNo,
+                       static_cast<unsigned>(code), static_cast<unsigned>(scan));
+    } else if (release) {
+        LogFile.DebugF("button#%d[%d]: API release %X,%X", JoystickNo, ButtonNo,
+                       static_cast<unsigned>(code), static_cast<unsigned>(scan));
+    }
+    const std::int32_t category = KeyCategory(code);
+    const std::int32_t argument = KeyArgument(code);
+
+    if (code == KeyImeOnOff) {
+        // The IME key toggles on a key down alone, sent when the input is let go.
+        if (release) CurrentEvent->KeyEvent(0xF4, 0, 0);
+        return;
+    }
+    if (category >= KeyCategoryMouseButton) {
+        if (category == KeyCategoryMouseButton) {
+            CurrentEvent->MouseButtons(press, release, argument == 1, argument == 2, argument == 3,
+                                       0, 0);
+            return;
+        }
+        int dx = 0;
+        int dy = 0;
+        switch (category) {
+            case KeyCategoryCursorUp:
+                dy = -argument;
+                break;
+            case KeyCategoryCursorRight:
+                dx = argument;
+                break;
+            case KeyCategoryCursorDown:
+                dy = argument;
+                break;
+            case KeyCategoryCursorLeft:
+                dx = -argument;
+                break;
+            default:
+                break;
+        }
+        if (press) {
+            CursorAccX = Accumulate(CursorAccX, std::int64_t{dx} * value);
+            CursorAccY = Accumulate(CursorAccY, std::int64_t{dy} * value);
+            CurrentEvent->MouseMove(CursorAccX >> 12, CursorAccY >> 12);
+            CursorAccX &= 0xFFF;
+            CursorAccY &= 0xFFF;
+        }
+        return;
+    }
+    std::uint8_t virtualKey = static_cast<std::uint8_t>(argument);
+    std::uint8_t scanCode = static_cast<std::uint8_t>(scan & 0xFF);
+    if (code == KeyNumpadEnter) {
+        virtualKey = 0x0D;
+        scanCode = 0x1C;
+    }
+    const int flags = (IsExtendedKey(code) ? AbstractEvent::FlagExtended : 0) |
+                      (release ? AbstractEvent::FlagKeyUp : 0);
+    CurrentEvent->KeyEvent(virtualKey, scanCode, flags);
+}
+
+void TJoyButton::SendMouse(int value, bool press, bool release) {
+    if (press) {
+        release = false;
+        Active = 1;
+    } else if (release) {
+        Active = 0;
+    }
+    if (ClickLeft || ClickMiddle || ClickRight || Click4 || Click5) {
+        if (press) {
+            LogFile.DebugF("button#%d[%d]: MouseEvent click down %d,%d,%d,%d,%d", JoystickNo,
+                           ButtonNo, ClickLeft, ClickMiddle, ClickRight, Click4, Click5);
+        } else if (release) {
+            LogFile.DebugF("button#%d[%d]: MouseEvent click released %d,%d,%d,%d,%d", JoystickNo,
+                           ButtonNo, ClickLeft, ClickMiddle, ClickRight, Click4, Click5);
+        }
+        CurrentEvent->MouseButtons(press, release, ClickLeft, ClickMiddle, ClickRight, Click4,
+                                   Click5);
+    }
+    if (value <= 0) {
+        // The vertical wheel keeps its fraction for the next press.
+        CursorAccX = 0;
+        CursorAccY = 0;
+        HWheelAcc = 0;
+        return;
+    }
+    if (WheelV != 0) {
+        VWheelAcc = Accumulate(VWheelAcc, std::llabs(WheelV) * value);
+        if (VWheelAcc > 0x10000) {
+            VWheelAcc &= 0xFFFF;
+            CurrentEvent->MouseWheel(WheelV > 0 ? 120 : -120);
+        }
+    }
+    if (WheelH != 0) {
+        HWheelAcc = Accumulate(HWheelAcc, std::llabs(WheelH) * value);
+        if (HWheelAcc > 0x10000) {
+            HWheelAcc &= 0xFFFF;
+            CurrentEvent->MouseHWheel(WheelH > 0 ? 120 : -120);
+        }
+    }
+    if (MouseX != 0 || MouseY != 0) {
+        if (MouseX != 0) {
+            LogFile.DebugF("button#%d[%d]: MouseHCount=%d, HMove=%d, val=%d", JoystickNo, ButtonNo,
+                           CursorAccX, MouseX, value);
+        }
+        if (MouseY != 0) {
+            LogFile.DebugF("button#%d[%d]: MouseVCount=%d, VMove=%d, val=%d", JoystickNo, ButtonNo,
+                           CursorAccY, MouseY, value);
+        }
+        CursorAccX = Accumulate(CursorAccX, std::int64_t{MouseX} * value);
+        CursorAccY = Accumulate(CursorAccY, std::int64_t{MouseY} * value);
+        CurrentEvent->MouseMove(CursorAccX >> 12, CursorAccY >> 12);
+        CursorAccX &= 0xFFF;
+        CursorAccY &= 0xFFF;
+    }
+}
