@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform::output {
@@ -49,6 +50,30 @@ public:
     virtual void flush() {}
 };
 
+// Keys through XTest by virtual key (keysym of the virtual key, the extended Enter as the
+// numeric-pad Enter, keycode of the current keyboard map; a keysym missing from the map sends
+// nothing), mouse through XTest (absolute coordinates span the default X screen), key messages
+// as synthetic X key events. It opens its own display connection on first use, so the thread
+// that uses it owns it, and sends nothing to the server until flush(); without a display every
+// event is dropped.
+std::unique_ptr<Synthesizer> createXTestSynthesizer();
+
+// Key messages go to the window as synthetic KeyPress/KeyRelease events (they carry send_event);
+// keys and mouse go through XTest as above.
+std::unique_ptr<Synthesizer> createSendEventSynthesizer();
+
+// Keys by scan code (or by virtual key without KEYEVENTF_SCANCODE) and mouse through a virtual
+// keyboard and mice of the kernel's uinput. Key messages go out as with createSendEventSynthesizer.
+class UinputSynthesizer : public Synthesizer {
+public:
+    // True when the uinput device could not be opened: keys then go through XTest with keycode =
+    // evdev code + 8, and the mouse as with createXTestSynthesizer.
+    virtual bool fellBack() const = 0;
+};
+
+std::unique_ptr<UinputSynthesizer> createUinputSynthesizer(
+    const std::string& devicePath = "/dev/uinput");
+
 // Everything a synthesizer was asked to do, in order; for tests.
 struct RecordedEvent {
     enum class Kind { Key, Mouse, KeyMessage } kind;
@@ -69,7 +94,8 @@ struct RecordedEvent {
 class RecordingSynthesizer final : public Synthesizer {
 public:
     void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
-        events.push_back({.kind = RecordedEvent::Kind::Key, .vk = vk, .scan = scan, .flags = flags});
+        events.push_back(
+            {.kind = RecordedEvent::Kind::Key, .vk = vk, .scan = scan, .flags = flags});
     }
     void mouse(std::uint32_t flags, int dx, int dy, int data) override {
         events.push_back(
