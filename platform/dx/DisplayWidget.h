@@ -1,0 +1,28 @@
+#pragma once
+// The display as a widget: presenting copies the given rectangles of the back buffer to the
+// window. Larger than the picture (full screen) it is scaled by the largest whole factor that
+// fits (fitted when none does) and centred on black.
+
+#include "platform/dx/Display.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace platform::dx {
+
+class TDXDraw : public QWidget, public TCustomDXDraw {
+public:
+    explicit TDXDraw(QWidget* parent = nullptr);
+
+    // Where the picture lands inside a widget of the given size.
+    static QRect PresentationRect(QSize widgetSize, QSize pictureSize);
+
+protected:
+    void Present(std::span<const QRect> rects) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage front_;
+};
+
+}  // namespace platform::dx

@@ -1,0 +1,426 @@
+#include "tank/DXSprite.h"
+
+#include "platform/text/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace tank {
+
+using platform::text::delphiRound;
+using platform::text::delphiTrunc;
+
+TDrawRect DirtyRects;
+
+namespace {
+
+int trunc32(double value) {
+    return int(delphiTrunc(value));
+}
+
+const std::array<double, 256>& cosTable() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int i = 0; i < 256; ++i) t[std::size_t(i)] = std::cos(i * 2 * std::numbers::pi / 256);
+        return t;
+    }();
+    return table;
+}
+
+template <typename T>
+void eraseOne(std::vector<T*>& list, const T* item) {
+    const auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+double FloatMod(double x, int n) {
+    if (n == 0) return x;
+    double result = x - double((delphiTrunc(x) / n) * n);
+    if (result < 0) result += n;
+    return result;
+}
+
+double PointDistance(QPoint p, QPoint q) {
+    return std::hypot(double(p.x()) - q.x(), double(p.y()) - q.y());
+}
+
+// ---- TSprite ----
+
+TSprite::TSprite(TSprite* parent) : Parent(parent) {
+    if (!parent) return;
+    parent->children_.push_back(this);
+    parent->insertByZ(this);
+    auto* engine = dynamic_cast<TSpriteEngine*>(parent);
+    Engine = engine ? engine : parent->Engine;
+}
+
+TSprite::~TSprite() {
+    Clear();
+    if (Parent) {
+        eraseOne(Parent->children_, this);
+        Parent->removeFromDrawList(this);
+    }
+    if (Engine) {
+        for (auto& list : Engine->deadLists_) eraseOne(list, static_cast<const TSprite*>(this));
+    }
+}
+
+TRect TSprite::GetWorldBounds() const {
+    return Bounds(trunc32(WorldX()), trunc32(WorldY()), Width, Height);
+}
+
+TRect TSprite::GetPaintRect() const {
+    return GetWorldBounds();
+}
+int TSprite::GetPaintPattern() const {
+    return -1;
+}
+void TSprite::HandleContact(TSprite*, bool&) {}
+void TSprite::Paint() {}
+void TSprite::Advance(int) {}
+bool TSprite::Overlaps(TSprite*) {
+    return true;
+}
+
+void TSprite::Kill() {
+    if (!Engine || Dead) return;
+    Dead = true;
+    Visible = false;
+    Engine->deadLists_[0].push_back(this);
+}
+
+void TSprite::Move(int moveCount) {
+    if (!Movable || Dead) return;
+    Advance(moveCount);
+    // Children created during the walk wait for the next tick.
+    const std::size_t count = children_.size();
+    for (std::size_t i = 0; i < count && i < children_.size(); ++i) children_[i]->Move(moveCount);
+}
+
+int TSprite::Collide() {
+    if (!Engine || Dead || !Collidable) return 0;
+    TSpriteEngine& e = *Engine;
+    e.CollisionCount = 0;
+    e.CollisionDone = false;
+    e.CollisionRect = GetWorldBounds();
+    e.CollisionSprite = this;
+    const std::size_t count = e.children_.size();
+    for (std::size_t i = 0; i < count && i < e.children_.size(); ++i) {
+        collideWith(e, e.children_[i]);
+    }
+    return e.CollisionCount;
+}
+
+void TSprite::collideWith(TSpriteEngine& e, TSprite* other) {
+    if (!other->Collidable || other->Dead) return;
+    TSprite* tested = e.CollisionSprite;
+    if (other != tested && RectsOverlap(other->GetWorldBounds(), e.CollisionRect) &&
+        tested->Overlaps(other) && other->Overlaps(tested)) {
+        ++e.CollisionCount;
+        tested->HandleContact(other, e.CollisionDone);
+        if (tested->Dead || !tested->Collidable) e.CollisionDone = true;
+    }
+    if (e.CollisionDone) return;
+    const std::size_t count = other->children_.size();
+    for (std::size_t i = 0; i < count && i < other->children_.size(); ++i) {
+        collideWith(e, other->children_[i]);
+    }
+}
+
+void TSprite::Clear() {
+    while (!children_.empty()) delete children_.back();
+}
+
+TSprite* TSprite::Items(int index) const {
+    if (children_.empty()) {
+        throw ESpriteError("Index of the list exceeds the range. (" + std::to_string(index) + ")");
+    }
+    return children_.at(std::size_t(index));
+}
+
+TSprite* TSprite::DrawItems(int index) const {
+    if (drawList_.empty()) {
+        throw ESpriteError("Index of the draw list exceeds the range. (" + std::to_string(index) +
+                           ")");
+    }
+    return drawList_.at(std::size_t(index));
+}
+
+double TSprite::WorldX() const {
+    return Parent ? X + Parent->WorldX() : X;
+}
+double TSprite::WorldY() const {
+    return Parent ? Y + Parent->WorldY() : Y;
+}
+
+void TSprite::SetZ(int value) {
+    if (value == Z) return;
+    Z = value;
+    if (!Parent) return;
+    Parent->removeFromDrawList(this);
+    Parent->insertByZ(this);
+}
+
+void TSprite::insertByZ(TSprite* child) {
+    // Before the first sibling whose Z is not smaller: a newcomer goes under equal siblings.
+    const auto it = std::lower_bound(drawList_.begin(), drawList_.end(), child->Z,
+                                     [](const TSprite* s, int z) { return s->Z < z; });
+    drawList_.insert(it, child);
+}
+
+void TSprite::removeFromDrawList(TSprite* child) {
+    eraseOne(drawList_, child);
+}
+
+bool TSprite::SameSide(const TSprite* other) const {
+    return (Side > 0 && other->Side > 0) || (Side == 0 && other->Side == 0);
+}
+
+int TSprite::RecordDrawState() {
+    TDrawState current;
+    try {
+        current.Rect = GetPaintRect();
+        if (Visible && !Dead) {
+            current.Alpha = Alpha;
+            current.Angle = Angle;
+            current.Pattern = GetPaintPattern();
+        }
+    } catch (...) {
+        Changed = false;
+        return -1;
+    }
+    Changed = current != DrawState;
+    if (!Changed) return -1;
+    const int result = DirtyRects.Add(DrawState.Rect);
+    // Where the sprite now stands is dirty too: whatever lies above it there must paint over it
+    // again, and a sprite that stops under the wall map must not stay drawn over the walls.
+    DirtyRects.Add(current.Rect);
+    DrawState = current;
+    return result;
+}
+
+void TSprite::collectCandidates(std::vector<TSprite*>& out) {
+    if (!Changed && Visible && Drawable) out.push_back(this);
+    for (TSprite* child : children_) child->collectCandidates(out);
+}
+
+void TSprite::SpreadDirty() {
+    std::vector<TSprite*> candidates;
+    collectCandidates(candidates);
+    int n = DirtyRects.Count() - 1;
+    while (n >= 0 && !candidates.empty()) {
+        bool grown = false;
+        for (int c = int(candidates.size()) - 1; c >= 0; --c) {
+            TSprite* candidate = candidates[std::size_t(c)];
+            if (!RectsOverlap(candidate->DrawState.Rect, DirtyRects.GetRect(n))) continue;
+            candidate->Changed = true;
+            candidates.erase(candidates.begin() + c);
+            if (DirtyRects.Add(candidate->DrawState.Rect) >= 0) {
+                grown = true;
+                break;
+            }
+        }
+        n = grown ? DirtyRects.Count() - 1 : n - 1;
+    }
+}
+
+void TSprite::Draw() {
+    if (!Visible) return;
+    if (Engine && RectsOverlap(GetWorldBounds(), Engine->SurfaceRect)) {
+        Paint();
+        ++Engine->DrawCount;
+    }
+    for (std::size_t i = 0; i < drawList_.size(); ++i) drawList_[i]->Draw();
+}
+
+// ---- TImageSprite ----
+
+TImageSprite::TImageSprite(TSprite* parent) : TSprite(parent) {
+    Drawable = true;
+    Alpha = 255;
+}
+
+TRect TImageSprite::GetWorldBounds() const {
+    TRect r = Bounds(trunc32(WorldX()), trunc32(WorldY()), Width, Height);
+    int a = Angle & 127;
+    if (!Transformed || a == 0) return r;
+    if (a >= 64) a = 127 - a;
+    const auto& table = cosTable();
+    const double c = table[std::size_t(a)];
+    const double s = table[std::size_t((a + 192) & 255)];
+    const int w = int(delphiRound(c * Width + s * Height));
+    const int h = int(delphiRound(s * Width + c * Height));
+    return {(r.Left + r.Right - w) / 2, (r.Top + r.Bottom - h) / 2, (r.Left + r.Right + w) / 2,
+            (r.Top + r.Bottom + h) / 2};
+}
+
+TRect TImageSprite::GetPaintRect() const {
+    const TRect r = GetWorldBounds();
+    if (Transformed || !Image) return r;
+    return r.Offset((Width - Image->PatternWidth()) / 2, (Height - Image->PatternHeight()) / 2);
+}
+
+int TImageSprite::GetPaintPattern() const {
+    return Dead ? -1 : AnimStart + trunc32(AnimPos);
+}
+
+void TImageSprite::Advance(int moveCount) {
+    AnimPos += AnimSpeed * moveCount;
+    if (AnimLooped) {
+        AnimPos = AnimCount > 0 ? FloatMod(AnimPos, AnimCount) : 0;
+        return;
+    }
+    if (AnimPos >= AnimCount) {
+        AnimPos = AnimCount - 1;
+        AnimSpeed = 0;
+    }
+    if (AnimPos < 0) {
+        AnimPos = 0;
+        AnimSpeed = 0;
+    }
+}
+
+void TImageSprite::AssignImage(TPictureCollectionItem* item) {
+    Image = item;
+    AnimCount = item ? item->PatternCount() : 0;
+    AnimPos = 0;
+    AnimStart = 0;
+    Width = item ? item->PatternWidth() : 0;
+    Height = item ? item->PatternHeight() : 0;
+}
+
+void TImageSprite::paintPattern(int pattern, const TRect& cell, const TRect& clip) {
+    TDirectDrawSurface* surface = Engine ? Engine->Surface : nullptr;
+    if (!surface || !Image) return;
+    if (!Transformed) {
+        Image->Draw(*surface, cell.Left, cell.Top, pattern);
+        return;
+    }
+    const QRect rect = cell.ToQRect();
+    const int cx = (cell.Left + cell.Right) / 2;
+    const int cy = (cell.Top + cell.Bottom) / 2;
+    const int w = cell.Width();
+    const int h = cell.Height();
+    if ((Angle & 255) == 0) {
+        if (Additive) {
+            Image->DrawAdd(*surface, rect, pattern, Alpha);
+        } else {
+            Image->DrawAlpha(*surface, rect, pattern, Alpha);
+        }
+        return;
+    }
+    // A turned pattern may reach a pixel past its rounded bounds; keep it inside them so the
+    // dirty rectangles always cover what was painted.
+    QPainter& p = surface->Painter();
+    p.setClipRect(clip.ToQRect());
+    if (Additive) {
+        Image->DrawRotateAdd(*surface, cx, cy, w, h, pattern, 0.5, 0.5, Angle, Alpha);
+    } else if (Alpha < 255) {
+        Image->DrawRotateAlpha(*surface, cx, cy, w, h, pattern, 0.5, 0.5, Angle, Alpha);
+    } else {
+        Image->DrawRotate(*surface, cx, cy, w, h, pattern, 0.5, 0.5, Angle);
+    }
+    p.setClipping(false);
+}
+
+void TImageSprite::Paint() {
+    if (!Changed) return;
+    const int pattern = GetPaintPattern();
+    const TRect paintRect = GetPaintRect();
+    if (Transformed) {
+        paintPattern(pattern, Bounds(trunc32(WorldX()), trunc32(WorldY()), Width, Height),
+                     paintRect);
+    } else {
+        paintPattern(pattern, paintRect, paintRect);
+    }
+}
+
+// ---- TSpriteEngine ----
+
+TSpriteEngine::TSpriteEngine() : TSprite(nullptr) {}
+
+TSpriteEngine::~TSpriteEngine() {
+    Clear();
+}
+
+void TSpriteEngine::FreeDead() {
+    auto& oldest = deadLists_[2];
+    while (!oldest.empty()) delete oldest.back();
+    std::swap(deadLists_[2], deadLists_[1]);
+    std::swap(deadLists_[1], deadLists_[0]);
+}
+
+void TSpriteEngine::DrawAll() {
+    DrawCount = 0;
+    Draw();
+}
+
+void TSpriteEngine::SetSurface(TDirectDrawSurface* surface) {
+    Surface = surface;
+    if (!surface) return;
+    SurfaceRect = {0, 0, surface->Width(), surface->Height()};
+    Width = surface->Width();
+    Height = surface->Height();
+}
+
+// ---- TDXSpriteEngine ----
+
+TDXSpriteEngine::TDXSpriteEngine() : engine_(std::make_unique<TSpriteEngine>()) {}
+
+TDXSpriteEngine::~TDXSpriteEngine() {
+    SetDXDraw(nullptr);
+}
+
+void TDXSpriteEngine::SetDXDraw(TCustomDXDraw* display) {
+    if (display == dxDraw_) return;
+    if (dxDraw_) dxDraw_->UnRegisterNotifyEvent(notifyId_);
+    dxDraw_ = display;
+    notifyId_ = 0;
+    if (!dxDraw_) return;
+    notifyId_ = dxDraw_->RegisterNotifyEvent([this](platform::dx::TDXDrawNotifyType type) {
+        using platform::dx::TDXDrawNotifyType;
+        switch (type) {
+            case TDXDrawNotifyType::Destroying:
+                SetDXDraw(nullptr);
+                break;
+            case TDXDrawNotifyType::Initialize:
+                engine_->SetSurface(dxDraw_->Surface());
+                break;
+            case TDXDrawNotifyType::Finalize:
+                engine_->SetSurface(nullptr);
+                break;
+            case TDXDrawNotifyType::Restore:
+                break;
+        }
+    });
+    if (dxDraw_->Initialized()) engine_->SetSurface(dxDraw_->Surface());
+}
+
+void TDXSpriteEngine::MoveAll(int moveCount) {
+    engine_->Move(moveCount);
+}
+
+void TDXSpriteEngine::FreeDead() {
+    engine_->FreeDead();
+}
+
+void TDXSpriteEngine::UpdateDirtyRects() {
+    struct Walk {
+        static void record(TSprite* s) {
+            s->RecordDrawState();
+            for (int i = 0; i < s->Count(); ++i) record(s->Items(i));
+        }
+    };
+    Walk::record(engine_.get());
+    engine_->SpreadDirty();
+}
+
+void TDXSpriteEngine::DrawAll() {
+    if (dxDraw_ && dxDraw_->Initialized()) engine_->DrawAll();
+}
+
+}  // namespace tank

@@ -1,0 +1,55 @@
+#pragma once
+// Rectangles (right and bottom exclusive) and the set of dirty rectangles of one frame.
+
+#include <QRect>
+
+#include <vector>
+
+namespace tank {
+
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
+    TRect Offset(int dx, int dy) const { return {Left + dx, Top + dy, Right + dx, Bottom + dy}; }
+    bool operator==(const TRect&) const = default;
+};
+
+TRect Bounds(int left, int top, int width, int height);
+// Strict: rectangles that only share an edge do not overlap; an empty one overlaps nothing,
+// not even a rectangle around it.
+bool RectsOverlap(const TRect& a, const TRect& b);
+// a lies inside b (equal rectangles lie inside each other).
+bool RectInside(const TRect& a, const TRect& b);
+// No emptiness test.
+TRect IntersectRects(const TRect& a, const TRect& b);
+TRect UnionRects(const TRect& a, const TRect& b);
+
+class TDrawRect {
+public:
+    TRect ClipRect;
+    int MergeArea = 0;
+
+    // Clips, drops what is already covered, joins touching strips, merges large overlapping
+    // rectangles and keeps the list ascending by area. Returns the new entry's index or -1.
+    int Add(const TRect& rect);
+    void Delete(int index);
+    void Clear();
+    int Count() const { return int(list_.size()); }
+    TRect GetRect(int index) const { return list_.at(std::size_t(index)).Rect; }
+    int GetArea(int index) const { return list_.at(std::size_t(index)).Area; }
+
+private:
+    struct Entry {
+        int Area;
+        TRect Rect;
+    };
+    std::vector<Entry> list_;
+};
+
+}  // namespace tank
