@@ -9,7 +9,11 @@
 std::atomic<std::int32_t> TickCount{0};
 
 std::int64_t ElapsedMs(std::int32_t sinceTick) {
-    return (std::int64_t{TickCount.load(std::memory_order_relaxed)} - sinceTick) * MsPerTick;
+    // The tick difference wraps with the counter; only its conversion needs the wider type.
+    const auto ticks = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(TickCount.load(std::memory_order_relaxed)) -
+        static_cast<std::uint32_t>(sinceTick));
+    return std::int64_t{ticks} * MsPerTick;
 }
 
 namespace {
@@ -153,6 +157,18 @@ void TJoyButton::HandOver(TJoyButton& target) {
 }
 
 void TJoyButton::ForceRelease() {
+    // A pending short press still sends its input, a release switch still switches; both are
+    // then let go below.
+    if (Type == ButtonTypeMultiInput && Pressed) {
+        const std::int64_t elapsed = ElapsedMs(PressTick);
+        if (SwitchMode == SwitchShortLong) {
+            LogFile.DebugF("button#%d[%d]: force delayed-release event", JoystickNo, ButtonNo);
+            UpdateMultiInput(0, false, elapsed, elapsed, true);
+        } else if (SwitchMode == SwitchOnRelease) {
+            LogFile.DebugF("button#%d[%d]: force release-switch event", JoystickNo, ButtonNo);
+            UpdateMultiInput(0, false, elapsed, elapsed, true);
+        }
+    }
     if (Active) {
         switch (Type) {
             case ButtonTypeKeyboard:
@@ -337,5 +353,263 @@ void TJoyButton::SendMouse(int value, bool press, bool release) {
         CurrentEvent->MouseMove(CursorAccX >> 12, CursorAccY >> 12);
         CursorAccX &= 0xFFF;
         CursorAccY &= 0xFFF;
+    }
+}
+
+bool TJoyButton::AutoRepeatEdge(int& value, bool justPressed, std::int64_t heldTime, bool& press,
+                                bool& release) {
+    if (justPressed || (value > 0 && heldTime >= AutoRepeatDelay)) {
+        RepeatCounter -= 1;
+        if (RepeatCounter > 0) return false;
+        RepeatCounter = static_cast<std::int32_t>(static_cast<float>(RepeatCounter) + RepeatPeriod);
+        press = !Active;
+        release = Active;
+        value = press ? (value == 0 ? 1000 : value) : 0;
+        return true;
+    }
+    RepeatCounter = 0;
+    if (value > 0) return false;  // held, the delay not reached yet
+    press = false;
+    release = Active;
+    value = 0;
+    return true;
+}
+
+void TJoyButton::ComputeInputDiff(int count, const std::int32_t oldCodes[],
+                                  std::int32_t releaseScans[], std::int32_t releaseCodes[],
+                                  std::int32_t pressScans[], std::int32_t pressCodes[],
+                                  const std::int32_t newScans[], const std::int32_t newCodes[],
+                                  const std::int32_t oldScans[]) const {
+    const auto contains = [count](const std::int32_t list[], std::int32_t code) {
+        for (int i = 0; i < count; ++i) {
+            if (list[i] == code) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < count; ++i) {
+        releaseScans[i] = releaseCodes[i] = pressScans[i] = pressCodes[i] = 0;
+    }
+    int released = 0;
+    int pressed = 0;
+    for (int i = 0; i < count; ++i) {
+        if (oldCodes[i] != 0 && !contains(newCodes, oldCodes[i])) {
+            releaseCodes[released] = oldCodes[i];
+            releaseScans[released++] = oldScans[i];
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (newCodes[i] != 0 && !contains(oldCodes, newCodes[i])) {
+            pressCodes[pressed] = newCodes[i];
+            pressScans[pressed++] = newScans[i];
+        }
+    }
+}
+
+void TJoyButton::UpdateMultiInput(int value, bool justPressed, std::int64_t sincePreviousPress,
+                                  std::int64_t heldTime, bool justReleased) {
+    // Only a finished sequence rests on the index past the last input.
+    const int lastIndex = SwitchMode == SwitchSequence ? NumInputs : NumInputs - 1;
+    if (InputIndex < 0 || InputIndex > lastIndex) InputIndex = 0;
+    switch (SwitchMode) {
+        case SwitchRotate2:
+        case SwitchRotate3:
+        case SwitchRotate4:
+            MultiRotate(value, justPressed, heldTime, justReleased);
+            break;
+        case SwitchShortLong:
+            MultiShortLong(value, heldTime, justReleased);
+            break;
+        case SwitchAnalogLevel:
+            MultiAnalogLevel(value, justPressed, justReleased);
+            break;
+        case SwitchOnRelease:
+            MultiOnRelease(value, justPressed, justReleased);
+            break;
+        case SwitchPressCount:
+            MultiPressCount(value, justPressed, sincePreviousPress, heldTime);
+            break;
+        case SwitchSequence:
+            MultiSequence(value, justPressed);
+            break;
+        default:
+            // Selects nothing: the held keys stay empty.
+            SendHeld(value, justReleased, justPressed);
+            break;
+    }
+}
+
+void TJoyButton::SendInput(int input, int value, bool release, bool press) {
+    SendKeys(Keys[input], ScanCodes[input], value, release, press, KeysPerInput);
+}
+
+void TJoyButton::SendHeld(int value, bool release, bool press) {
+    SendKeys(HeldKeys, HeldScans, value, release, press, KeysPerInput);
+}
+
+void TJoyButton::SwitchInputByDiff(const char* kind, int from, int to, int value) {
+    std::int32_t releaseCodes[KeysPerInput];
+    std::int32_t releaseScans[KeysPerInput];
+    std::int32_t pressCodes[KeysPerInput];
+    std::int32_t pressScans[KeysPerInput];
+    ComputeInputDiff(KeysPerInput, Keys[from], releaseScans, releaseCodes, pressScans, pressCodes,
+                     ScanCodes[to], Keys[to], ScanCodes[from]);
+    LogFile.DebugF("button#%d[%d]: %s: input %d->%d: release %X,%X,%X", JoystickNo, ButtonNo, kind,
+                   from + 1, to + 1, releaseCodes[0], releaseCodes[1], releaseCodes[2]);
+    LogFile.DebugF("button#%d[%d]: %s: input %d->%d: press %X,%X,%X", JoystickNo, ButtonNo, kind,
+                   from + 1, to + 1, pressCodes[0], pressCodes[1], pressCodes[2]);
+    SendKeys(releaseCodes, releaseScans, 0, true, false, KeysPerInput);
+    SendKeys(pressCodes, pressScans, value, false, true, KeysPerInput);
+    // The keys shared with the previous input are down as well; a forced release must find
+    // them too.
+    HeldCount = KeysPerInput;
+    for (int k = 0; k < KeysPerInput; ++k) {
+        HeldKeys[k] = Keys[to][k];
+        HeldScans[k] = ScanCodes[to][k];
+    }
+}
+
+void TJoyButton::MultiRotate(int value, bool justPressed, std::int64_t heldTime,
+                             bool justReleased) {
+    bool press = justPressed;
+    bool release = justReleased;
+    if (AutoRepeat != 0.0f && !AutoRepeatEdge(value, justPressed, heldTime, press, release)) return;
+    if (!press) {
+        SendHeld(value, release, false);
+        return;
+    }
+    const int inputs = SwitchMode == SwitchRotate2 ? 2 : SwitchMode == SwitchRotate3 ? 3 : 4;
+    const int input = InputIndex;
+    InputIndex = (InputIndex + 1) % inputs;
+    SendInput(input, value, false, true);
+}
+
+void TJoyButton::MultiShortLong(int value, std::int64_t heldTime, bool justReleased) {
+    if (value > 0) {
+        StepCounter = 0;
+        if (heldTime < Delay) {
+            // An input 1 still running from an earlier short press ends.
+            SendHeld(value, Active, false);
+        } else {
+            SendInput(1, value, false, !Active);
+        }
+    } else if (justReleased && !Active) {
+        StepCounter = static_cast<std::int32_t>((heldTime + HoldDuration) / MsPerTick);
+        SendInput(0, value, false, true);
+    } else if (justReleased) {
+        StepCounter = 0;
+        SendHeld(value, true, false);
+    } else if (StepCounter > 0) {
+        --StepCounter;
+        SendHeld(value, false, false);
+    } else {
+        SendHeld(value, Active, false);
+    }
+}
+
+void TJoyButton::MultiAnalogLevel(int value, bool justPressed, bool justReleased) {
+    const int old = InputIndex;
+    if (value > 0) {
+        const int level = AnalogThreshold1 * 10 >= value   ? 0
+                          : AnalogThreshold2 * 10 >= value ? 1
+                                                           : 2;
+        LogFile.DebugF("button#%d[%d]: AnalogSwitch: value=%d, input=%d", JoystickNo, ButtonNo,
+                       value, level + 1);
+        InputIndex = level;
+        if (justPressed) {
+            LogFile.DebugF("button#%d[%d]: AnalogSwitch: just pressed: %X,%X,%X", JoystickNo,
+                           ButtonNo, Keys[level][0], Keys[level][1], Keys[level][2]);
+            SendInput(level, value, false, true);
+        } else if (level != old) {
+            SwitchInputByDiff("AnalogSwitch", old, level, value);
+        } else {
+            SendInput(level, value, false, false);
+        }
+    } else if (justReleased) {
+        LogFile.DebugF("button#%d[%d]: AnalogSwitch: value=%d, input=%d->0", JoystickNo, ButtonNo,
+                       value, old + 1);
+        LogFile.DebugF("button#%d[%d]: AnalogSwitch: just released: %X,%X,%X", JoystickNo, ButtonNo,
+                       Keys[old][0], Keys[old][1], Keys[old][2]);
+        InputIndex = 0;
+        SendInput(old, value, true, false);
+    } else {
+        SendHeld(value, false, false);
+    }
+}
+
+void TJoyButton::MultiOnRelease(int value, bool justPressed, bool justReleased) {
+    if (justPressed) {
+        if (StepCounter > 0 && Active) {
+            // Input 1 of an earlier release is still running.
+            StepCounter = 0;
+            SendInput(0, 0, true, false);
+        }
+        SendInput(1, value, false, true);
+    } else if (justReleased) {
+        StepCounter = HoldDuration / static_cast<std::int32_t>(MsPerTick);
+        SwitchInputByDiff("ReleaseSwitch", 1, 0, value);
+    } else if (value > 0) {
+        SendHeld(value, false, false);
+    } else if (StepCounter > 0) {
+        --StepCounter;
+        SendInput(0, value, false, false);
+    } else {
+        SendInput(0, value, Active, false);
+    }
+}
+
+void TJoyButton::MultiPressCount(int value, bool justPressed, std::int64_t sincePreviousPress,
+                                 std::int64_t heldTime) {
+    const std::int32_t holdTicks = HoldDuration / static_cast<std::int32_t>(MsPerTick);
+    bool press = false;
+    bool release = false;
+    if (justPressed) {
+        InputIndex = sincePreviousPress <= Delay ? (InputIndex + 1) % NumInputs : 0;
+        StepCounter = holdTicks + 1;
+    } else if (value > 0) {
+        if (heldTime > Delay) {
+            press = !Active;
+            if (StepCounter > 0) --StepCounter;
+        }
+    } else if (!Active) {
+        // No further press came in time: the chosen input goes down.
+        if (StepCounter > 0 && sincePreviousPress > Delay) {
+            press = true;
+            --StepCounter;
+        }
+    } else if (StepCounter > 0) {
+        --StepCounter;
+    } else {
+        release = true;
+    }
+    if (release) {
+        // What went down, even when a quick new press has moved the choice on meanwhile.
+        SendHeld(value, true, false);
+    } else {
+        SendInput(InputIndex, value, false, press);
+    }
+}
+
+void TJoyButton::MultiSequence(int value, bool justPressed) {
+    const std::int32_t holdTicks = HoldDuration / static_cast<std::int32_t>(MsPerTick);
+    if (justPressed) {
+        // A new press restarts a sequence still running.
+        if (Active) SendInput(InputIndex, 0, true, false);
+        InputIndex = 0;
+        StepCounter = holdTicks + 1;
+        SendInput(0, value, false, true);
+    } else if (StepCounter > 1) {
+        --StepCounter;
+        SendInput(InputIndex, value, false, false);
+    } else if (StepCounter == 1) {
+        const int previous = InputIndex++;
+        if (InputIndex == NumInputs) {
+            StepCounter = 0;
+            SendInput(NumInputs - 1, 0, true, false);
+        } else {
+            StepCounter = holdTicks + 1;
+            SwitchInputByDiff("Sequence", previous, InputIndex, value);
+        }
+    } else {
+        SendHeld(value, false, false);
     }
 }

@@ -59,6 +59,16 @@ constexpr std::int32_t ButtonTypeProfileSwitch = 6;
 constexpr std::int32_t ButtonTypeMultiInput = 7;
 constexpr std::int32_t ButtonTypeAbsoluteMouse = 8;
 
+// How a multi-input button chooses among its inputs (TJoyButton::SwitchMode).
+constexpr std::int32_t SwitchRotate2 = 1;
+constexpr std::int32_t SwitchRotate3 = 2;
+constexpr std::int32_t SwitchShortLong = 3;
+constexpr std::int32_t SwitchAnalogLevel = 4;
+constexpr std::int32_t SwitchRotate4 = 5;
+constexpr std::int32_t SwitchOnRelease = 6;
+constexpr std::int32_t SwitchPressCount = 7;
+constexpr std::int32_t SwitchSequence = 8;
+
 // Every duration is counted in ticks and turned into milliseconds at this rate in every speed
 // mode, so the faster modes shorten every duration.
 constexpr std::int64_t MsPerTick = 16;
@@ -66,7 +76,7 @@ constexpr std::int64_t MsPerTick = 16;
 // The tick counter; the timer advances it at the start of every callback, and it wraps.
 extern std::atomic<std::int32_t> TickCount;
 
-// Milliseconds since the given tick, computed in 64 bits.
+// Milliseconds since the given tick, also across a wrap of the counter.
 std::int64_t ElapsedMs(std::int32_t sinceTick);
 
 // The persisted assignment, in file order; the defaults are those TJoyButton::Clear sets.
@@ -146,14 +156,31 @@ public:
     void SendKey(std::int32_t code, std::int32_t scan, int value, bool release, bool press);
     void SendMouse(int value, bool press, bool release);
 
-    // Per-tick evaluation.
-    void Update(int value);
-    int ApplyToggle(int value);
-    void UpdateSimple(int value, bool justPressed, std::int64_t heldTime, bool justReleased);
+    // The auto-repeat rule for one tick: decides press or release (the output alternates) and
+    // the value to send. False when the tick sends nothing.
+    bool AutoRepeatEdge(int& value, bool justPressed, std::int64_t heldTime, bool& press,
+                        bool& release);
+
+    // One tick of the multi-input kind, chosen by SwitchMode; times in ms.
     void UpdateMultiInput(int value, bool justPressed, std::int64_t sincePreviousPress,
                           std::int64_t heldTime, bool justReleased);
+    // The keys to let go and to press when moving from the old list to the new one, so that
+    // keys common to both stay down. Each output list is cleared over count entries first.
     void ComputeInputDiff(int count, const std::int32_t oldCodes[], std::int32_t releaseScans[],
                           std::int32_t releaseCodes[], std::int32_t pressScans[],
                           std::int32_t pressCodes[], const std::int32_t newScans[],
                           const std::int32_t newCodes[], const std::int32_t oldScans[]) const;
+
+private:
+    void SendInput(int input, int value, bool release, bool press);
+    void SendHeld(int value, bool release, bool press);
+    // Lets go of the keys of input from that input to lacks, then presses those it adds.
+    void SwitchInputByDiff(const char* kind, int from, int to, int value);
+    void MultiRotate(int value, bool justPressed, std::int64_t heldTime, bool justReleased);
+    void MultiShortLong(int value, std::int64_t heldTime, bool justReleased);
+    void MultiAnalogLevel(int value, bool justPressed, bool justReleased);
+    void MultiOnRelease(int value, bool justPressed, bool justReleased);
+    void MultiPressCount(int value, bool justPressed, std::int64_t sincePreviousPress,
+                         std::int64_t heldTime);
+    void MultiSequence(int value, bool justPressed);
 };
