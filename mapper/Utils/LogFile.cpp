@@ -1,5 +1,7 @@
 #include "Utils/LogFile.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -60,11 +62,12 @@ TLogFile::~TLogFile() {
     if (!IsOpen()) return;
     Info("Utils\\LogFile", 20, "~TLogFile::TLogFile", "Application terminated");
     ::close(fd_);
+    fd_ = -1;  // later writes from other objects' destructors go nowhere
 }
 
 void TLogFile::Open(const QString& path) {
     if (IsOpen()) ::close(fd_);
-    fd_ = ::open(path.toLocal8Bit().constData(),
+    fd_ = ::open(QFile::encodeName(path).constData(),
                  O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
 }
 
