@@ -1,0 +1,338 @@
+#include "AppInfo.h"
+
+#include "Deviceconfigmanager.h"
+#include "Utils/LogFile.h"
+#include "Utils/Utils.h"
+#include "platform/desktop/WindowMessages.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+TApplicationInfo* AppInfo = nullptr;
+
+namespace {
+
+const QString kIniFileName = QStringLiteral("Marvokin.ini");
+const QString kLogFileName = QStringLiteral("Marvokin.log");
+const QString kMutexName = QStringLiteral("Mutex_Marvokin");
+const char* const kStartLine = "Starting Marvokin Ver5.9";
+const QString kHomeUrl = QStringLiteral("https://marvokin.example.org/");
+constexpr int kHandOverTimeoutMs = 5000;
+
+const QString kDirectInput = QStringLiteral("DirectInput");
+const QString kLastStatus = QStringLiteral("LastStatus");
+// Records that a start took place, so later starts are not first starts.
+const QString kStartup = QStringLiteral("Startup");
+const QString kStarted = QStringLiteral("Started");
+
+constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+
+QString withSlash(const QString& folder) {
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// $XDG_CONFIG_HOME, else ~/.config: where the system keeps application data of this user.
+QString commonAppDataDir() {
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return withSlash(xdg);
+    return withSlash(QDir::homePath()) + QStringLiteral(".config/");
+}
+
+bool isWritableFolder(const QString& folder) {
+    return access(QFile::encodeName(folder).constData(), W_OK) == 0;
+}
+
+// The profile name of a command-line argument: its file-name part without ".cfg".
+QString profileNameOf(const QString& argument) {
+    QString name =
+        argument.mid(std::max(argument.lastIndexOf(u'/'), argument.lastIndexOf(u'\\')) + 1);
+    if (name.endsWith(QStringLiteral(".cfg"), Qt::CaseInsensitive)) name.chop(4);
+    return name;
+}
+
+QString folderOf(const QString& argument) {
+    return argument.left(std::max(argument.lastIndexOf(u'/'), argument.lastIndexOf(u'\\')) + 1);
+}
+
+// Clears a read-only state of the file or folder; the error text when that cannot be done.
+std::optional<QString> makeWritable(const QString& path, const char* readOnlyMessage) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (stat(native.constData(), &st) != 0) return QString::fromStdString(GetLastErrorText());
+    if ((st.st_mode & S_IWUSR) && access(native.constData(), W_OK) == 0) return std::nullopt;
+    LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::LoadIniFile", readOnlyMessage);
+    if (chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) != 0 ||
+        access(native.constData(), W_OK) != 0) {
+        return QString::fromStdString(GetLastErrorText());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString ReadIniText(const platform::ini::IniFile& ini, const QString& section, const QString& key,
+                    const QString& fallback) {
+    const QString value = ini.readString(section, key, fallback);
+    return value.size() > MaxSettingTextLength ? fallback : value;
+}
+
+std::int32_t ReadIniInteger(const platform::ini::IniFile& ini, const QString& section,
+                            const QString& key, std::int32_t fallback, std::int32_t min,
+                            std::int32_t max) {
+    const std::int32_t value = ini.readInteger(section, key, fallback);
+    return value < min || value > max ? fallback : value;
+}
+
+float ReadIniFloat(const platform::ini::IniFile& ini, const QString& section, const QString& key,
+                   float fallback) {
+    const double value = ini.readFloat(section, key, fallback);
+    return std::abs(value) > std::numeric_limits<float>::max() ? fallback
+                                                               : static_cast<float>(value);
+}
+
+QString SingleLineText(const QString& text) {
+    QString line = text;
+    for (QChar& c : line) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
+            c = u' ';
+        }
+    }
+    return line;
+}
+
+TApplicationInfo::TApplicationInfo(const QString& exeFile, const QStringList& arguments)
+    : ExeFile(exeFile) {
+    ExeDir = withSlash(QFileInfo(exeFile).absolutePath());
+    ConfigDir = ExeDir;
+    if (!arguments.isEmpty()) {
+        const QString folder = folderOf(arguments.front());
+        if (folder.size() >= 2) {
+            ConfigDir = withSlash(QDir(QString(folder).replace(u'\\', u'/')).absolutePath());
+        }
+        FileName = profileNameOf(arguments.front());
+    }
+    if (!QFileInfo::exists(ConfigDir + kIniFileName)) {
+        const QString common = commonAppDataDir() + QStringLiteral("Marvokin/");
+        if (QFileInfo::exists(common + kIniFileName)) {
+            ConfigDir = common;
+        } else if (!isWritableFolder(ConfigDir)) {
+            // A program folder the user cannot write to (an installed program) keeps nothing.
+            QDir().mkpath(common);
+            ConfigDir = common;
+        }
+    }
+    IniFile = ConfigDir + kIniFileName;
+    if (const QString moved = qEnvironmentVariable("MARVOKIN_INIFILEPATH"); !moved.isEmpty()) {
+        IniFile = moved;
+    }
+
+    // A running instance keeps its log: this one then runs without one.
+    LogLock = std::make_unique<platform::desktop::InstanceLock>(ConfigDir, kLogFileName);
+    if (LogLock->state() != platform::desktop::InstanceLock::State::HeldElsewhere) {
+        LogFile.Open(ConfigDir + kLogFileName);
+    }
+    LogFile.InfoW(QString::fromLatin1(kStartLine));
+    LogFile.InfoW(QStringLiteral("ExeFile=") + ExeFile);
+    LogFile.InfoW(QStringLiteral("ConfigDir=") + ConfigDir);
+    LogFile.InfoW(QStringLiteral("IniFile=") + IniFile);
+
+    InitializeDLL();
+    DeviceConfigs = std::make_unique<TDeviceConfigManager>();
+    DeviceConfigManager = DeviceConfigs.get();
+}
+
+TApplicationInfo::~TApplicationInfo() {
+    Channel.reset();
+    InstanceMutex.reset();
+    DeviceConfigManager = nullptr;
+}
+
+void TApplicationInfo::MakeWritable() {
+    std::optional<QString> error =
+        makeWritable(ConfigDir, "ConfigDir is read-only. Trying to make it writable...");
+    if (!error && QFileInfo::exists(IniFile)) {
+        error = makeWritable(IniFile, "INI file is read-only. Trying to make it writable...");
+    }
+    if (!error) return;
+    LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::LoadIniFile",
+                  ("Failed to turn off read-only attribute: " + *error).toStdString());
+    const QString text = QStringLiteral(
+                             "Failed to write to the directory \"%1\" or a configuration "
+                             "file \"%2\". Please check the file property and make sure "
+                             "read-only flag is not set.")
+                             .arg(ConfigDir, IniFile);
+    if (MessageBox) MessageBox(text, QStringLiteral("ERROR"));
+}
+
+int TApplicationInfo::LoadIniFile() {
+    MakeWritable();
+    {
+        const platform::ini::IniFile ini(IniFile);
+        AllowMultipleRunning =
+            ini.readBool(kLastStatus, QStringLiteral("AllowMultipleRunning"), false);
+        if (!AllowMultipleRunning) {
+            QString why;
+            const QString folder = platform::desktop::instanceFolder(&why);
+            if (folder.isEmpty()) {
+                LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::LoadIniFile",
+                              ("No private folder for the instance lock: " + why).toStdString());
+            } else {
+                auto lock = std::make_unique<platform::desktop::InstanceLock>(folder, kMutexName);
+                using State = platform::desktop::InstanceLock::State;
+                if (lock->state() == State::HeldElsewhere) return HandOverToRunningInstance(folder);
+                if (lock->state() == State::Acquired) {
+                    InstanceMutex = std::move(lock);
+                } else {
+                    LogFile.Error(
+                        "AppInfo", __LINE__, "TApplicationInfo::LoadIniFile",
+                        ("Failed to create Mutex_Marvokin: " + lock->errorText()).toStdString());
+                }
+            }
+        }
+        ReadSettings(ini);
+        LogFile.DebugEnabled = ShowDebugLog;
+        DeviceConfigs->LoadFromIni(ini);
+    }
+    return 0;
+}
+
+int TApplicationInfo::HandOverToRunningInstance(const QString& folder) {
+    using platform::desktop::WindowMessage;
+    std::vector<WindowMessage> messages;
+    if (!FileName.isEmpty()) {
+        messages.push_back({platform::desktop::WM_COPYDATA, 0, 0, FileName.toUtf8()});
+    }
+    messages.push_back({platform::desktop::WM_QXD_RESTORE, 0, 0, {}});
+    platform::desktop::sendMessages(folder, messages, kHandOverTimeoutMs);
+    return 1;
+}
+
+void TApplicationInfo::ReadSettings(const platform::ini::IniFile& ini) {
+    FirstStart = !ini.readBool(kStartup, kStarted, false);
+    const auto flag = [&](const QString& section, const char* key, bool fallback) {
+        return ini.readBool(section, QString::fromLatin1(key), fallback);
+    };
+    const auto number = [&](const QString& section, const char* key, std::int32_t fallback,
+                            std::int32_t min = kIntMin, std::int32_t max = kIntMax) {
+        return ReadIniInteger(ini, section, QString::fromLatin1(key), fallback, min, max);
+    };
+    StartIconified = flag(kLastStatus, "StartIconified", false);
+    ExitMeansMinimize = flag(kLastStatus, "ExitMeansMinimize", true);
+    HideWhenMinimized = flag(kLastStatus, "HideWhenMinimized", false);
+    AnalogDeadZone = number(kDirectInput, "AnalogDeadZone", 1000, 0, 10000);
+    AnalogSaturation = number(kDirectInput, "AnalogSaturation", 10000, 0, 10000);
+    WindowPositionTop = number(kLastStatus, "WindowPositionTop", -1);
+    WindowPositionLeft = number(kLastStatus, "WindowPositionLeft", -1);
+    WindowWidth = number(kLastStatus, "WindowWidth", 710);
+    WindowHeight = number(kLastStatus, "WindowHeight", 500);
+    SplitterPosition = number(kLastStatus, "SplitterPosition", 248);
+    ListColumnWidthButton = number(kLastStatus, "ListColumnWidthButton", 75);
+    ListColumnWidthKeyboard = number(kLastStatus, "ListColumnWidthKeyboard", 144);
+    ListColumnWidthAuto = number(kLastStatus, "ListColumnWidthAuto", 44);
+    ListColumnWidthComment = number(kLastStatus, "ListColumnWidthComment", 140);
+    if (FileName.isEmpty())
+        FileName = ReadIniText(ini, kLastStatus, QStringLiteral("FileName"), {});
+    HighlightButtons = flag(kLastStatus, "HighlightButtons", true);
+    HighlightButtonsForAllTabs = flag(kLastStatus, "HighlightButtonsForAllTabs", false);
+    SkipForegroundProcessing = flag(kLastStatus, "SkipForegroundProcessing", HighlightButtons);
+    NotifyBalloon = flag(kLastStatus, "NotifyBalloon", false);
+    NotifySoundFile = ReadIniText(ini, kLastStatus, QStringLiteral("NotifySoundFile"), {});
+    NotifyProfileImage = flag(kLastStatus, "NotifyProfileImage", false);
+    ProfileImageDuration = number(kLastStatus, "ProfileImageDuration", 2000, 0);
+    ProfileImagePosition = number(kLastStatus, "ProfileImagePosition", 3, 0, 4);
+    IgnoreInputAfterProfileSwitch = number(kLastStatus, "IgnoreInputAfterProfileSwitch", 0, 0);
+    IgnoreInputAfterShiftSwitch = number(kLastStatus, "IgnoreInputAfterShiftSwitch", 0, 0);
+    TurboMode = number(kLastStatus, "TurboMode", 0, 0, 4);
+    ShowDebugLog = flag(kLastStatus, "ShowDebugLog", false);
+    XInputSupport = number(kLastStatus, "XInputSupport", 2, 0, 2);
+    AccelerationSharpness =
+        ReadIniFloat(ini, kLastStatus, QStringLiteral("AccelerationSharpness"), 3.0f);
+    FontSizeProfileList = number(kLastStatus, "FontSizeProfileList", 0, 0);
+    FontSizeButtonList = number(kLastStatus, "FontSizeButtonList", 0, 0);
+    ProfileImageFullScreenRatio =
+        ReadIniFloat(ini, kLastStatus, QStringLiteral("ProfileImageFullScreenRatio"), 0.0f);
+}
+
+void TApplicationInfo::SaveIniFile() {
+    platform::ini::IniFile ini(IniFile);
+    ini.writeBool(kStartup, kStarted, true);
+    const auto flag = [&](const char* key, bool value) {
+        ini.writeBool(kLastStatus, QString::fromLatin1(key), value);
+    };
+    const auto number = [&](const QString& section, const char* key, std::int32_t value) {
+        ini.writeInteger(section, QString::fromLatin1(key), value);
+    };
+    const auto text = [&](const char* key, const QString& value) {
+        ini.writeString(kLastStatus, QString::fromLatin1(key), SingleLineText(value));
+    };
+    number(kDirectInput, "AnalogDeadZone", AnalogDeadZone);
+    number(kDirectInput, "AnalogSaturation", AnalogSaturation);
+    flag("AllowMultipleRunning", AllowMultipleRunning);
+    flag("StartIconified", StartIconified);
+    flag("ExitMeansMinimize", ExitMeansMinimize);
+    flag("HideWhenMinimized", HideWhenMinimized);
+    number(kLastStatus, "WindowPositionTop", WindowPositionTop);
+    number(kLastStatus, "WindowPositionLeft", WindowPositionLeft);
+    number(kLastStatus, "WindowWidth", WindowWidth);
+    number(kLastStatus, "WindowHeight", WindowHeight);
+    number(kLastStatus, "SplitterPosition", SplitterPosition);
+    number(kLastStatus, "ListColumnWidthButton", ListColumnWidthButton);
+    number(kLastStatus, "ListColumnWidthKeyboard", ListColumnWidthKeyboard);
+    number(kLastStatus, "ListColumnWidthAuto", ListColumnWidthAuto);
+    number(kLastStatus, "ListColumnWidthComment", ListColumnWidthComment);
+    text("FileName", FileName);
+    flag("HighlightButtons", HighlightButtons);
+    flag("HighlightButtonsForAllTabs", HighlightButtonsForAllTabs);
+    flag("SkipForegroundProcessing", SkipForegroundProcessing);
+    flag("NotifyBalloon", NotifyBalloon);
+    text("NotifySoundFile", NotifySoundFile);
+    flag("NotifyProfileImage", NotifyProfileImage);
+    number(kLastStatus, "ProfileImageDuration", ProfileImageDuration);
+    number(kLastStatus, "ProfileImagePosition", ProfileImagePosition);
+    number(kLastStatus, "IgnoreInputAfterProfileSwitch", IgnoreInputAfterProfileSwitch);
+    number(kLastStatus, "IgnoreInputAfterShiftSwitch", IgnoreInputAfterShiftSwitch);
+    flag("ShowDebugLog", ShowDebugLog);
+    number(kLastStatus, "TurboMode", TurboMode);
+    number(kLastStatus, "XInputSupport", XInputSupport);
+    ini.writeFloat(kLastStatus, QStringLiteral("AccelerationSharpness"), AccelerationSharpness);
+    number(kLastStatus, "FontSizeProfileList", FontSizeProfileList);
+    number(kLastStatus, "FontSizeButtonList", FontSizeButtonList);
+    ini.writeFloat(kLastStatus, QStringLiteral("ProfileImageFullScreenRatio"),
+                   ProfileImageFullScreenRatio);
+    DeviceConfigs->SaveToIni(ini);
+    if (!ini.updateFile()) {
+        LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::SaveIniFile",
+                      ("Failed to write " + IniFile).toStdString());
+    }
+}
+
+QString TApplicationInfo::BuildHomeUrl(const QString& page) const {
+    return kHomeUrl + page;
+}
+
+bool TApplicationInfo::StartMessageServer(platform::desktop::MessageServer::Handler handler) {
+    QString why;
+    const QString folder = platform::desktop::instanceFolder(&why);
+    auto server = std::make_unique<platform::desktop::MessageServer>(std::move(handler));
+    if (folder.isEmpty() || !server->listen(folder)) {
+        if (!folder.isEmpty()) {
+            why = server->errorString().isEmpty() ? QStringLiteral("another instance serves it")
+                                                  : server->errorString();
+        }
+        LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::StartMessageServer",
+                      ("Failed to open the message channel: " + why).toStdString());
+        return false;
+    }
+    Channel = std::move(server);
+    return true;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The one settings object: where the program, its configuration and its settings file are,
+// the single-instance lock, and every program-wide setting of "Marvokin.ini".
+
+#include "platform/desktop/MessageChannel.h"
+#include "platform/desktop/SingleInstance.h"
+#include "platform/ini/IniFile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TDeviceConfigManager;
+
+class TApplicationInfo {
+public:
+    static constexpr std::int32_t DefaultAnalogDeadZone = 1000;
+
+    // exeFile: the running executable; arguments: the command line after it.
+    TApplicationInfo(const QString& exeFile, const QStringList& arguments);
+    ~TApplicationInfo();
+    TApplicationInfo(const TApplicationInfo&) = delete;
+    TApplicationInfo& operator=(const TApplicationInfo&) = delete;
+
+    // 1 when another instance runs and has been handed this one's profile: end at once.
+    int LoadIniFile();
+    void SaveIniFile();
+
+    QString BuildHomeUrl(const QString& page) const;
+    // Opens an address or a file with the desktop's preferred application (needs Qt Gui).
+    void OpenWithShell(const QString& target) const;
+
+    // Serves the messages other programs send the main window. False when another instance
+    // already serves them or the channel cannot be opened (logged).
+    bool StartMessageServer(platform::desktop::MessageServer::Handler handler);
+
+    // Shows a modal box (text, caption); the program entry sets it before LoadIniFile.
+    std::function<void(const QString& text, const QString& caption)> MessageBox;
+
+    std::unique_ptr<platform::desktop::InstanceLock> InstanceMutex;
+    QString ExeDir;     // with a trailing "/"
+    QString ConfigDir;  // with a trailing "/"
+    QString IniFile;
+    bool FirstStart = false;
+
+    bool AllowMultipleRunning = false;
+    bool StartIconified = false;
+    bool ExitMeansMinimize = true;
+    bool HideWhenMinimized = false;
+    std::int32_t AnalogDeadZone = DefaultAnalogDeadZone;
+    std::int32_t AnalogSaturation = 10000;
+    std::int32_t WindowPositionTop = -1;
+    std::int32_t WindowPositionLeft = -1;
+    std::int32_t WindowWidth = 710;
+    std::int32_t WindowHeight = 500;
+    std::int32_t SplitterPosition = 248;
+    std::int32_t ListColumnWidthButton = 75;
+    std::int32_t ListColumnWidthKeyboard = 144;
+    std::int32_t ListColumnWidthAuto = 44;
+    std::int32_t ListColumnWidthComment = 140;
+    QString FileName;
+    bool HighlightButtons = true;
+    bool HighlightButtonsForAllTabs = false;
+    bool SkipForegroundProcessing = true;
+    std::int32_t IgnoreInputAfterShiftSwitch = 0;    // ms
+    std::int32_t IgnoreInputAfterProfileSwitch = 0;  // ms
+    bool NotifyBalloon = false;
+    QString NotifySoundFile;
+    bool NotifyProfileImage = false;
+    std::int32_t ProfileImageDuration = 2000;  // ms
+    std::int32_t ProfileImagePosition = 3;
+    std::int32_t TurboMode = 0;
+    bool ShowDebugLog = false;
+    std::int32_t XInputSupport = 2;
+    float AccelerationSharpness = 3.0f;
+    std::int32_t FontSizeProfileList = 0;
+    std::int32_t FontSizeButtonList = 0;
+    float ProfileImageFullScreenRatio = 0.0f;
+
+private:
+    void MakeWritable();
+    void ReadSettings(const platform::ini::IniFile& ini);
+    int HandOverToRunningInstance(const QString& folder);
+
+    QString ExeFile;
+    std::unique_ptr<platform::desktop::InstanceLock> LogLock;
+    std::unique_ptr<TDeviceConfigManager> DeviceConfigs;
+    std::unique_ptr<platform::desktop::MessageServer> Channel;
+};
+
+extern TApplicationInfo* AppInfo;
+
+// Reading settings that may have been edited by hand: a value of the wrong type, outside its
+// range or too long to be a setting reads as the fallback.
+constexpr qsizetype MaxSettingTextLength = 4096;
+QString ReadIniText(const platform::ini::IniFile& ini, const QString& section, const QString& key,
+                    const QString& fallback);
+std::int32_t ReadIniInteger(const platform::ini::IniFile& ini, const QString& section,
+                            const QString& key, std::int32_t fallback, std::int32_t min,
+                            std::int32_t max);
+float ReadIniFloat(const platform::ini::IniFile& ini, const QString& section, const QString& key,
+                   float fallback);
+// Line breaks and other control characters become blanks, so a value cannot end its line.
+QString SingleLineText(const QString& text);

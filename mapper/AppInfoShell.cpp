@@ -1,0 +1,7 @@
+#include "AppInfo.h"
+
+#include "platform/desktop/Shell.h"
+
+void TApplicationInfo::OpenWithShell(const QString& target) const {
+    platform::desktop::openWithShell(target);
+}

@@ -1,0 +1,109 @@
+#include "Deviceconfigmanager.h"
+
+#include "AppInfo.h"
+#include "Utils/Utils.h"
+
+#include <algorithm>
+
+TDeviceConfigManager* DeviceConfigManager = nullptr;
+
+namespace {
+
+const QString kIndexSection = QStringLiteral("DeviceConfig");
+const QString kRecordPrefix = QStringLiteral("DeviceConfig-");
+constexpr std::int32_t kMaxDeadZone = 10000;
+constexpr std::int32_t kJoystickCount = 32;
+
+std::int32_t defaultDeadZone() {
+    return AppInfo ? AppInfo->AnalogDeadZone : TApplicationInfo::DefaultAnalogDeadZone;
+}
+
+// The highest record number among the sections present, so that a huge Count costs nothing.
+int highestRecordSection(const platform::ini::IniFile& ini) {
+    int highest = 0;
+    for (const QString& section : ini.readSections()) {
+        if (!section.startsWith(kRecordPrefix, Qt::CaseInsensitive)) continue;
+        bool ok = false;
+        const int number = section.mid(kRecordPrefix.size()).toInt(&ok);
+        if (ok && number > highest) highest = number;
+    }
+    return highest;
+}
+
+}  // namespace
+
+TDeviceConfig::TDeviceConfig(const QString& guid)
+    : GUID(guid), AnalogDeadZone(defaultDeadZone()), IsXInput(guid.startsWith(u"XInput-")) {}
+
+QString AxisMappingToText(const std::array<std::int32_t, 8>& mapping) {
+    QString text;
+    for (std::size_t k = 0; k < mapping.size(); ++k) {
+        if (k > 0) text += u':';
+        text += QChar(static_cast<char16_t>(u'0' + mapping[k]));
+    }
+    return text;
+}
+
+void AxisMappingFromText(QStringView text, std::array<std::int32_t, 8>& mapping) {
+    std::array<std::int32_t, 8> read = mapping;
+    ParseHexKeys(text, read);
+    // Detection and polling index eight-entry tables with these; -1 only marks entry 0.
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        const bool valid = read[k] >= 0 ? read[k] <= 7 : (k == 0 && read[k] == -1);
+        if (valid) mapping[k] = read[k];
+    }
+}
+
+void TDeviceConfigManager::LoadFromIni(const platform::ini::IniFile& ini) {
+    const int count = std::min(ini.readInteger(kIndexSection, QStringLiteral("Count"), 0),
+                               highestRecordSection(ini));
+    for (int k = 1; k <= count; ++k) {
+        const QString section = kRecordPrefix + QString::number(k);
+        const QString guid = ReadIniText(ini, section, QStringLiteral("GUID"), {});
+        if (guid.isEmpty()) continue;
+        auto record = std::make_unique<TDeviceConfig>(guid);
+        record->Name = ReadIniText(ini, section, QStringLiteral("Name"), {});
+        record->PreferredNumber = ReadIniInteger(ini, section, QStringLiteral("PreferredNumber"),
+                                                 -1, -1, kJoystickCount - 1);
+        record->AnalogDeadZone = ReadIniInteger(ini, section, QStringLiteral("AnalogDeadZone"),
+                                                record->AnalogDeadZone, 0, kMaxDeadZone);
+        const QString mapping = ReadIniText(ini, section, QStringLiteral("AxisMapping"), {});
+        if (mapping.isEmpty()) continue;
+        AxisMappingFromText(mapping, record->AxisMapping);
+        List.push_back(std::move(record));
+    }
+}
+
+void TDeviceConfigManager::SaveToIni(platform::ini::IniFile& ini) const {
+    ini.writeInteger(kIndexSection, QStringLiteral("Count"),
+                     static_cast<std::int32_t>(List.size()));
+    int number = 0;
+    for (const auto& record : List) {
+        const QString section = kRecordPrefix + QString::number(++number);
+        ini.writeString(section, QStringLiteral("GUID"), SingleLineText(record->GUID));
+        ini.writeString(section, QStringLiteral("Name"), SingleLineText(record->Name));
+        ini.writeInteger(section, QStringLiteral("PreferredNumber"), record->PreferredNumber);
+        ini.writeInteger(section, QStringLiteral("AnalogDeadZone"), record->AnalogDeadZone);
+        ini.writeString(section, QStringLiteral("AxisMapping"),
+                        AxisMappingToText(record->AxisMapping));
+    }
+}
+
+TDeviceConfig* TDeviceConfigManager::FindOrAdd(const QString& guid) {
+    const auto it = std::find_if(List.begin(), List.end(),
+                                 [&](const auto& record) { return record->GUID == guid; });
+    if (it != List.end()) return it->get();
+    List.push_back(std::make_unique<TDeviceConfig>(guid));
+    return List.back().get();
+}
+
+void TDeviceConfigManager::ClearPresent() {
+    for (const auto& record : List) record->Present = false;
+}
+
+std::vector<TDeviceConfig*> TDeviceConfigManager::GetList() const {
+    std::vector<TDeviceConfig*> records;
+    records.reserve(List.size());
+    for (const auto& record : List) records.push_back(record.get());
+    return records;
+}

@@ -1,0 +1,282 @@
+#include "platform/desktop/DisplayQuery.h"
+
+#include <QFile>
+
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace platform::desktop {
+
+namespace {
+
+template <typename T>
+struct FreeDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+
+enum AtomIndex {
+    NetActiveWindow,
+    NetWmName,
+    Utf8String,
+    NetWmPid,
+    NetWmWindowType,
+    NetWmWindowTypeDesktop,
+    AtomCount
+};
+
+constexpr std::array<const char*, AtomCount> kAtomNames = {
+    "_NET_ACTIVE_WINDOW", "_NET_WM_NAME",        "UTF8_STRING",
+    "_NET_WM_PID",        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP"};
+
+// Keysyms that are characters: Latin-1 directly, everything else in the Unicode block.
+char32_t keysymToChar(xcb_keysym_t keysym) {
+    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return keysym;
+    if ((keysym & 0xFF000000) == 0x01000000) return keysym & 0x00FFFFFF;
+    return 0;
+}
+
+}  // namespace
+
+struct DisplayQuery::Impl {
+    xcb_connection_t* conn = nullptr;
+    xcb_window_t root = 0;
+    std::array<xcb_atom_t, AtomCount> atoms{};
+
+    bool watchingActive = false;
+    bool activeStale = true;
+    xcb_window_t active = 0;
+
+    bool keymapStale = true;
+    xcb_keycode_t minKeycode = 0;
+    int keysymsPerKeycode = 0;
+    std::vector<xcb_keysym_t> keysyms;
+
+    explicit Impl(const char* displayName) {
+        int screenNumber = 0;
+        conn = xcb_connect(displayName, &screenNumber);
+        if (xcb_connection_has_error(conn)) return;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+        for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+        if (!it.rem) return;
+        root = it.data->root;
+        std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};
+        for (int i = 0; i < AtomCount; ++i) {
+            cookies[i] = xcb_intern_atom(conn, 0, std::strlen(kAtomNames[i]), kAtomNames[i]);
+        }
+        for (int i = 0; i < AtomCount; ++i) {
+            Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(conn, cookies[i], nullptr));
+            atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        }
+    }
+
+    ~Impl() {
+        if (conn) xcb_disconnect(conn);
+    }
+
+    bool open() const { return conn && !xcb_connection_has_error(conn) && root != 0; }
+
+    void drainEvents() {
+        while (xcb_generic_event_t* raw = xcb_poll_for_event(conn)) {
+            Reply<xcb_generic_event_t> event(raw);
+            switch (event->response_type & 0x7F) {
+                case XCB_PROPERTY_NOTIFY: {
+                    const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(raw);
+                    if (notify->atom == atoms[NetActiveWindow]) activeStale = true;
+                    break;
+                }
+                case XCB_MAPPING_NOTIFY:
+                    keymapStale = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    Reply<xcb_get_property_reply_t> property(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type,
+                                             std::uint32_t longs) {
+        const auto cookie = xcb_get_property(conn, 0, window, atom, type, 0, longs);
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn, cookie, &error));
+        std::free(error);
+        if (reply && reply->type == XCB_ATOM_NONE) reply.reset();
+        return reply;
+    }
+
+    std::optional<std::uint32_t> cardinal(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type) {
+        const auto reply = property(window, atom, type, 1);
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
+            return std::nullopt;
+        }
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    }
+
+    // Active-window changes arrive as property events on the root, so a tick that sees none
+    // costs no round trip.
+    xcb_window_t foreground() {
+        drainEvents();
+        if (watchingActive && !activeStale) return active;
+        if (!watchingActive) {
+            const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(conn, root, XCB_CW_EVENT_MASK, &mask);
+        }
+        activeStale = false;
+        if (const auto value = cardinal(root, atoms[NetActiveWindow], XCB_ATOM_WINDOW)) {
+            watchingActive = true;
+            active = *value;
+            return active;
+        }
+        watchingActive = false;
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), &error));
+        std::free(error);
+        if (!focus || focus->focus == XCB_NONE) return 0;
+        if (focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return root;
+        return focus->focus;
+    }
+
+    xcb_window_t parentOf(xcb_window_t window) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(conn, xcb_query_tree(conn, window), &error));
+        std::free(error);
+        return tree ? tree->parent : XCB_NONE;
+    }
+
+    void loadKeymap() {
+        keymapStale = false;
+        keysyms.clear();
+        keysymsPerKeycode = 0;
+        const xcb_setup_t* setup = xcb_get_setup(conn);
+        minKeycode = setup->min_keycode;
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
+            conn, xcb_get_keyboard_mapping(conn, minKeycode, count), &error));
+        std::free(error);
+        if (!map) return;
+        const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(map.get());
+        keysyms.assign(first, first + xcb_get_keyboard_mapping_keysyms_length(map.get()));
+        keysymsPerKeycode = map->keysyms_per_keycode;
+    }
+
+    // As XKeysymToKeycode, then the keysym of that key's first level (XkbKeycodeToKeysym with
+    // group 0, level 0).
+    char32_t character(xcb_keysym_t keysym) {
+        drainEvents();
+        if (keymapStale) loadKeymap();
+        if (keysymsPerKeycode == 0 || keysym == 0) return 0;
+        const std::size_t keys = keysyms.size() / keysymsPerKeycode;
+        for (int column = 0; column < keysymsPerKeycode; ++column) {
+            for (std::size_t key = 0; key < keys; ++key) {
+                if (keysyms[key * keysymsPerKeycode + column] == keysym) {
+                    return keysymToChar(keysyms[key * keysymsPerKeycode]);
+                }
+            }
+        }
+        return 0;
+    }
+};
+
+DisplayQuery::DisplayQuery(const char* displayName) : impl_(std::make_unique<Impl>(displayName)) {}
+
+DisplayQuery::~DisplayQuery() = default;
+
+DisplayQuery& DisplayQuery::shared() {
+    static DisplayQuery query;
+    return query;
+}
+
+bool DisplayQuery::isOpen() const {
+    const std::lock_guard lock(mutex_);
+    return impl_->open();
+}
+
+WindowId DisplayQuery::rootWindow() const {
+    const std::lock_guard lock(mutex_);
+    return impl_->open() ? impl_->root : 0;
+}
+
+WindowId DisplayQuery::foregroundWindow() {
+    const std::lock_guard lock(mutex_);
+    return impl_->open() ? impl_->foreground() : 0;
+}
+
+bool DisplayQuery::isDesktop(WindowId window) {
+    const std::lock_guard lock(mutex_);
+    if (window == 0 || !impl_->open() || window == impl_->root) return true;
+    const auto reply = impl_->property(window, impl_->atoms[NetWmWindowType], XCB_ATOM_ATOM, 32);
+    if (!reply || reply->format != 32) return false;
+    const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::find(types, types + count, impl_->atoms[NetWmWindowTypeDesktop]) != types + count;
+}
+
+QString DisplayQuery::windowTitle(WindowId window, int maxChars) {
+    const std::lock_guard lock(mutex_);
+    if (window == 0 || !impl_->open() || maxChars <= 0) return {};
+    // A character takes at most four bytes, that is one 32-bit unit of the property.
+    const auto units = static_cast<std::uint32_t>(maxChars);
+    QString title;
+    if (const auto net =
+            impl_->property(window, impl_->atoms[NetWmName], impl_->atoms[Utf8String], units)) {
+        title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(net.get())),
+                                  xcb_get_property_value_length(net.get()));
+    } else if (const auto old =
+                   impl_->property(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, units)) {
+        const auto* bytes = static_cast<const char*>(xcb_get_property_value(old.get()));
+        const int length = xcb_get_property_value_length(old.get());
+        title = old->type == XCB_ATOM_STRING ? QString::fromLatin1(bytes, length)
+                                             : QString::fromUtf8(bytes, length);
+    }
+    return title.left(maxChars);
+}
+
+std::optional<pid_t> DisplayQuery::windowProcessId(WindowId window) {
+    const std::lock_guard lock(mutex_);
+    if (!impl_->open()) return std::nullopt;
+    // The input focus may rest on a child of the application's top-level window.
+    auto current = static_cast<xcb_window_t>(window);
+    for (int depth = 0; depth < 32 && current != XCB_NONE && current != impl_->root; ++depth) {
+        if (const auto pid = impl_->cardinal(current, impl_->atoms[NetWmPid], XCB_ATOM_CARDINAL)) {
+            if (*pid > 0 && *pid <= static_cast<std::uint32_t>(INT_MAX)) {
+                return static_cast<pid_t>(*pid);
+            }
+            return std::nullopt;
+        }
+        current = impl_->parentOf(current);
+    }
+    return std::nullopt;
+}
+
+char32_t DisplayQuery::keyCharacter(std::uint32_t keysym) {
+    const std::lock_guard lock(mutex_);
+    return impl_->open() ? impl_->character(keysym) : 0;
+}
+
+std::optional<QString> processImagePath(pid_t pid) {
+    const QByteArray link = QByteArray("/proc/") + QByteArray::number(pid) + "/exe";
+    std::array<char, PATH_MAX> buffer{};
+    const ssize_t length = readlink(link.constData(), buffer.data(), buffer.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) >= buffer.size()) {
+        errno = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    return QFile::decodeName(QByteArray(buffer.data(), length));
+}
+
+}  // namespace platform::desktop

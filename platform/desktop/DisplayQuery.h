@@ -1,0 +1,54 @@
+#pragma once
+// The cheap questions the engine asks the X server: which window is in front, its title and
+// process, whether it is the desktop, and which character a key gives on the current keyboard
+// map. Runs on its own connection, so the timer thread can ask every tick; without a display
+// every answer is "none".
+
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace platform::desktop {
+
+using WindowId = std::uint64_t;  // an X window; 0 = none
+
+class DisplayQuery {
+public:
+    // nullptr connects to $DISPLAY.
+    explicit DisplayQuery(const char* displayName = nullptr);
+    ~DisplayQuery();
+    DisplayQuery(const DisplayQuery&) = delete;
+    DisplayQuery& operator=(const DisplayQuery&) = delete;
+
+    // One connection for the whole process, opened on first use.
+    static DisplayQuery& shared();
+
+    bool isOpen() const;
+    WindowId rootWindow() const;
+    // _NET_ACTIVE_WINDOW, else the input focus; 0 when there is none.
+    WindowId foregroundWindow();
+    // The root window, no window or a window of type _NET_WM_WINDOW_TYPE_DESKTOP.
+    bool isDesktop(WindowId window);
+    // _NET_WM_NAME, else WM_NAME; at most maxChars characters.
+    QString windowTitle(WindowId window, int maxChars = 2048);
+    // _NET_WM_PID of the window or of the nearest ancestor that has one.
+    std::optional<pid_t> windowProcessId(WindowId window);
+    // The unshifted character of the key that carries the keysym in the current keyboard map,
+    // 0 when no key carries it or its keysym is not a character.
+    char32_t keyCharacter(std::uint32_t keysym);
+
+private:
+    struct Impl;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The executable of a process (readlink /proc/PID/exe); nullopt with errno set when unreadable.
+std::optional<QString> processImagePath(pid_t pid);
+
+}  // namespace platform::desktop

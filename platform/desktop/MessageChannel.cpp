@@ -1,0 +1,233 @@
+#include "platform/desktop/MessageChannel.h"
+
+#include "platform/desktop/WindowMessages.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <limits>
+#include <memory>
+
+namespace platform::desktop {
+
+namespace {
+
+struct MessageName {
+    const char* name;
+    std::uint32_t value;
+};
+
+constexpr std::array<MessageName, 14> kMessageNames = {{
+    {"WM_QUERYENDSESSION", WM_QUERYENDSESSION},
+    {"WM_COPYDATA", WM_COPYDATA},
+    {"WM_POWERBROADCAST", WM_POWERBROADCAST},
+    {"WM_QXD_RESTORE", WM_QXD_RESTORE},
+    {"WM_QXD_STATUS_CHANGED", WM_QXD_STATUS_CHANGED},
+    {"WM_QXD_PROFILE_CHANGED", WM_QXD_PROFILE_CHANGED},
+    {"WM_QXD_BUTTONS_CHANGED", WM_QXD_BUTTONS_CHANGED},
+    {"WM_QXD_DEVICE_MONITOR", WM_QXD_DEVICE_MONITOR},
+    {"WM_QXD_VJOY_SELECT", WM_QXD_VJOY_SELECT},
+    {"WM_QXD_VJOY_RELEASE", WM_QXD_VJOY_RELEASE},
+    {"WM_QXD_VJOY_PRESS", WM_QXD_VJOY_PRESS},
+    {"WM_QXD_SWITCH_FILE", WM_QXD_SWITCH_FILE},
+    {"WM_QXD_SHOW", WM_QXD_SHOW},
+    {"WM_QXD_MINIMIZE", WM_QXD_MINIMIZE},
+}};
+
+const QByteArray kCopyDataPrefix = "WM_COPYDATA ";
+
+// Decimal or "0x" hexadecimal, optionally negative, nothing after it.
+std::optional<std::int64_t> parseNumber(QByteArrayView text, std::int64_t min, std::int64_t max) {
+    bool negative = false;
+    if (text.startsWith('-')) {
+        negative = true;
+        text = text.sliced(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text = text.sliced(2);
+    }
+    if (text.isEmpty() || text.size() > 19) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0 || digit >= base) return std::nullopt;
+        if (value > (std::numeric_limits<std::int64_t>::max() - digit) / base) return std::nullopt;
+        value = value * base + digit;
+    }
+    if (negative) value = -value;
+    if (value < min || value > max) return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint32_t> parseMessageId(QByteArrayView token) {
+    for (const MessageName& entry : kMessageNames) {
+        if (QByteArrayView(entry.name).compare(token, Qt::CaseInsensitive) == 0) {
+            return entry.value;
+        }
+    }
+    if (const auto number = parseNumber(token, 0, 0xFFFFFFFF)) {
+        return static_cast<std::uint32_t>(*number);
+    }
+    return std::nullopt;
+}
+
+// The parameters are 32-bit on the system; either sign reading is accepted.
+std::optional<std::int64_t> parseParameter(QByteArrayView token) {
+    return parseNumber(token, std::numeric_limits<std::int32_t>::min(), 0xFFFFFFFF);
+}
+
+}  // namespace
+
+std::optional<WindowMessage> parseMessageLine(QByteArrayView line) {
+    if (line.endsWith('\r')) line.chop(1);
+    if (line.size() >= kCopyDataPrefix.size() &&
+        line.first(kCopyDataPrefix.size()).compare(kCopyDataPrefix, Qt::CaseInsensitive) == 0) {
+        return WindowMessage{WM_COPYDATA, 0, 0, line.sliced(kCopyDataPrefix.size()).toByteArray()};
+    }
+    const QList<QByteArray> tokens = line.toByteArray().simplified().split(' ');
+    if (tokens.size() > 3 || tokens.front().isEmpty()) return std::nullopt;
+    WindowMessage message;
+    const auto id = parseMessageId(tokens[0]);
+    if (!id) return std::nullopt;
+    message.message = *id;
+    for (qsizetype i = 1; i < tokens.size(); ++i) {
+        const auto value = parseParameter(tokens[i]);
+        if (!value) return std::nullopt;
+        (i == 1 ? message.wParam : message.lParam) = *value;
+    }
+    return message;
+}
+
+std::optional<QByteArray> formatMessageLine(const WindowMessage& message) {
+    if (message.message == WM_COPYDATA) {
+        if (message.data.contains('\n') || message.data.contains('\r')) return std::nullopt;
+        return kCopyDataPrefix + message.data + '\n';
+    }
+    return "0x" + QByteArray::number(message.message, 16) + ' ' +
+           QByteArray::number(message.wParam) + ' ' + QByteArray::number(message.lParam) + '\n';
+}
+
+QString messageSocketPath(const QString& folder) {
+    return folder + u'/' + QString::fromLatin1(kMessageSocketName);
+}
+
+struct MessageServer::Impl {
+    Handler handler;
+    QLocalServer server;
+
+    struct Connection {
+        QByteArray pending;
+        bool busy = false;
+    };
+
+    static bool samePeerUser(const QLocalSocket& socket) {
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        return getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
+                          &peer, &size) == 0 &&
+               peer.uid == geteuid();
+    }
+
+    void accept() {
+        while (QLocalSocket* socket = server.nextPendingConnection()) {
+            if (!samePeerUser(*socket)) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            auto connection = std::make_shared<Connection>();
+            QObject::connect(socket, &QLocalSocket::disconnected, socket,
+                             &QLocalSocket::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket,
+                             [this, socket, connection] { serve(socket, connection); });
+        }
+    }
+
+    // A handler that runs an event loop lets further data arrive, and may even see the
+    // connection go; the busy flag keeps the answers of one connection in the order of its lines.
+    void serve(QPointer<QLocalSocket> socket, std::shared_ptr<Connection> connection) {
+        connection->pending += socket->readAll();
+        if (connection->busy) return;
+        connection->busy = true;
+        qsizetype end;
+        while (socket && socket->state() == QLocalSocket::ConnectedState &&
+               (end = connection->pending.indexOf('\n')) >= 0 && end <= kMaxLineBytes) {
+            const QByteArray line = connection->pending.left(end);
+            connection->pending.remove(0, end + 1);
+            const auto message = parseMessageLine(line);
+            const std::int64_t result = message ? handler(*message) : 0;
+            if (!socket) return;
+            socket->write(QByteArray::number(result) + '\n');
+            socket->flush();
+            connection->pending += socket->readAll();
+        }
+        connection->busy = false;
+        if (!socket) return;
+        const qsizetype lineEnd = connection->pending.indexOf('\n');
+        if (lineEnd > kMaxLineBytes ||
+            (lineEnd < 0 && connection->pending.size() > kMaxLineBytes)) {
+            connection->pending.clear();
+            socket->abort();
+        }
+    }
+};
+
+MessageServer::MessageServer(Handler handler) : impl_(std::make_unique<Impl>()) {
+    impl_->handler = std::move(handler);
+    impl_->server.setSocketOptions(QLocalServer::UserAccessOption);
+    QObject::connect(&impl_->server, &QLocalServer::newConnection, &impl_->server,
+                     [impl = impl_.get()] { impl->accept(); });
+}
+
+MessageServer::~MessageServer() = default;
+
+bool MessageServer::listen(const QString& folder) {
+    const QString path = messageSocketPath(folder);
+    if (QFileInfo::exists(path)) {
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(500)) return false;
+        QLocalServer::removeServer(path);
+    }
+    return impl_->server.listen(path);
+}
+
+QString MessageServer::errorString() const {
+    return impl_->server.errorString();
+}
+
+std::optional<std::vector<std::int64_t>> sendMessages(const QString& folder,
+                                                      std::span<const WindowMessage> messages,
+                                                      int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    QLocalSocket socket;
+    socket.connectToServer(messageSocketPath(folder));
+    if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
+    std::vector<std::int64_t> answers;
+    for (const WindowMessage& message : messages) {
+        const auto line = formatMessageLine(message);
+        if (!line) continue;
+        socket.write(*line);
+        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) break;
+        while (!socket.canReadLine() &&
+               socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+        }
+        if (!socket.canReadLine()) break;
+        answers.push_back(socket.readLine().trimmed().toLongLong());
+    }
+    return answers;
+}
+
+}  // namespace platform::desktop

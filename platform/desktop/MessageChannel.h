@@ -1,0 +1,67 @@
+#pragma once
+// Messages to the running instance's main window over a local socket in the instance folder.
+// One text line per message: "NAME-OR-NUMBER [WPARAM [LPARAM]]" or "WM_COPYDATA <text>"; each
+// line is answered with the handler's result as a decimal line. A line that names no message
+// is answered 0 and reaches no handler; a line longer than kMaxLineBytes ends the connection.
+// Only processes of the same user can connect.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace platform::desktop {
+
+constexpr qsizetype kMaxLineBytes = 4096;
+constexpr const char* kMessageSocketName = "Marvokin.TMainForm";
+
+struct WindowMessage {
+    std::uint32_t message = 0;
+    std::int64_t wParam = 0;
+    std::int64_t lParam = 0;
+    QByteArray data;  // the text of WM_COPYDATA, without a terminating zero
+
+    bool operator==(const WindowMessage&) const = default;
+};
+
+// Numbers are decimal or "0x" hexadecimal; the message may be given by its name.
+std::optional<WindowMessage> parseMessageLine(QByteArrayView line);
+// nullopt when the copied text holds a line break, which the protocol cannot carry.
+std::optional<QByteArray> formatMessageLine(const WindowMessage& message);
+
+QString messageSocketPath(const QString& folder);
+
+class MessageServer {
+public:
+    // The handler runs on the thread that owns the server, one message at a time. It must not
+    // wait for the user (show a box after returning, e.g. with a queued call): its result is
+    // the sender's answer, and the answer is sent before queued work runs.
+    using Handler = std::function<std::int64_t(const WindowMessage&)>;
+
+    explicit MessageServer(Handler handler);
+    ~MessageServer();
+    MessageServer(const MessageServer&) = delete;
+    MessageServer& operator=(const MessageServer&) = delete;
+
+    // Serves folder/Marvokin.TMainForm. Refuses when a live server answers there; a socket
+    // left by an ended instance is replaced.
+    bool listen(const QString& folder);
+    QString errorString() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Sends the messages in order on one connection and waits for each answer, at most timeoutMs
+// for the whole exchange. The answers received so far; nullopt when no server could be reached.
+std::optional<std::vector<std::int64_t>> sendMessages(const QString& folder,
+                                                      std::span<const WindowMessage> messages,
+                                                      int timeoutMs);
+
+}  // namespace platform::desktop

@@ -1,0 +1,241 @@
+#include "platform/desktop/MessageChannel.h"
+#include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/WindowMessages.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using namespace platform::desktop;
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "desktop_channel_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+// Runs the server's event loop while a sender works on its own thread.
+template <typename Sender>
+void runSender(Sender sender) {
+    std::atomic<bool> done = false;
+    std::thread thread([&] {
+        sender();
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    thread.join();
+}
+
+// A raw client: writes bytes, then collects what comes back until the server closes or falls
+// silent.
+QByteArray exchange(const QString& folder, const QByteArray& bytes) {
+    QLocalSocket socket;
+    socket.connectToServer(messageSocketPath(folder));
+    if (!socket.waitForConnected(2000)) return "<no connection>";
+    socket.write(bytes);
+    socket.waitForBytesWritten(2000);
+    QByteArray answer;
+    while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(500)) {
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    if (socket.state() != QLocalSocket::ConnectedState) answer += "<closed>";
+    return answer;
+}
+
+struct LineCase {
+    const char* line;
+    std::optional<WindowMessage> message;
+};
+
+TEST(MessageChannel, ParsesNamesNumbersAndCopiedText) {
+    const LineCase cases[] = {
+        {"WM_QXD_VJOY_PRESS 0 3", WindowMessage{WM_QXD_VJOY_PRESS, 0, 3, {}}},
+        {"0x83F3 0 3", WindowMessage{WM_QXD_VJOY_PRESS, 0, 3, {}}},
+        {"33779 0 3\r", WindowMessage{WM_QXD_VJOY_PRESS, 0, 3, {}}},
+        {"wm_qxd_show", WindowMessage{WM_QXD_SHOW, 0, 0, {}}},
+        {"WM_QXD_VJOY_SELECT  -1\t-1", WindowMessage{WM_QXD_VJOY_SELECT, -1, -1, {}}},
+        {"WM_QXD_SWITCH_FILE 0 0x52", WindowMessage{WM_QXD_SWITCH_FILE, 0, 'R', {}}},
+        {"WM_COPYDATA Racing 2: Ölwechsel",
+         WindowMessage{WM_COPYDATA, 0, 0, "Racing 2: Ölwechsel"}},
+        {"WM_COPYDATA ", WindowMessage{WM_COPYDATA, 0, 0, ""}},
+        {"", std::nullopt},
+        {"HELLO 1 2", std::nullopt},
+        {"WM_QXD_SHOW 1 2 3", std::nullopt},
+        {"WM_QXD_SHOW x", std::nullopt},
+        {"0x1FFFFFFFF", std::nullopt},
+        {"WM_QXD_VJOY_PRESS 0 0x100000000", std::nullopt},
+        {"WM_QXD_VJOY_PRESS 0 99999999999999999999999", std::nullopt},
+    };
+    for (const LineCase& c : cases) EXPECT_EQ(parseMessageLine(c.line), c.message) << c.line;
+}
+
+TEST(MessageChannel, FormattedLinesReadBack) {
+    const WindowMessage messages[] = {{WM_QXD_VJOY_SELECT, -1, 31, {}},
+                                      {WM_COPYDATA, 0, 0, "Flight Sim"},
+                                      {0xC123, 0xFFFFFFFF, -2147483648LL, {}}};
+    for (const WindowMessage& m : messages) {
+        const auto line = formatMessageLine(m);
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(line->endsWith('\n'));
+        EXPECT_EQ(parseMessageLine(line->chopped(1)), m);
+    }
+    EXPECT_EQ(formatMessageLine({WM_COPYDATA, 0, 0, "two\nlines"}), std::nullopt);
+}
+
+class Channel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path();
+    }
+    QTemporaryDir dir;
+    QString folder;
+};
+
+TEST_F(Channel, AnswersEachMessageWithTheHandlersResultInOrder) {
+    std::vector<WindowMessage> received;
+    MessageServer server([&](const WindowMessage& m) {
+        received.push_back(m);
+        return m.lParam * 2;
+    });
+    ASSERT_TRUE(server.listen(folder));
+    std::optional<std::vector<std::int64_t>> answers;
+    const std::vector<WindowMessage> sent = {
+        {WM_COPYDATA, 0, 0, "Racing"}, {WM_QXD_VJOY_PRESS, 0, 21, {}}, {WM_QXD_RESTORE, 0, 0, {}}};
+    runSender([&] { answers = sendMessages(folder, sent, 5000); });
+    ASSERT_TRUE(answers);
+    EXPECT_EQ(*answers, (std::vector<std::int64_t>{0, 42, 0}));
+    EXPECT_EQ(received, sent);
+}
+
+TEST_F(Channel, BadLinesAreAnsweredZeroAndLongLinesEndTheConnection) {
+    int calls = 0;
+    MessageServer server([&](const WindowMessage&) { return ++calls; });
+    ASSERT_TRUE(server.listen(folder));
+    QByteArray answer;
+    runSender([&] { answer = exchange(folder, "NONSENSE\nWM_QXD_SHOW\n"); });
+    EXPECT_EQ(answer, "0\n1\n");
+
+    const QByteArray longest(kMaxLineBytes - 12, 'x');  // "WM_COPYDATA " makes it 4096
+    runSender([&] { answer = exchange(folder, "WM_COPYDATA " + longest + "\n"); });
+    EXPECT_EQ(answer, "2\n");
+    runSender([&] { answer = exchange(folder, "WM_COPYDATA " + longest + "y\nWM_QXD_SHOW\n"); });
+    EXPECT_EQ(answer, "<closed>");
+    // No line break at all: the connection ends once the line is too long.
+    runSender([&] { answer = exchange(folder, QByteArray(3 * kMaxLineBytes, 'z')); });
+    EXPECT_EQ(answer, "<closed>");
+    EXPECT_EQ(calls, 2);
+
+    runSender([&] { answer = exchange(folder, "WM_QXD_SHOW\n"); });
+    EXPECT_EQ(answer, "3\n");
+}
+
+TEST_F(Channel, SenderGivesUpOnAHandlerThatDoesNotAnswer) {
+    MessageServer server([&](const WindowMessage&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return 1;
+    });
+    ASSERT_TRUE(server.listen(folder));
+    std::optional<std::vector<std::int64_t>> answers;
+    const WindowMessage restore{WM_QXD_RESTORE, 0, 0, {}};
+    runSender([&] { answers = sendMessages(folder, std::span(&restore, 1), 300); });
+    ASSERT_TRUE(answers);
+    EXPECT_TRUE(answers->empty());
+}
+
+TEST_F(Channel, NoServerMeansNoAnswer) {
+    const WindowMessage restore{WM_QXD_RESTORE, 0, 0, {}};
+    EXPECT_EQ(sendMessages(folder, std::span(&restore, 1), 500), std::nullopt);
+}
+
+TEST_F(Channel, ALiveServerKeepsItsSocketAndAStaleOneIsReplaced) {
+    {
+        QFile stale(messageSocketPath(folder));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    MessageServer first([](const WindowMessage&) { return 1; });
+    ASSERT_TRUE(first.listen(folder));
+    MessageServer second([](const WindowMessage&) { return 2; });
+    EXPECT_FALSE(second.listen(folder));
+    QByteArray answer;
+    runSender([&] { answer = exchange(folder, "WM_QXD_SHOW\n"); });
+    EXPECT_EQ(answer, "1\n");
+}
+
+TEST_F(Channel, OtherUsersAreRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    // A folder the other user can reach, so that only the peer check stands in the way.
+    chmod(QFile::encodeName(folder).constData(), 0755);
+    int calls = 0;
+    MessageServer server([&](const WindowMessage&) { return ++calls; });
+    ASSERT_TRUE(server.listen(folder));
+    chmod(QFile::encodeName(messageSocketPath(folder)).constData(), 0777);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        const QByteArray answer = exchange(folder, "WM_QXD_SHOW\n");
+        _exit(answer == "<closed>" ? 0 : 1);
+    }
+    int status = -1;
+    while (waitpid(child, &status, WNOHANG) == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(InstanceLock, OneHolderAtATime) {
+    QTemporaryDir dir;
+    auto first = std::make_unique<InstanceLock>(dir.path(), QStringLiteral("Mutex_Marvokin"));
+    EXPECT_EQ(first->state(), InstanceLock::State::Acquired);
+    {
+        const InstanceLock second(dir.path(), QStringLiteral("Mutex_Marvokin"));
+        EXPECT_EQ(second.state(), InstanceLock::State::HeldElsewhere);
+    }
+    first.reset();
+    const InstanceLock third(dir.path(), QStringLiteral("Mutex_Marvokin"));
+    EXPECT_EQ(third.state(), InstanceLock::State::Acquired);
+    const InstanceLock nowhere(dir.filePath(QStringLiteral("missing")),
+                               QStringLiteral("Mutex_Marvokin"));
+    EXPECT_EQ(nowhere.state(), InstanceLock::State::Failed);
+    EXPECT_FALSE(nowhere.errorText().isEmpty());
+}
+
+TEST(InstanceFolder, APrivateRuntimeFolderElseOneOfOurOwnInTmp) {
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir runtime;
+    const QByteArray path = QFile::encodeName(runtime.path());
+    chmod(path.constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", path);
+    EXPECT_EQ(instanceFolder(), runtime.path());
+
+    chmod(path.constData(), 0755);
+    const QString fallback = instanceFolder();
+    ASSERT_TRUE(fallback.startsWith(QStringLiteral("/tmp/Marvokin-"))) << fallback.toStdString();
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(fallback).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 0777, 0700U);
+    qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+}  // namespace
