@@ -107,7 +107,8 @@ QString SingleLineText(const QString& text) {
             c = u' ';
         }
     }
-    return line;
+    // Blanks at either end would not read back.
+    return line.trimmed();
 }
 
 TApplicationInfo::TApplicationInfo(const QString& exeFile, const QStringList& arguments)

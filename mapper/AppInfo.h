@@ -103,5 +103,6 @@ std::int32_t ReadIniInteger(const platform::ini::IniFile& ini, const QString& se
                             std::int32_t max);
 float ReadIniFloat(const platform::ini::IniFile& ini, const QString& section, const QString& key,
                    float fallback);
-// Line breaks and other control characters become blanks, so a value cannot end its line.
+// Line breaks and other control characters become blanks, so a value cannot end its line;
+// blanks at either end go, as reading drops them.
 QString SingleLineText(const QString& text);
