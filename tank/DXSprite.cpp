@@ -424,3 +424,258 @@ void TDXSpriteEngine::DrawAll() {
 }
 
 }  // namespace tank
+
+// ---- TChipsSprite ----
+
+namespace tank {
+
+namespace {
+
+// Cells of a grid met by a rectangle. Floor division equals division toward zero for the
+// non-negative positions the game uses, and keeps a rectangle left of the origin sensible.
+int floorDiv(int a, int b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+}  // namespace
+
+TChipsSprite::TChipsSprite(TSprite* parent) : TSprite(parent) {
+    Collidable = false;
+    Movable = false;
+    SetMapSize(0, 0, 1);
+}
+
+TChipsSprite::~TChipsSprite() {
+    SetMapSize(0, 0, 1);
+}
+
+TRect TChipsSprite::GetWorldBounds() const {
+    return Bounds(trunc32(WorldX()), trunc32(WorldY()), ChipWidth * MapWidth,
+                  ChipHeight * MapHeight);
+}
+
+bool TChipsSprite::inside(int col, int row) const {
+    return col >= 0 && col < MapWidth && row >= 0 && row < MapHeight;
+}
+
+std::size_t TChipsSprite::indexOf(int layer, int col, int row) const {
+    return (std::size_t(layer) * std::size_t(MapHeight) + std::size_t(row)) *
+               std::size_t(MapWidth) +
+           std::size_t(col);
+}
+
+void TChipsSprite::SetMapSize(int width, int height, int layers) {
+    if (width == MapWidth && height == MapHeight && layers == LayerCount && !LayerAlphas.empty()) {
+        return;
+    }
+    MapWidth = std::max(width, 0);
+    MapHeight = std::max(height, 0);
+    LayerCount = std::max(layers, 1);
+    const std::size_t total = indexOf(LayerCount, 0, 0);
+    Chips.assign(total, 0);
+    ChipCache.assign(total, 0);
+    LayerImages.assign(std::size_t(LayerCount), nullptr);
+    LayerAlphas.assign(std::size_t(LayerCount), 255);
+    Layer = 0;
+}
+
+void TChipsSprite::FillChips(int value) {
+    std::fill(Chips.begin(), Chips.end(), std::int16_t(value));
+}
+
+int TChipsSprite::GetChip(int col, int row) const {
+    return inside(col, row) ? Chips[indexOf(Layer, col, row)] : -1;
+}
+
+void TChipsSprite::SetChip(int col, int row, int value) {
+    if (!inside(col, row)) return;
+    std::int16_t& chip = Chips[indexOf(Layer, col, row)];
+    if (chip == std::int16_t(value)) return;
+    chip = std::int16_t(value);
+    if (OnChange) OnChange(this, col, row);
+}
+
+void TChipsSprite::PutChip(int col, int row, int value) {
+    if (inside(col, row)) Chips[indexOf(Layer, col, row)] = std::int16_t(value);
+}
+
+void TChipsSprite::SetLayer(int index) {
+    if (index == Layer) return;
+    Layer = std::clamp(index, 0, LayerCount - 1);
+}
+
+void TChipsSprite::SetLayerImage(int index, TPictureCollectionItem* item) {
+    if (index >= 0 && index < LayerCount) LayerImages[std::size_t(index)] = item;
+}
+
+void TChipsSprite::SetLayerAlpha(int index, int alpha) {
+    if (index >= 0 && index < LayerCount) LayerAlphas[std::size_t(index)] = alpha;
+}
+
+int TChipsSprite::GetLayerAlpha(int index) const {
+    return index >= 0 && index < LayerCount ? LayerAlphas[std::size_t(index)] : -1;
+}
+
+void TChipsSprite::SetBackColor(platform::dx::TColor color) {
+    BackColor = color;
+    BackPixel = platform::dx::TDirectDrawSurface::ColorMatch(color);
+}
+
+void TChipsSprite::walkBackground(TDirectDrawSurface& dest, int x, const TRect& r, int y) {
+    const int w = Background->Width();
+    const int h = Background->Height();
+    if (w <= 0 || h <= 0 || r.Width() <= 0 || r.Height() <= 0) return;
+    const int ox = BackgroundOrigin.x();
+    const int oy = BackgroundOrigin.y();
+    for (int row = floorDiv(r.Top - oy, h); row <= floorDiv(r.Bottom - oy - 1, h); ++row) {
+        for (int col = floorDiv(r.Left - ox, w); col <= floorDiv(r.Right - ox - 1, w); ++col) {
+            const int cellLeft = ox + col * w;
+            const int cellTop = oy + row * h;
+            const TRect part{std::max(0, r.Left - cellLeft), std::max(0, r.Top - cellTop),
+                             std::min(w, r.Right - cellLeft), std::min(h, r.Bottom - cellTop)};
+            dest.Draw(x + cellLeft + part.Left - r.Left, y + cellTop + part.Top - r.Top,
+                      part.ToQRect(), *Background, false);
+        }
+    }
+}
+
+void TChipsSprite::walkChips(TDirectDrawSurface& dest, int x, const TRect& r, int y) {
+    const int w = ChipWidth;
+    const int h = ChipHeight;
+    if (w <= 0 || h <= 0 || r.Width() <= 0 || r.Height() <= 0) return;
+    const int firstRow = std::max(floorDiv(r.Top, h), 0);
+    const int lastRow = std::min(floorDiv(r.Bottom - 1, h), MapHeight - 1);
+    const int firstCol = std::max(floorDiv(r.Left, w), 0);
+    const int lastCol = std::min(floorDiv(r.Right - 1, w), MapWidth - 1);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int col = firstCol; col <= lastCol; ++col) {
+            const int cellLeft = col * w;
+            const int cellTop = row * h;
+            const TRect part{std::max(0, r.Left - cellLeft), std::max(0, r.Top - cellTop),
+                             std::min(w, r.Right - cellLeft), std::min(h, r.Bottom - cellTop)};
+            const int dx = x + cellLeft + part.Left - r.Left;
+            const int dy = y + cellTop + part.Top - r.Top;
+            for (int layer = 0; layer < LayerCount; ++layer) {
+                const TPictureCollectionItem* image = LayerImages[std::size_t(layer)];
+                const int alpha = LayerAlphas[std::size_t(layer)];
+                const int chip = Chips[indexOf(layer, col, row)];
+                if (!image || alpha <= 0 || chip < 0) continue;
+                if (alpha >= 255) {
+                    image->DrawSubRect(dest, part.ToQRect(), dx, dy, chip);
+                } else {
+                    image->DrawSubRectAlpha(dest, part.ToQRect(),
+                                            QRect(dx, dy, part.Width(), part.Height()), chip,
+                                            alpha);
+                }
+            }
+        }
+    }
+}
+
+void TChipsSprite::renderArea(TDirectDrawSurface& dest, int x, const TRect& r, int y) {
+    if (&dest == CacheSurface) {
+        if (Background) {
+            walkBackground(dest, x, r, y);
+        } else {
+            dest.Fill(Bounds(x, y, r.Width(), r.Height()).ToQRect(), BackPixel);
+        }
+    }
+    walkChips(dest, x, r, y);
+}
+
+void TChipsSprite::drawCellIntoCache(int x, int y, int row, int col) {
+    if (!CacheSurface) return;
+    const int cx = x - CacheX;
+    const int cy = y - CacheY;
+    const TRect cell = Bounds(x, y, ChipWidth, ChipHeight);
+    if (Background) {
+        walkBackground(*CacheSurface, cx, cell, cy);
+    } else {
+        CacheSurface->Fill(Bounds(cx, cy, ChipWidth, ChipHeight).ToQRect(), BackPixel);
+    }
+    for (int layer = 0; layer < LayerCount; ++layer) {
+        const TPictureCollectionItem* image = LayerImages[std::size_t(layer)];
+        const int alpha = LayerAlphas[std::size_t(layer)];
+        const int chip = Chips[indexOf(layer, col, row)];
+        if (!image || alpha <= 0) continue;
+        if (alpha >= 255) {
+            image->Draw(*CacheSurface, cx, cy, chip);
+        } else {
+            image->DrawAlpha(*CacheSurface, QRect(cx, cy, ChipWidth, ChipHeight), chip, alpha);
+        }
+    }
+}
+
+void TChipsSprite::InvalidateAll() {
+    DirtyRects.Clear();
+    DirtyRects.Add(DirtyRects.ClipRect);
+    Changed = true;
+    FullRedraw = 2;
+    DrawState = TDrawState{{}, 0, 0, 0};
+}
+
+void TChipsSprite::BuildCache() {
+    InvalidateAll();
+    SetBackColor(BackColor);
+    if (!CacheSurface) return;
+    const TRect& clip = DirtyRects.ClipRect;
+    CacheX = (clip.Left + clip.Right - CacheSurface->Width()) / 2 - trunc32(WorldX());
+    CacheY = (clip.Top + clip.Bottom - CacheSurface->Height()) / 2 - trunc32(WorldY());
+    renderArea(*CacheSurface, 0,
+               Bounds(CacheX, CacheY, CacheSurface->Width(), CacheSurface->Height()), 0);
+}
+
+void TChipsSprite::RefreshChangedCells() {
+    if (ChipWidth <= 0 || ChipHeight <= 0) return;
+    const int wx = trunc32(WorldX());
+    const int wy = trunc32(WorldY());
+    const TRect& clip = DirtyRects.ClipRect;
+    const int firstCol = std::max(0, (clip.Left - wx) / ChipWidth);
+    const int lastCol = std::min(MapWidth - 1, (clip.Right - wx - 1) / ChipWidth);
+    const int firstRow = std::max(0, (clip.Top - wy) / ChipHeight);
+    const int lastRow = std::min(MapHeight - 1, (clip.Bottom - wy - 1) / ChipHeight);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int col = firstCol; col <= lastCol; ++col) {
+            bool redrawn = false;
+            for (int layer = 0; layer < LayerCount; ++layer) {
+                const std::size_t i = indexOf(layer, col, row);
+                redrawn = redrawn || ChipCache[i] != Chips[i];
+                if (redrawn) ChipCache[i] = Chips[i];
+            }
+            if (!redrawn) continue;
+            drawCellIntoCache(col * ChipWidth, row * ChipHeight, row, col);
+            DirtyRects.Add(
+                Bounds(col * ChipWidth + wx, row * ChipHeight + wy, ChipWidth, ChipHeight));
+        }
+    }
+}
+
+void TChipsSprite::Paint() {
+    TDirectDrawSurface* surface = Engine ? Engine->Surface : nullptr;
+    if (!surface) return;
+    const int ox = -trunc32(WorldX());
+    const int oy = -trunc32(WorldY());
+    const TRect& clip = DirtyRects.ClipRect;
+    if (Changed) {
+        if (FullRedraw > 0) --FullRedraw;
+        if (CacheSurface) {
+            surface->Draw(0, 0, clip.Offset(ox - CacheX, oy - CacheY).ToQRect(), *CacheSurface,
+                          false);
+        } else {
+            renderArea(*surface, 0, clip.Offset(ox, oy), 0);
+        }
+        return;
+    }
+    for (int i = 0; i < DirtyRects.Count(); ++i) {
+        const TRect d = DirtyRects.GetRect(i);
+        const int x = d.Left - clip.Left;
+        const int y = d.Top - clip.Top;
+        if (CacheSurface) {
+            surface->Draw(x, y, d.Offset(ox - CacheX, oy - CacheY).ToQRect(), *CacheSurface, false);
+        } else {
+            renderArea(*surface, x, d.Offset(ox, oy), y);
+        }
+    }
+}
+
+}  // namespace tank

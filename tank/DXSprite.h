@@ -11,6 +11,8 @@
 #include "tank/DrawRect.h"
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -148,6 +150,66 @@ private:
     friend class TSprite;
     // Newest, middle, oldest.
     std::array<std::vector<TSprite*>, 3> deadLists_;
+};
+
+// A multi-layer tile map: one 16-bit chip per cell and layer, each chip a pattern of its layer's
+// picture item (-1 or any index without a pattern draws nothing). With a cache surface the map
+// renders once into it and afterwards copies only dirty rectangles to the screen; without one it
+// draws its chips inside the dirty rectangles.
+class TChipsSprite : public TSprite {
+public:
+    using TChangeEvent = std::function<void(TChipsSprite* sender, int col, int row)>;
+
+    explicit TChipsSprite(TSprite* parent);
+    ~TChipsSprite() override;
+
+    int FullRedraw = 0;
+    // Chip of (layer, row, col) at (layer * MapHeight + row) * MapWidth + col.
+    std::vector<std::int16_t> Chips;
+    std::vector<std::int16_t> ChipCache;  // the chips as last drawn into the cache
+    std::vector<TPictureCollectionItem*> LayerImages;
+    std::vector<int> LayerAlphas;
+    int LayerCount = 1;
+    int Layer = 0;
+    int MapHeight = 0;
+    int MapWidth = 0;
+    TChangeEvent OnChange;
+    int ChipHeight = 0;
+    int ChipWidth = 0;
+    std::uint32_t BackPixel = 0;
+    platform::dx::TColor BackColor = 0;
+    TDirectDrawSurface* Background = nullptr;    // not owned
+    TDirectDrawSurface* CacheSurface = nullptr;  // not owned
+    int CacheX = 0;
+    int CacheY = 0;
+    QPoint BackgroundOrigin;
+
+    TRect GetWorldBounds() const override;
+    int GetPaintPattern() const override { return -FullRedraw; }
+    void Paint() override;
+
+    void SetMapSize(int width, int height, int layers);
+    void FillChips(int value);
+    int GetChip(int col, int row) const;
+    void SetChip(int col, int row, int value);
+    void PutChip(int col, int row, int value);
+    void SetLayer(int index);
+    void SetLayerImage(int index, TPictureCollectionItem* item);
+    void SetLayerAlpha(int index, int alpha);
+    int GetLayerAlpha(int index) const;
+    void SetBackColor(platform::dx::TColor color);
+    void BuildCache();
+    void InvalidateAll();
+    // Redraws into the cache and dirties every cell whose chips differ from the cache's.
+    void RefreshChangedCells();
+
+private:
+    bool inside(int col, int row) const;
+    std::size_t indexOf(int layer, int col, int row) const;
+    void renderArea(TDirectDrawSurface& dest, int x, const TRect& r, int y);
+    void walkBackground(TDirectDrawSurface& dest, int x, const TRect& r, int y);
+    void walkChips(TDirectDrawSurface& dest, int x, const TRect& r, int y);
+    void drawCellIntoCache(int x, int y, int row, int col);
 };
 
 // Binds an engine to a display: the engine gets the display's surface while it is initialised.

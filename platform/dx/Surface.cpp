@@ -69,7 +69,7 @@ void TDirectDrawSurface::EndPaint() {
     painter_.reset();
 }
 
-std::uint32_t TDirectDrawSurface::ColorMatch(TColor color) const {
+std::uint32_t TDirectDrawSurface::ColorMatch(TColor color) {
     return qRgb(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 

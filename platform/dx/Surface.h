@@ -46,7 +46,7 @@ public:
     QPainter& Canvas();
     void EndPaint();
 
-    std::uint32_t ColorMatch(TColor color) const;
+    static std::uint32_t ColorMatch(TColor color);
     void Fill(const QRect& rect, std::uint32_t pixel);
     // Copies src of source to (x, y); transparent honours the source's alpha.
     void Draw(int x, int y, const QRect& src, const TDirectDrawSurface& source, bool transparent);
