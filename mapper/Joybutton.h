@@ -171,6 +171,18 @@ public:
                           std::int32_t pressCodes[], const std::int32_t newScans[],
                           const std::int32_t newCodes[], const std::int32_t oldScans[]) const;
 
+    // The entry text of the profile file: the type, its fields, then "  ##" and the comment.
+    QString SaveToString() const;
+    // Starts from the defaults; files before version 50 hold the older form.
+    void LoadFromString(const QString& text, int fileVersion);
+    void ParseText(const QString& text, int fileVersion);
+    void ParseOldText(const QString& text);
+    // The texts of the button list.
+    QString GetDescription() const;
+    QString GetAutoRepeatText() const;
+    // The names of the codes up to the first 0 after the first; the first is always named.
+    static QString GetKeysText(const std::int32_t codes[], int count);
+
 private:
     void SendInput(int input, int value, bool release, bool press);
     void SendHeld(int value, bool release, bool press);
