@@ -33,12 +33,14 @@ enum AtomIndex {
     NetWmPid,
     NetWmWindowType,
     NetWmWindowTypeDesktop,
+    NetSupported,
     AtomCount
 };
 
 constexpr std::array<const char*, AtomCount> kAtomNames = {
     "_NET_ACTIVE_WINDOW", "_NET_WM_NAME",        "UTF8_STRING",
-    "_NET_WM_PID",        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP"};
+    "_NET_WM_PID",        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_SUPPORTED"};
 
 // Keysyms that are characters: Latin-1 directly, everything else in the Unicode block.
 char32_t keysymToChar(xcb_keysym_t keysym) {
@@ -54,6 +56,9 @@ struct DisplayQuery::Impl {
     xcb_window_t root = 0;
     std::array<xcb_atom_t, AtomCount> atoms{};
 
+    bool watchSelected = false;
+    bool managerStale = true;
+    bool managerTracksActive = false;  // the window manager keeps _NET_ACTIVE_WINDOW
     bool watchingActive = false;
     bool activeStale = true;
     xcb_window_t active = 0;
@@ -94,6 +99,11 @@ struct DisplayQuery::Impl {
                 case XCB_PROPERTY_NOTIFY: {
                     const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(raw);
                     if (notify->atom == atoms[NetActiveWindow]) activeStale = true;
+                    // A window manager that starts (or goes) after us changes its features.
+                    if (notify->atom == atoms[NetSupported]) {
+                        managerStale = true;
+                        activeStale = true;
+                    }
                     break;
                 }
                 case XCB_MAPPING_NOTIFY:
@@ -128,9 +138,14 @@ struct DisplayQuery::Impl {
     xcb_window_t foreground() {
         drainEvents();
         if (watchingActive && !activeStale) return active;
-        if (!watchingActive) {
+        if (!watchSelected) {
             const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(conn, root, XCB_CW_EVENT_MASK, &mask);
+            watchSelected = true;
+        }
+        if (managerStale) {
+            managerStale = false;
+            managerTracksActive = supports(atoms[NetActiveWindow]);
         }
         activeStale = false;
         if (const auto value = cardinal(root, atoms[NetActiveWindow], XCB_ATOM_WINDOW)) {
@@ -138,7 +153,10 @@ struct DisplayQuery::Impl {
             active = *value;
             return active;
         }
-        watchingActive = false;
+        // Such a window manager removes the property while no window is active.
+        watchingActive = managerTracksActive;
+        active = 0;
+        if (watchingActive) return 0;
         xcb_generic_error_t* error = nullptr;
         Reply<xcb_get_input_focus_reply_t> focus(
             xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), &error));
@@ -146,6 +164,14 @@ struct DisplayQuery::Impl {
         if (!focus || focus->focus == XCB_NONE) return 0;
         if (focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return root;
         return focus->focus;
+    }
+
+    bool supports(xcb_atom_t feature) {
+        const auto reply = property(root, atoms[NetSupported], XCB_ATOM_ATOM, 1024);
+        if (!reply || reply->format != 32) return false;
+        const auto* list = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        return std::find(list, list + count, feature) != list + count;
     }
 
     xcb_window_t parentOf(xcb_window_t window) {
