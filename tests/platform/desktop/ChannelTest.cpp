@@ -163,6 +163,20 @@ TEST_F(Channel, SenderGivesUpOnAHandlerThatDoesNotAnswer) {
     EXPECT_TRUE(answers->empty());
 }
 
+TEST_F(Channel, TheAnswerLeavesBeforeWorkTheHandlerQueued) {
+    // The handler queues what would wait for the user, as a message box would.
+    MessageServer server([&](const WindowMessage&) {
+        QTimer::singleShot(0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
+        return 7;
+    });
+    ASSERT_TRUE(server.listen(folder));
+    std::optional<std::vector<std::int64_t>> answers;
+    const WindowMessage copy{WM_COPYDATA, 0, 0, "Missing"};
+    runSender([&] { answers = sendMessages(folder, std::span(&copy, 1), 1000); });
+    ASSERT_TRUE(answers);
+    EXPECT_EQ(*answers, std::vector<std::int64_t>{7});
+}
+
 TEST_F(Channel, NoServerMeansNoAnswer) {
     const WindowMessage restore{WM_QXD_RESTORE, 0, 0, {}};
     EXPECT_EQ(sendMessages(folder, std::span(&restore, 1), 500), std::nullopt);
