@@ -247,7 +247,9 @@ void TApplicationInfo::ReadSettings(const platform::ini::IniFile& ini) {
     HighlightButtonsForAllTabs = flag(kLastStatus, "HighlightButtonsForAllTabs", false);
     SkipForegroundProcessing = flag(kLastStatus, "SkipForegroundProcessing", HighlightButtons);
     NotifyBalloon = flag(kLastStatus, "NotifyBalloon", false);
-    NotifySoundFile = ReadIniText(ini, kLastStatus, QStringLiteral("NotifySoundFile"), {});
+    // A settings file made on Windows separates folders with "\".
+    NotifySoundFile =
+        ReadIniText(ini, kLastStatus, QStringLiteral("NotifySoundFile"), {}).replace(u'\\', u'/');
     NotifyProfileImage = flag(kLastStatus, "NotifyProfileImage", false);
     ProfileImageDuration = number(kLastStatus, "ProfileImageDuration", 2000, 0);
     ProfileImagePosition = number(kLastStatus, "ProfileImagePosition", 3, 0, 4);
@@ -296,7 +298,7 @@ void TApplicationInfo::SaveIniFile() {
     flag("HighlightButtonsForAllTabs", HighlightButtonsForAllTabs);
     flag("SkipForegroundProcessing", SkipForegroundProcessing);
     flag("NotifyBalloon", NotifyBalloon);
-    text("NotifySoundFile", NotifySoundFile);
+    text("NotifySoundFile", QString(NotifySoundFile).replace(u'\\', u'/'));
     flag("NotifyProfileImage", NotifyProfileImage);
     number(kLastStatus, "ProfileImageDuration", ProfileImageDuration);
     number(kLastStatus, "ProfileImagePosition", ProfileImagePosition);

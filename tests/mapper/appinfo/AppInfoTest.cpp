@@ -189,7 +189,7 @@ TEST_F(Settings, WrongValuesReadAsTheirDefaultsAndTheRestIsKept) {
               "FileName=" +
                   longName +
                   "\r\n"
-                  "NotifySoundFile=Gl\xF6"
+                  "NotifySoundFile=C:\\Sounds\\Gl\xF6"
                   "ckchen.wav\r\nHighlightButtons=0\r\n"
                   "WindowHeight=99999999999\r\nStartIconified=1\r\n");
     auto info = start();
@@ -206,7 +206,7 @@ TEST_F(Settings, WrongValuesReadAsTheirDefaultsAndTheRestIsKept) {
     EXPECT_EQ(info->ProfileImageFullScreenRatio, 0.0f);
     EXPECT_TRUE(info->FileName.isEmpty());
     // 8-bit text without a byte-order mark that is not UTF-8 reads as Windows-1252.
-    EXPECT_EQ(info->NotifySoundFile, QStringLiteral("Glöckchen.wav"));
+    EXPECT_EQ(info->NotifySoundFile, QStringLiteral("C:/Sounds/Glöckchen.wav"));
     EXPECT_TRUE(info->StartIconified);
     // A new device takes the program-wide dead zone.
     EXPECT_EQ(DeviceConfigManager->FindOrAdd(QStringLiteral("new"))->AnalogDeadZone, 2000);
@@ -240,12 +240,14 @@ TEST_F(Settings, FloatsAndTextStayOnTheirLine) {
     info->AccelerationSharpness = 2.5f;
     info->ProfileImageFullScreenRatio = 0.75f;
     info->FileName = QStringLiteral("Two\nLines");
+    info->NotifySoundFile = QStringLiteral("Sounds\\Bell.wav");
     info->SaveIniFile();
     info.reset();
     const QByteArray text = readFile(exeDir + QStringLiteral("Marvokin.ini"));
     EXPECT_TRUE(text.contains("AccelerationSharpness=2.5\r\n"));
     EXPECT_TRUE(text.contains("ProfileImageFullScreenRatio=0.75\r\n"));
     EXPECT_TRUE(text.contains("FileName=Two Lines\r\n"));
+    EXPECT_TRUE(text.contains("NotifySoundFile=Sounds/Bell.wav\r\n"));
     auto again = start();
     ASSERT_EQ(again->LoadIniFile(), 0);
     EXPECT_EQ(again->AccelerationSharpness, 2.5f);
