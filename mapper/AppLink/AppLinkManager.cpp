@@ -1,0 +1,150 @@
+#include "AppLink/AppLinkManager.h"
+
+#include "Utils/LogFile.h"
+#include "platform/text/Text.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <optional>
+
+TAppLinkManager* AppLinkManager = nullptr;
+
+namespace {
+
+constexpr const char* kUnit = "AppLinkManager";
+constexpr const char* kHeader = "AppLinkData";
+
+// Application name, profile and path: split at the first separator, then the rest at its next
+// one, so the path keeps any further separators ("C:\" in the old form).
+std::optional<TAppLinkItem> ParseLink(const QString& line, QChar separator) {
+    const qsizetype first = line.indexOf(separator);
+    if (first < 0) return std::nullopt;
+    const qsizetype second = line.indexOf(separator, first + 1);
+    if (second < 0) return std::nullopt;
+    return TAppLinkItem(line.left(first), line.mid(first + 1, second - first - 1),
+                        line.mid(second + 1));
+}
+
+QString NotAnInteger(const QString& text) {
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+}  // namespace
+
+// As a string list reads text, a break at the very end starts no further line.
+QStringList TAppLinkManager::ReadLines(QByteArrayView bytes) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = platform::text::decode(bytes).split(lineBreak);
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+TAppLinkItem::TAppLinkItem(const QString& appName, const QString& config, const QString& path)
+    : AppName(appName), Config(config), Path(path) {}
+
+bool TAppLinkManager::FromLines(const QStringList& lines, QString& errorText) {
+    if (lines.isEmpty()) {
+        errorText = QStringLiteral("List index out of bounds (0)");
+        return false;
+    }
+    qsizetype firstLink = 0;
+    QChar separator = QLatin1Char(':');
+    if (lines[0] == QLatin1String(kHeader)) {
+        if (lines.size() < 4) {
+            errorText = QStringLiteral("Invalid Data");
+            return false;
+        }
+        if (!platform::text::parseInt(lines[1])) {
+            errorText = NotAnInteger(lines[1]);
+            return false;
+        }
+        const std::optional<std::int32_t> behavior = platform::text::parseInt(lines[2]);
+        if (!behavior) {
+            errorText = NotAnInteger(lines[2]);
+            return false;
+        }
+        DefaultBehavior = *behavior;
+        DefaultConfig = lines[3];
+        firstLink = 4;
+        separator = QLatin1Char('|');
+    } else {
+        DefaultBehavior = BehaviorLastSelected;
+        DefaultConfig.clear();
+    }
+    for (qsizetype i = firstLink; i < lines.size(); ++i) {
+        if (std::optional<TAppLinkItem> item = ParseLink(lines[i], separator)) {
+            Items.push_back(std::move(*item));
+        }
+    }
+    return true;
+}
+
+QStringList TAppLinkManager::ToLines() const {
+    QStringList lines{QLatin1String(kHeader), QString::number(FormatNumber),
+                      QString::number(DefaultBehavior), DefaultConfig};
+    for (const TAppLinkItem& item : Items) {
+        lines << item.AppName + QLatin1Char('|') + item.Config + QLatin1Char('|') + item.Path;
+    }
+    return lines;
+}
+
+void TAppLinkManager::Load(const QString& configDir) {
+    QFile file(configDir + QLatin1String(FileName));
+    if (!file.exists()) {
+        LogFile.Info(kUnit, __LINE__, "TAppLinkManager::Load", "Failed to find AppLink.dat");
+        return;
+    }
+    const auto failed = [](const QString& why) {
+        LogFile.Error(kUnit, __LINE__, "TAppLinkManager::Load",
+                      ("Failed to open \"AppLink.dat\": " + why).toStdString());
+    };
+    if (!file.open(QIODevice::ReadOnly)) {
+        failed(file.errorString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        failed(file.errorString());
+        return;
+    }
+    const QStringList lines = ReadLines(bytes);
+    LogFile.Info(kUnit, __LINE__, "TAppLinkManager::Load", "--- Loading \"AppLink.dat\" ---");
+    if (LogFile.DebugEnabled) {
+        for (const QString& line : lines) LogFile.DebugF("%s", line.toUtf8().constData());
+    }
+    QString errorText;
+    if (!FromLines(lines, errorText)) {
+        failed(errorText);
+        return;
+    }
+    LogFile.Debug(kUnit, __LINE__, "TAppLinkManager::Load",
+                  "--- Total " + std::to_string(Items.size()) + " record(s) loaded ---");
+}
+
+bool TAppLinkManager::Save(const QString& configDir, QString* errorText) const {
+    QString text;
+    for (const QString& line : ToLines()) text += line + QLatin1String("\r\n");
+    // Written aside and renamed over, so a full disk never leaves half a file of links.
+    QSaveFile file(configDir + QLatin1String(FileName));
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.write(platform::text::encodeUtf16LEWithBom(text)) >= 0 &&
+                         file.commit();
+    if (!written && errorText != nullptr) *errorText = file.errorString();
+    return written;
+}
+
+int TAppLinkManager::FindMatch(const QString& path) const {
+    const QString upperPath = path.toUpper();
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+        const TAppLinkItem& item = Items[i];
+        if (item.Path.isEmpty() || !upperPath.contains(item.Path.toUpper())) continue;
+        LogFile.Debug(kUnit, __LINE__, "TAppLinkManager::FindMatch",
+                      ("Matching application found [AppName=" + item.AppName +
+                       ", Path=" + item.Path + ", Config=" + item.Config + "]")
+                          .toStdString());
+        return static_cast<int>(i);
+    }
+    return -1;
+}
