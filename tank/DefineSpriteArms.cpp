@@ -13,8 +13,12 @@ using platform::text::delphiTrunc;
 
 namespace {
 
-int Trunc(double v) { return int(delphiTrunc(v)); }
-int Round(double v) { return int(delphiRound(v)); }
+int Trunc(double v) {
+    return int(delphiTrunc(v));
+}
+int Round(double v) {
+    return int(delphiRound(v));
+}
 
 }  // namespace
 
@@ -96,8 +100,10 @@ void TArmsSprite::Advance(int moveCount) {
         TakeDamage(HitWalls(), 0);
         Speed += ShotAccel[Weapon] * moveCount / 1000;
         if (ShotMaxSpeed[Weapon] < Speed) Speed = ShotMaxSpeed[Weapon];
-        if (RangeTime > 0) RangeTime -= moveCount;
-        else SetLife(0);
+        if (RangeTime > 0)
+            RangeTime -= moveCount;
+        else
+            SetLife(0);
     }
     TLifeSprite::Advance(moveCount);
 }
@@ -148,7 +154,9 @@ void TArmsSprite::BeginDying() {
 
 // ---- TExploseSprite ----
 
-TExploseSprite::TExploseSprite(TSprite* parent, TPacked) : TImageSprite(parent) { Setup(); }
+TExploseSprite::TExploseSprite(TSprite* parent, TPacked) : TImageSprite(parent) {
+    Setup();
+}
 
 TExploseSprite::TExploseSprite(TSprite* parent, int x, int y, int level, int side)
     : TImageSprite(parent) {
@@ -239,8 +247,10 @@ void TExploseSprite::WreckWalls() {
             } else if (w >= 24 && w <= 27) {
                 // The half facing away from the blast centre stays.
                 int half;
-                if (y < x) half = x + y < 7 ? 28 : 30;
-                else half = x + y > 7 ? 32 : 34;
+                if (y < x)
+                    half = x + y < 7 ? 28 : 30;
+                else
+                    half = x + y > 7 ? 32 : 34;
                 after = half + GameRandom().Random(2);
             } else if ((w >= 28 && w <= 39) || (w >= 52 && w <= 55)) {
                 after = -1;

@@ -69,6 +69,8 @@ private:
 };
 
 // A shot or mine at (x, y) puts its blast block here.
-inline int BlastOrigin(double v) { return int(platform::text::delphiTrunc(v / 16 - 3)) * 16; }
+inline int BlastOrigin(double v) {
+    return int(platform::text::delphiTrunc(v / 16 - 3)) * 16;
+}
 
 }  // namespace tank

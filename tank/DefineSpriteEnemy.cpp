@@ -10,8 +10,12 @@ using platform::text::delphiRound;
 
 namespace {
 
-int Round(double v) { return int(delphiRound(v)); }
-int Rand(int range) { return GameRandom().Random(range); }
+int Round(double v) {
+    return int(delphiRound(v));
+}
+int Rand(int range) {
+    return GameRandom().Random(range);
+}
 
 }  // namespace
 
@@ -43,8 +47,10 @@ void TEnemyTank::Think() {
     const int fd = EnemyFireDenominator(DifficultyValues.FireDenominator, Kind, false);
     const int col = Round(X / 16), row = Round(Y / 16);
     StepCount += 1;
-    if (Smart && HitFlashTime <= 0) SteerSmart(col, row, fd);
-    else SteerRandomly(col, row, fd);
+    if (Smart && HitFlashTime <= 0)
+        SteerSmart(col, row, fd);
+    else
+        SteerRandomly(col, row, fd);
     Drive(Heading);
     FireAtRandom(fd);
 }
@@ -74,7 +80,7 @@ void TEnemyTank::SteerSmart(int col, int row, int fd) {
 }
 
 void TEnemyTank::SteerRandomly(int col, int row, int fd) {
-    bool allowed[5] = {row > 1, col < 39, row < 29, col > 1, true};
+    bool allowed[5] = {row > 1, col < 39, row<29, col> 1, true};
     if (HitFlashTime > 0) return;
     if (Speed != 0 && allowed[Direction] && Rand(fd) != StepCount % fd) return;
     const int reverse = (Heading + 2) & 3;
@@ -96,11 +102,16 @@ void TEnemyTank::FireAtRandom(int fd) {
         return;
     }
     if (WeaponTimer < 1 || Rand(WeaponTimer) != StepCount % WeaponTimer) return;
-    if (Weapon == 5 && Rand(5) != 0) Drive(5);
-    else Drive(6);
-    if (WeaponTimer < 2) WeaponTimer = 3 * fd;
-    else if (WeaponTimer < 3 * fd) WeaponTimer -= 1;
-    else WeaponTimer = DifficultyValues.WeaponIntervalAdjust + 6;
+    if (Weapon == 5 && Rand(5) != 0)
+        Drive(5);
+    else
+        Drive(6);
+    if (WeaponTimer < 2)
+        WeaponTimer = 3 * fd;
+    else if (WeaponTimer < 3 * fd)
+        WeaponTimer -= 1;
+    else
+        WeaponTimer = DifficultyValues.WeaponIntervalAdjust + 6;
 }
 
 void BuildCostMap(TCostMap& map, TCostMapMode mode) {
@@ -126,9 +137,12 @@ void CostMapSchedule() {
     if (!GameGeneral) return;
     int& counter = GameGeneral->CostMapCounter;
     counter -= 1;
-    if (counter == 180) BuildCostMap(HoverCostMap, cmHover);
-    else if (counter == 120) BuildCostMap(NormalCostMap, cmNormal);
-    else if (counter == 60) BuildCostMap(AntiSkidCostMap, cmAntiSkid);
+    if (counter == 180)
+        BuildCostMap(HoverCostMap, cmHover);
+    else if (counter == 120)
+        BuildCostMap(NormalCostMap, cmNormal);
+    else if (counter == 60)
+        BuildCostMap(AntiSkidCostMap, cmAntiSkid);
     else if (counter <= 0) {
         BuildCostMap(NormalCostMap, cmNormal);
         counter = 240;

@@ -1,10 +1,10 @@
 #include "tank/DefineSpriteGeneral.h"
 
 #include "platform/text/Text.h"
-#include "tank/DefineSpriteMaps.h"
-#include "tank/DefineSpriteText.h"
 #include "tank/DefineSpriteArms.h"
 #include "tank/DefineSpriteEnemy.h"
+#include "tank/DefineSpriteMaps.h"
+#include "tank/DefineSpriteText.h"
 #include "tank/GbkText.h"
 #include "tank/Random.h"
 
@@ -14,7 +14,6 @@
 namespace tank {
 
 std::unique_ptr<TGeneral> GameGeneral;
-
 
 namespace {
 
@@ -73,11 +72,11 @@ void TGeneral::CreateHud(int p) {
     auto* score = MakeText<TRollNumSprite>(engine_, x0, 10, nullptr, p);
     score->SetFormat("Sc%8.6d");
     rec.HudSprites[1] = score;
-    const int slotPos[6][2] = {{x0, 38},      {x0, 418},      {x0 + 72, 418},
-                               {x0, 446},     {x0 + 48, 446}, {x0 + 96, 446}};
+    const int slotPos[6][2] = {{x0, 38},  {x0, 418},      {x0 + 72, 418},
+                               {x0, 446}, {x0 + 48, 446}, {x0 + 96, 446}};
     for (int slot = 1; slot <= 6; ++slot)
-        rec.HudSprites[slot + 1] =
-            MakeText<TStringSprite>(engine_, slotPos[slot - 1][0], slotPos[slot - 1][1], nullptr, p);
+        rec.HudSprites[slot + 1] = MakeText<TStringSprite>(engine_, slotPos[slot - 1][0],
+                                                           slotPos[slot - 1][1], nullptr, p);
     for (int i = 1; i <= 7; ++i) {
         rec.HudSprites[i]->Alpha = 96;
         rec.HudSprites[i]->Transformed = DoDrawEx;
@@ -127,16 +126,30 @@ void TGeneral::SetPlayerTank(int p, TPlayerTank* tank) {
 TPlayerTank* TGeneral::GetPlayerTank(int p) const {
     return ValidPlayer(p) ? players_[p].Tank : nullptr;
 }
-int TGeneral::GetLives(int p) const { return ValidPlayer(p) ? players_[p].Lives : -1; }
-int TGeneral::GetScore(int p) const { return ValidPlayer(p) ? players_[p].Score : -1; }
-int TGeneral::GetCombo(int p) const { return ValidPlayer(p) ? players_[p].Combo : -1; }
-int TGeneral::GetMaxHits(int p) const { return ValidPlayer(p) ? players_[p].MaxHits : -1; }
-int TGeneral::GetBestCombo(int p) const { return ValidPlayer(p) ? players_[p].BestCombo : -1; }
+int TGeneral::GetLives(int p) const {
+    return ValidPlayer(p) ? players_[p].Lives : -1;
+}
+int TGeneral::GetScore(int p) const {
+    return ValidPlayer(p) ? players_[p].Score : -1;
+}
+int TGeneral::GetCombo(int p) const {
+    return ValidPlayer(p) ? players_[p].Combo : -1;
+}
+int TGeneral::GetMaxHits(int p) const {
+    return ValidPlayer(p) ? players_[p].MaxHits : -1;
+}
+int TGeneral::GetBestCombo(int p) const {
+    return ValidPlayer(p) ? players_[p].BestCombo : -1;
+}
 std::array<std::uint16_t, 32>* TGeneral::GetKillCounts(int p) {
     return ValidPlayer(p) ? &players_[p].KillCounts : nullptr;
 }
-bool TGeneral::GetInStage(int p) const { return ValidPlayer(p) && players_[p].InStage; }
-int TGeneral::GetJoinTimer(int p) const { return ValidPlayer(p) ? players_[p].JoinTimer : -1; }
+bool TGeneral::GetInStage(int p) const {
+    return ValidPlayer(p) && players_[p].InStage;
+}
+int TGeneral::GetJoinTimer(int p) const {
+    return ValidPlayer(p) ? players_[p].JoinTimer : -1;
+}
 void TGeneral::SetJoinTimer(int p, int ticks) {
     if (ValidPlayer(p)) players_[p].JoinTimer = ticks;
 }
@@ -189,9 +202,13 @@ TTankSprite* TGeneral::FindTankById(int id) const {
     return nullptr;
 }
 
-void TGeneral::RemoveTank(TTankSprite* tank) { std::erase(tanks_, tank); }
+void TGeneral::RemoveTank(TTankSprite* tank) {
+    std::erase(tanks_, tank);
+}
 
-void TGeneral::ForgetExplosion(TExploseSprite* blast) { std::erase(explosions_, blast); }
+void TGeneral::ForgetExplosion(TExploseSprite* blast) {
+    std::erase(explosions_, blast);
+}
 
 TExploseSprite* TGeneral::PopExplosion() {
     if (explosions_.empty()) return nullptr;
@@ -202,7 +219,9 @@ TExploseSprite* TGeneral::PopExplosion() {
 
 // ---- settings ----
 
-void TGeneral::SetMaxEnemies(int n) { MaxEnemies = std::clamp(n, 4, 20); }
+void TGeneral::SetMaxEnemies(int n) {
+    MaxEnemies = std::clamp(n, 4, 20);
+}
 
 void TGeneral::SetDifficulty(int d) {
     Difficulty = std::uint16_t(std::clamp(d, 0, 5));
@@ -231,9 +250,13 @@ void TGeneral::SetDrawEx(bool flag) {
 
 // ---- high scores ----
 
-void TGeneral::LoadHiscores() { hiscores_.Load(hiscoreFile_, DateNow()); }
+void TGeneral::LoadHiscores() {
+    hiscores_.Load(hiscoreFile_, DateNow());
+}
 
-void TGeneral::SaveHiscores() { hiscores_.Save(hiscoreFile_); }
+void TGeneral::SaveHiscores() {
+    hiscores_.Save(hiscoreFile_);
+}
 
 int TGeneral::InsertHiscore(std::string_view name, int score) {
     const int rank = hiscores_.Insert(name, score, DateNow());
@@ -248,8 +271,8 @@ TEnemyTank* TGeneral::CreateEnemyTank(int kind) {
     auto* tank = new TEnemyTank(engine_);
     tank->SetKind(kind + 4);
     tank->SetWeapon(EnemyKindWeapon[kind / 4]);
-    tank->SetAmmo(int(platform::text::delphiRound(AmmoCap[tank->Weapon] *
-                                                  DifficultyValues.AmmoPercent / 100.0)));
+    tank->SetAmmo(int(
+        platform::text::delphiRound(AmmoCap[tank->Weapon] * DifficultyValues.AmmoPercent / 100.0)));
     tank->SetLife(EnemyKindLife[kind]);
     tank->SetSpeedLevel(EnemyKindSpeed[kind] + DifficultyValues.SpeedLevelAdjust);
     tank->SetFireLevel(EnemyKindFire[kind] + DifficultyValues.FireLevelAdjust);
@@ -316,10 +339,18 @@ bool TGeneral::SpawnPlayer(int p, bool extra) {
     tank->SetKind(2 * p - 2);
     int weapon = 1, speed = 0, fire = 0, life, ammo, mode = 0;
     switch (Difficulty) {
-        case 0: speed = 1, fire = 1, life = 6, ammo = 2 * AmmoCap[weapon]; break;
-        case 1: life = 5, ammo = 2 * AmmoCap[weapon]; break;
-        case 2: life = 4, ammo = AmmoCap[weapon]; break;
-        default: life = 3, ammo = AmmoCap[weapon]; break;
+        case 0:
+            speed = 1, fire = 1, life = 6, ammo = 2 * AmmoCap[weapon];
+            break;
+        case 1:
+            life = 5, ammo = 2 * AmmoCap[weapon];
+            break;
+        case 2:
+            life = 4, ammo = AmmoCap[weapon];
+            break;
+        default:
+            life = 3, ammo = AmmoCap[weapon];
+            break;
     }
     if (rec.Name == "Quintbel") {
         speed = 2, fire = 2, life = 4, weapon = 4, ammo = 2 * AmmoCap[4], mode = 2;
@@ -498,8 +529,8 @@ void TGeneral::ClearBattlefield() {
 TSavedPlayer TGeneral::SavePlayerState(int p) const {
     if (p < 1 || p > playerCount_) return {};
     const TPlayerRecord& rec = players_[p];
-    return {rec.Score,  rec.Lives,         rec.Name, rec.HiscorePending,
-            rec.InStage, rec.NextExtraLife, keptLoadouts_[p - 1]};
+    return {rec.Score,         rec.Lives,           rec.Name, rec.HiscorePending, rec.InStage,
+            rec.NextExtraLife, keptLoadouts_[p - 1]};
 }
 
 void TGeneral::LoadPlayerState(int p, const TSavedPlayer& block) {
@@ -529,13 +560,26 @@ void TGeneral::RefreshHud(int p, int slot, bool blink) {
     }
     sprite->Visible = true;
     switch (slot) {
-        case 1: sprite->SetText(HudLivesText(rec.Lives)); break;
-        case 2: sprite->SetText(HudArmourText(tank->Life)); break;
-        case 3: sprite->SetText(HudWeaponText(tank->Weapon, tank->Ammo)); break;
-        case 4: sprite->SetText(HudSpeedText(tank->SpeedLevel)); break;
-        case 5: sprite->SetText(HudFireText(tank->FireLevel)); break;
-        case 6: sprite->SetText(HudModeText(tank->Mode)); break;
-        default: break;
+        case 1:
+            sprite->SetText(HudLivesText(rec.Lives));
+            break;
+        case 2:
+            sprite->SetText(HudArmourText(tank->Life));
+            break;
+        case 3:
+            sprite->SetText(HudWeaponText(tank->Weapon, tank->Ammo));
+            break;
+        case 4:
+            sprite->SetText(HudSpeedText(tank->SpeedLevel));
+            break;
+        case 5:
+            sprite->SetText(HudFireText(tank->FireLevel));
+            break;
+        case 6:
+            sprite->SetText(HudModeText(tank->Mode));
+            break;
+        default:
+            break;
     }
     TKeyframe k;
     sprite->CaptureKeyframe(k);
@@ -553,13 +597,17 @@ void TGeneral::RefreshHud(int p, int slot, bool blink) {
 
 void TGeneral::ApplyHudProcedure(TStringSprite* sprite, THudProcedure procedure) {
     switch (procedure) {
-        case hpHide: sprite->Visible = false; break;
+        case hpHide:
+            sprite->Visible = false;
+            break;
         case hpShowWhenAlive:
             if (sprite->Side >= 0 && sprite->Side <= playerCount_ &&
                 players_[sprite->Side].Lives > 0)
                 sprite->Visible = true;
             break;
-        case hpApplyDrawEx: sprite->Transformed = DoDrawEx; break;
+        case hpApplyDrawEx:
+            sprite->Transformed = DoDrawEx;
+            break;
         case hpFullAlpha: {
             sprite->ClearKeyframes();
             TKeyframe k;

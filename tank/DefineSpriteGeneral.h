@@ -176,5 +176,4 @@ private:
 // The director of the running game, created by the game window.
 extern std::unique_ptr<TGeneral> GameGeneral;
 
-
 }  // namespace tank

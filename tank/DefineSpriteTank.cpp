@@ -1,10 +1,10 @@
 #include "tank/DefineSpriteTank.h"
 
 #include "platform/text/Text.h"
-#include "tank/DefineSpriteMaps.h"
-#include "tank/DefineSpriteText.h"
 #include "tank/DefineSpriteArms.h"
 #include "tank/DefineSpriteGeneral.h"
+#include "tank/DefineSpriteMaps.h"
+#include "tank/DefineSpriteText.h"
 #include "tank/Random.h"
 
 #include <algorithm>
@@ -20,9 +20,15 @@ namespace {
 TGameWindowHooks* gWindowHooks = nullptr;
 TFieldItems* gFieldItems = nullptr;
 
-int Trunc(double v) { return int(delphiTrunc(v)); }
-int Round(double v) { return int(delphiRound(v)); }
-int Rand(int range) { return GameRandom().Random(range); }
+int Trunc(double v) {
+    return int(delphiTrunc(v));
+}
+int Round(double v) {
+    return int(delphiRound(v));
+}
+int Rand(int range) {
+    return GameRandom().Random(range);
+}
 
 }  // namespace
 
@@ -31,7 +37,9 @@ TChipsSprite* WallMap = nullptr;
 int EnemyFreezeTime = 0;
 int PlayerFreezeTime = 0;
 
-void SetGameWindowHooks(TGameWindowHooks* hooks) { gWindowHooks = hooks; }
+void SetGameWindowHooks(TGameWindowHooks* hooks) {
+    gWindowHooks = hooks;
+}
 
 void PlaySound(int index, bool broadcast) {
     if (!gWindowHooks) return;
@@ -46,18 +54,28 @@ TPictureCollectionItem* GamePicture(const char* name) {
     return GameImageList ? GameImageList->Find(QString::fromLatin1(name)) : nullptr;
 }
 
-void SetFieldItems(TFieldItems* items) { gFieldItems = items; }
-TFieldItems* FieldItems() { return gFieldItems; }
+void SetFieldItems(TFieldItems* items) {
+    gFieldItems = items;
+}
+TFieldItems* FieldItems() {
+    return gFieldItems;
+}
 
-int GroundChip(int col, int row) { return GroundMap ? GroundMap->GetChip(col, row) : -1; }
-int WallChip(int col, int row) { return WallMap ? WallMap->GetChip(col, row) : -1; }
+int GroundChip(int col, int row) {
+    return GroundMap ? GroundMap->GetChip(col, row) : -1;
+}
+int WallChip(int col, int row) {
+    return WallMap ? WallMap->GetChip(col, row) : -1;
+}
 void SetWallChip(int col, int row, int chip) {
     if (WallMap) WallMap->SetChip(col, row, chip);
 }
 
 // ---- TLifeSprite ----
 
-TLifeSprite::TLifeSprite(TSprite* parent) : TImageSprite(parent) { Collidable = true; }
+TLifeSprite::TLifeSprite(TSprite* parent) : TImageSprite(parent) {
+    Collidable = true;
+}
 
 void TLifeSprite::SetLife(int value) {
     if (value == Life) return;
@@ -201,10 +219,14 @@ void TTankSprite::NotifyHud(int slot, bool flash) {
 TRect TTankSprite::FrontRect() const {
     const int x = Trunc(X), y = Trunc(Y);
     switch (Direction) {
-        case 0: return Bounds(x - 8, y - 8, 48, 16);
-        case 1: return Bounds(x + 24, y - 8, 16, 48);
-        case 2: return Bounds(x - 8, y + 24, 48, 16);
-        default: return Bounds(x - 8, y - 8, 16, 48);
+        case 0:
+            return Bounds(x - 8, y - 8, 48, 16);
+        case 1:
+            return Bounds(x + 24, y - 8, 16, 48);
+        case 2:
+            return Bounds(x - 8, y + 24, 48, 16);
+        default:
+            return Bounds(x - 8, y - 8, 16, 48);
     }
 }
 
@@ -219,9 +241,12 @@ TRect TTankSprite::GetPaintRect() const {
 }
 
 void TTankSprite::ShowRingFreeze(int freezeTime) {
-    if (freezeTime > 5000) Ring->AnimStart = Ring->AnimCount;
-    else if (freezeTime > 1000) Ring->AnimStart = 2 * Ring->AnimCount;
-    else if (freezeTime > 0) Ring->AnimStart = 0;
+    if (freezeTime > 5000)
+        Ring->AnimStart = Ring->AnimCount;
+    else if (freezeTime > 1000)
+        Ring->AnimStart = 2 * Ring->AnimCount;
+    else if (freezeTime > 0)
+        Ring->AnimStart = 0;
     Ring->Visible = !Dying && (freezeTime > 1000 || ShieldTime >= 3000);
 }
 
@@ -261,8 +286,10 @@ void TTankSprite::Drive(int command) {
         Speed = std::max(0, Speed - brake);
     } else if (command == 5 || command == 6) {
         if (Heat >= MaxHeat || Cooldown > 0) return;
-        if (command == 5) Fire(0);
-        else if (Ammo > 0) Fire(Weapon);
+        if (command == 5)
+            Fire(0);
+        else if (Ammo > 0)
+            Fire(Weapon);
     }
 }
 
@@ -281,18 +308,28 @@ void TTankSprite::MoveOnLane(int moveCount) {
             ice += unsigned(GroundChip(col + s.dx, row + s.dy)) <= 3 ? 1 : 0;
         OnIce = ice >= 2;
     }
-    if (Direction == 0 || Direction == 2) X = 16.0 * col;
-    else Y = 16.0 * row;
+    if (Direction == 0 || Direction == 2)
+        X = 16.0 * col;
+    else
+        Y = 16.0 * row;
     const TStep d = DirectionStep(Direction);
     const double step = Speed / 10000.0 * moveCount;
     const double newX = X + step * d.dx, newY = Y + step * d.dy;
     const int tc = Round((8 * d.dx + newX) / 16), tr = Round((8 * d.dy + newY) / 16);
     bool passable;
     switch (Direction) {
-        case 0: passable = Passable(tc, tr) && Passable(tc + 1, tr); break;
-        case 1: passable = Passable(tc + 1, tr) && Passable(tc + 1, tr + 1); break;
-        case 2: passable = Passable(tc, tr + 1) && Passable(tc + 1, tr + 1); break;
-        default: passable = Passable(tc, tr) && Passable(tc, tr + 1); break;
+        case 0:
+            passable = Passable(tc, tr) && Passable(tc + 1, tr);
+            break;
+        case 1:
+            passable = Passable(tc + 1, tr) && Passable(tc + 1, tr + 1);
+            break;
+        case 2:
+            passable = Passable(tc, tr + 1) && Passable(tc + 1, tr + 1);
+            break;
+        default:
+            passable = Passable(tc, tr) && Passable(tc, tr + 1);
+            break;
     }
     if (!passable) PathClear = false;
     if (passable && PathClear) {
@@ -310,25 +347,36 @@ void TTankSprite::Advance(int moveCount) {
     }
     if (!Dying && SpawnTime <= 0) {
         switch (Mode) {
-            case 1: OverlayPattern = FloatMod(OverlayPattern + 3.0 * moveCount / 1000, 4); break;
-            case 2: OverlayPattern = Direction + 4; break;
-            case 3: OverlayPattern = Direction + 8; break;
+            case 1:
+                OverlayPattern = FloatMod(OverlayPattern + 3.0 * moveCount / 1000, 4);
+                break;
+            case 2:
+                OverlayPattern = Direction + 4;
+                break;
+            case 3:
+                OverlayPattern = Direction + 8;
+                break;
             case 4:
                 OverlayPattern = FloatMod(OverlayPattern + 3.0 * moveCount / 1000, 4) + 12;
                 break;
-            default: break;
+            default:
+                break;
         }
         if (ShieldTime > 0) {
             ShieldTime -= moveCount;
-            if (ShieldTime <= 0) Invulnerable = false;
-            else if (ShieldTime < 3000 && Ring->AnimStart == 0) Ring->Visible = false;
+            if (ShieldTime <= 0)
+                Invulnerable = false;
+            else if (ShieldTime < 3000 && Ring->AnimStart == 0)
+                Ring->Visible = false;
         }
         if (HitFlashTime > 0) {
             HitFlashTime -= moveCount;
             if (HitFlashTime <= 0) AnimStart = TankPattern(Direction);
         }
-        if (Speed > 0) MoveOnLane(moveCount);
-        else Direction = FacingDirection();
+        if (Speed > 0)
+            MoveOnLane(moveCount);
+        else
+            Direction = FacingDirection();
     }
     TLifeSprite::Advance(moveCount);
 }
@@ -341,23 +389,36 @@ void TTankSprite::HandleContact(TSprite* other, bool& done) {
         const double dxp = other->X - X, dyp = other->Y - Y;
         double ahead, side;
         switch (Direction) {
-            case 0: ahead = -dyp, side = dxp; break;
-            case 1: ahead = dxp, side = dyp; break;
-            case 2: ahead = dyp, side = dxp; break;
-            default: ahead = -dxp, side = dyp; break;
+            case 0:
+                ahead = -dyp, side = dxp;
+                break;
+            case 1:
+                ahead = dxp, side = dyp;
+                break;
+            case 2:
+                ahead = dyp, side = dxp;
+                break;
+            default:
+                ahead = -dxp, side = dyp;
+                break;
         }
         if (ahead >= 8 && side >= -24 && side <= 24) PathClear = false;
         return;
     }
     switch (kind) {
-        case TFieldItems::ikMine: TouchMine(other); break;
+        case TFieldItems::ikMine:
+            TouchMine(other);
+            break;
         case TFieldItems::ikFire:
             if (BurnImmunity > 0 || !items->FireBurning(other) || SameSide(other)) break;
             TakeDamage(1, other->Side);
             BurnImmunity = other->Side < 0 ? 1500 : 750;
             break;
-        case TFieldItems::ikCookie: items->ApplyCookie(other, this); break;
-        default: break;
+        case TFieldItems::ikCookie:
+            items->ApplyCookie(other, this);
+            break;
+        default:
+            break;
     }
 }
 
@@ -399,9 +460,15 @@ void TTankSprite::PaintOverlay(int x, int y) {
     if (Mode == 0 || !OverlayImage) return;
     int c;
     switch (Mode) {
-        case 3: c = 4; break;
-        case 4: c = -2; break;
-        default: c = (Speed > 0 && !OnIce) ? -2 : -1; break;
+        case 3:
+            c = 4;
+            break;
+        case 4:
+            c = -2;
+            break;
+        default:
+            c = (Speed > 0 && !OnIce) ? -2 : -1;
+            break;
     }
     const TStep d = DirectionStep(Direction);
     OverlayImage->Draw(*Engine->Surface, x + c * d.dx, y + c * d.dy, Trunc(OverlayPattern));
@@ -452,8 +519,10 @@ void TTankSprite::TakeDamage(int amount, int attackerSide) {
         int drop = -1;
         if (Active && Side > 0) {
             if (!LoseMode(drop)) {
-                if (SpeedLevel > FireLevel) SetSpeedLevel(SpeedLevel - 1);
-                else SetFireLevel(FireLevel - 1);
+                if (SpeedLevel > FireLevel)
+                    SetSpeedLevel(SpeedLevel - 1);
+                else
+                    SetFireLevel(FireLevel - 1);
             }
             SetShield(ShieldTime > 0 ? ShieldTime + 750 : 750);
         } else if (Active && Kind >= 4) {
@@ -644,13 +713,20 @@ void TPlayerTank::Think() {
     ShowRingFreeze(PlayerFreezeTime);
     if (Dying || !Active || PlayerFreezeTime > 0 || SpawnTime > 0 || !Input) return;
     const unsigned bits = Input->States();
-    if (bits & 1) Drive(0);
-    else if (bits & 2) Drive(2);
-    else if (bits & 4) Drive(3);
-    else if (bits & 8) Drive(1);
-    else Drive(4);
-    if (bits & 32) Drive(6);
-    else if (bits & 16) Drive(5);
+    if (bits & 1)
+        Drive(0);
+    else if (bits & 2)
+        Drive(2);
+    else if (bits & 4)
+        Drive(3);
+    else if (bits & 8)
+        Drive(1);
+    else
+        Drive(4);
+    if (bits & 32)
+        Drive(6);
+    else if (bits & 16)
+        Drive(5);
 }
 
 }  // namespace tank

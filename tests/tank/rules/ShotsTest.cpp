@@ -112,7 +112,9 @@ TEST_F(Shots, FrontalShieldAbsorbsShotsFromTheFront) {
         EXPECT_EQ(life - tank->Life, c.lifeLost);
         EXPECT_EQ(tank->Mode, c.modeAfter);
         EXPECT_EQ(world->Sounds.Count(11) > 0, c.shieldSound);
-        if (c.weapon == 3) EXPECT_EQ(tank->ShieldTime, 1500);
+        if (c.weapon == 3) {
+            EXPECT_EQ(tank->ShieldTime, 1500);
+        }
     }
 }
 

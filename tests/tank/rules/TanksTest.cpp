@@ -238,7 +238,7 @@ TEST_F(Tanks, TanksAheadStopEachOther) {
         bool stops;
     };
     const Case cases[] = {
-        {"8 ahead", 8, 0, true},        {"7 ahead overlaps", 7, 0, false},
+        {"8 ahead", 8, 0, true},         {"7 ahead overlaps", 7, 0, false},
         {"24 to the side", 8, 24, true}, {"25 to the side", 8, 25, false},
         {"behind", -8, 0, false},
     };

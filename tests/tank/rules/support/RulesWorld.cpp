@@ -1,8 +1,8 @@
 #include "RulesWorld.h"
 
+#include "tank/DefineSpriteEnemy.h"
 #include "tank/DefineSpriteMaps.h"
 #include "tank/DefineSpriteText.h"
-#include "tank/DefineSpriteEnemy.h"
 
 #include <QImage>
 
@@ -23,14 +23,14 @@ struct TPictureLayout {
 
 // Names, pattern sizes and counts of the game's picture list.
 constexpr TPictureLayout Layout[] = {
-    {"B_Normal", 16, 16, 4, 2},   {"B_Repid", 16, 16, 4, 2},    {"B_Fire", 16, 16, 4, 2},
-    {"B_Armor", 16, 16, 4, 2},    {"B_Explose", 16, 16, 4, 2},  {"B_Mine", 16, 16, 4, 5},
-    {"_B_16", 16, 16, 8, 1},      {"_B_32A", 32, 32, 8, 1},     {"_B_32B", 32, 32, 8, 1},
-    {"_B_48", 48, 48, 8, 1},      {"_B_Explose", 16, 16, 9, 8}, {"_B_Fire", 16, 16, 8, 3},
-    {"Tank Out", 32, 32, 8, 1},   {"Tank_L", 32, 32, 16, 1},    {"Tank_M", 32, 32, 8, 1},
-    {"Tank_T", 48, 48, 8, 3},     {"Tank", 32, 32, 28, 8},      {"Flag", 32, 32, 8, 3},
-    {"Back", 16, 16, 68, 1},      {"Shadow", 16, 16, 192, 1},   {"Cookie", 32, 32, 25, 1},
-    {"Text", 12, 24, 16, 16},     {"Text2", 8, 16, 16, 16},     {"Text3", 18, 36, 16, 16},
+    {"B_Normal", 16, 16, 4, 2}, {"B_Repid", 16, 16, 4, 2},    {"B_Fire", 16, 16, 4, 2},
+    {"B_Armor", 16, 16, 4, 2},  {"B_Explose", 16, 16, 4, 2},  {"B_Mine", 16, 16, 4, 5},
+    {"_B_16", 16, 16, 8, 1},    {"_B_32A", 32, 32, 8, 1},     {"_B_32B", 32, 32, 8, 1},
+    {"_B_48", 48, 48, 8, 1},    {"_B_Explose", 16, 16, 9, 8}, {"_B_Fire", 16, 16, 8, 3},
+    {"Tank Out", 32, 32, 8, 1}, {"Tank_L", 32, 32, 16, 1},    {"Tank_M", 32, 32, 8, 1},
+    {"Tank_T", 48, 48, 8, 3},   {"Tank", 32, 32, 28, 8},      {"Flag", 32, 32, 8, 3},
+    {"Back", 16, 16, 68, 1},    {"Shadow", 16, 16, 192, 1},   {"Cookie", 32, 32, 25, 1},
+    {"Text", 12, 24, 16, 16},   {"Text2", 8, 16, 16, 16},     {"Text3", 18, 36, 16, 16},
 };
 
 // A small generator of its own so the stage does not depend on the game's draws.
@@ -111,9 +111,12 @@ void TRulesWorld::GenerateStage(std::uint32_t seed) {
     for (int r = 1; r <= 30; ++r) {
         for (int c = 1; c <= 40; ++c) {
             if (Ground->GetChip(c, r) >= 4) continue;
-            if (rnd.Next(5) == 0) Walls->SetChip(c, r, rnd.Next(36) + 24);
-            else if (rnd.Next(15) == 0) Walls->SetChip(c, r, rnd.Next(8) + 8);
-            else if (rnd.Next(40) == 0) Walls->SetChip(c, r, rnd.Next(4) + 60);
+            if (rnd.Next(5) == 0)
+                Walls->SetChip(c, r, rnd.Next(36) + 24);
+            else if (rnd.Next(15) == 0)
+                Walls->SetChip(c, r, rnd.Next(8) + 8);
+            else if (rnd.Next(40) == 0)
+                Walls->SetChip(c, r, rnd.Next(4) + 60);
         }
     }
     FillChipBlock(*Walls, 19, 28, 4, 3, 24);
@@ -135,10 +138,10 @@ std::uint64_t TRulesWorld::StateHash() const {
     std::uint64_t h = 14695981039346656037ull;
     for (int i = 0; i < GameGeneral->TankCount(); ++i) {
         const TTankSprite* t = GameGeneral->Tanks(i);
-        for (std::int64_t v : {std::int64_t(t->X * 1000), std::int64_t(t->Y * 1000),
-                               std::int64_t(t->Life), std::int64_t(t->Kind),
-                               std::int64_t(t->Speed), std::int64_t(t->Ammo),
-                               std::int64_t(t->Heat), std::int64_t(t->UniqueId)})
+        for (std::int64_t v :
+             {std::int64_t(t->X * 1000), std::int64_t(t->Y * 1000), std::int64_t(t->Life),
+              std::int64_t(t->Kind), std::int64_t(t->Speed), std::int64_t(t->Ammo),
+              std::int64_t(t->Heat), std::int64_t(t->UniqueId)})
             Mix(h, v);
     }
     for (int p = 0; p <= GameGeneral->PlayerCount(); ++p) {
