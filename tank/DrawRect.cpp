@@ -6,21 +6,6 @@
 
 namespace tank {
 
-TRect Bounds(int left, int top, int width, int height) {
-    return {left, top, left + width, top + height};
-}
-
-bool RectsOverlap(const TRect& a, const TRect& b) {
-    if (a.Left >= a.Right || a.Top >= a.Bottom || b.Left >= b.Right || b.Top >= b.Bottom) {
-        return false;
-    }
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
-bool RectInside(const TRect& a, const TRect& b) {
-    return a.Left >= b.Left && a.Right <= b.Right && a.Top >= b.Top && a.Bottom <= b.Bottom;
-}
-
 TRect IntersectRects(const TRect& a, const TRect& b) {
     return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
             std::min(a.Bottom, b.Bottom)};

@@ -20,12 +20,23 @@ struct TRect {
     bool operator==(const TRect&) const = default;
 };
 
-TRect Bounds(int left, int top, int width, int height);
+inline TRect Bounds(int left, int top, int width, int height) {
+    return {left, top, left + width, top + height};
+}
+
 // Strict: rectangles that only share an edge do not overlap; an empty one overlaps nothing,
 // not even a rectangle around it.
-bool RectsOverlap(const TRect& a, const TRect& b);
+inline bool RectsOverlap(const TRect& a, const TRect& b) {
+    if (a.Left >= a.Right || a.Top >= a.Bottom || b.Left >= b.Right || b.Top >= b.Bottom) {
+        return false;
+    }
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
 // a lies inside b (equal rectangles lie inside each other).
-bool RectInside(const TRect& a, const TRect& b);
+inline bool RectInside(const TRect& a, const TRect& b) {
+    return a.Left >= b.Left && a.Right <= b.Right && a.Top >= b.Top && a.Bottom <= b.Bottom;
+}
 // No emptiness test.
 TRect IntersectRects(const TRect& a, const TRect& b);
 TRect UnionRects(const TRect& a, const TRect& b);

@@ -12,10 +12,11 @@ TDXTimer::TDXTimer() {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(1);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    if (qGuiApp) {
-        active_ = qGuiApp->applicationState() == Qt::ApplicationActive;
+    // Only a GUI application knows whether it is active; without one the timer counts as active.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        active_ = app->applicationState() == Qt::ApplicationActive;
         stateConnection_ = QObject::connect(
-            qGuiApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState state) {
+            app, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState state) {
                 SetApplicationActive(state == Qt::ApplicationActive);
             });
     }

@@ -1,0 +1,168 @@
+// Frames per second of a busy battle: two full tile maps, 200 moving sprites of which 20 turn
+// and fade, drawn offscreen once by dirty rectangles and once repainted in full every frame.
+
+#include "tank/DefineSpriteMaps.h"
+#include "tank/Random.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace tank;
+using platform::dx::TDirectDrawSurface;
+using platform::dx::TDXImageList;
+using platform::dx::TPictureCollectionItem;
+
+namespace {
+
+QImage pictureOf(int width, int height, int salt, bool holes) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool hole = holes && ((x + y + salt) % 5 == 0);
+            image.setPixel(x, y, hole ? 0 : qRgb((x * 5 + salt) & 255, (y * 3) & 255, salt & 255));
+        }
+    return image;
+}
+
+struct Battle {
+    TDXImageList list;
+    TDirectDrawSurface screen{640, 480};
+    TDirectDrawSurface cache{640, 480};
+    TDirectDrawSurface background;
+    TSpriteEngine engine;
+    TChipsSprite* ground = nullptr;
+    TChipsSprite* wall = nullptr;
+    std::vector<TImageSprite*> sprites;
+
+    Battle() {
+        DirtyRects.Clear();
+        DirtyRects.ClipRect = {0, 0, 640, 480};
+        DirtyRects.MergeArea = 1024;
+        TPictureCollectionItem& back = list.Add("Back", 16, 16);
+        back.SetPicture(pictureOf(16 * 17, 16 * 4, 1, true));
+        TPictureCollectionItem& shadow = list.Add("Shadow", 16, 16);
+        shadow.SetPicture(pictureOf(16 * 16, 16 * 16, 2, true));
+        TPictureCollectionItem& tank = list.Add("Tank", 32, 32);
+        tank.SetPicture(pictureOf(32 * 28, 32 * 8, 3, true));
+        background.Assign(pictureOf(128, 128, 4, false));
+
+        engine.SetSurface(&screen);
+        engine.X = engine.Y = -16;
+        ground = new TChipsSprite(&engine);
+        wall = new TChipsSprite(&engine);
+        for (TChipsSprite* map : {ground, wall}) {
+            map->ChipWidth = map->ChipHeight = 16;
+            map->SetLayerImage(0, &back);
+        }
+        ground->SetMapSize(42, 32, 2);
+        ground->SetLayerImage(0, &back);
+        ground->SetLayerImage(1, &shadow);
+        ground->SetLayerAlpha(1, 96);
+        ground->Background = &background;
+        ground->BackgroundOrigin = {16, 16};
+        ground->CacheSurface = &cache;
+        ground->SetZ(-3);
+        wall->SetMapSize(42, 32, 1);
+        wall->SetLayerImage(0, &back);
+        wall->SetZ(8);
+        TRandom r(5);
+        for (int row = 0; row < 32; ++row)
+            for (int col = 0; col < 42; ++col) {
+                ground->PutChip(col, row, r.Random(8));
+                wall->PutChip(col, row, 8 + r.Random(16));  // cover everywhere
+            }
+        ground->SetLayer(1);
+        for (int row = 0; row < 32; ++row)
+            for (int col = 0; col < 42; ++col)
+                ground->PutChip(col, row, ShadowChipAt(*wall, col, row) & 255);
+        ground->SetLayer(0);
+        ground->BuildCache();
+        for (int i = 0; i < 200; ++i) {
+            auto* s = new TImageSprite(&engine);
+            s->AssignImage(&tank);
+            s->X = 16 + r.Random(600);
+            s->Y = 16 + r.Random(440);
+            s->SetZ(r.Random(3) == 0 ? 10 : r.Random(5));
+            if (i < 20) {
+                s->Transformed = true;
+                s->Alpha = 160;
+            }
+            s->AnimPos = r.Random(200);
+            sprites.push_back(s);
+        }
+    }
+
+    void tick(int t) {
+        for (std::size_t i = 0; i < sprites.size(); ++i) {
+            TImageSprite* s = sprites[i];
+            const int dir = int(i + std::size_t(t / 60)) % 4;
+            s->X += dir == 1 ? 1 : dir == 3 ? -1 : 0;
+            s->Y += dir == 2 ? 1 : dir == 0 ? -1 : 0;
+            if (s->Transformed) s->Angle = (s->Angle + 3) & 255;
+        }
+        AnimateMapChips(t, *ground, *wall);
+        ground->RefreshChangedCells();
+        wall->RefreshChangedCells();
+    }
+
+    void draw() {
+        engine.FreeDead();
+        std::vector<TSprite*> stack{&engine};
+        while (!stack.empty()) {
+            TSprite* s = stack.back();
+            stack.pop_back();
+            s->RecordDrawState();
+            for (int c = s->Count() - 1; c >= 0; --c) stack.push_back(s->Items(c));
+        }
+        engine.SpreadDirty();
+        engine.DrawAll();
+        DirtyRects.Clear();
+    }
+};
+
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// ticksEvery: the logic moves the scene on every n-th frame (the game's 5 ms timer brings a
+// logic tick about every third frame).
+void run(const char* name, bool full, int ticksEvery, int frames) {
+    Battle battle;
+    battle.draw();
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuStart = cpuMs();
+    for (int f = 1; f <= frames; ++f) {
+        if (f % ticksEvery == 0) battle.tick(f / ticksEvery);
+        if (full) battle.ground->InvalidateAll();
+        battle.draw();
+    }
+    const double cpu = (cpuMs() - cpuStart) / frames;
+    const double wall = double(timer.nsecsElapsed()) / 1e6 / frames;
+    std::printf("%-34s %8.1f fps %8.3f ms/frame (wall %.3f ms)\n", name, 1000.0 / cpu, cpu, wall);
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+    if (argc > 1) {  // one path alone, for a profiler
+        run("dirty rectangles, moving each frame", false, 1, 3000);
+        return 0;
+    }
+    constexpr int kFrames = 600;
+    std::printf(
+        "busy scene: two full 42x32 maps, 200 moving sprites (20 turned, alpha 160), "
+        "%d frames; figures in thread CPU time\n",
+        kFrames);
+    run("dirty rectangles, moving each frame", false, 1, kFrames);
+    run("full repaint, moving each frame", true, 1, kFrames);
+    run("dirty rectangles, tick every 3rd", false, 3, kFrames);
+    run("full repaint, tick every 3rd", true, 3, kFrames);
+    return 0;
+}
