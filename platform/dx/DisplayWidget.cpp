@@ -1,5 +1,10 @@
 #include "platform/dx/DisplayWidget.h"
 
+#include "platform/dx/Input.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -51,6 +56,38 @@ void TDXDraw::paintEvent(QPaintEvent*) {
         for (const QRect& r : border) p.fillRect(r, Qt::black);
     }
     p.drawImage(target, front_);
+}
+
+namespace {
+
+class KeyboardFeed : public QObject {
+public:
+    explicit KeyboardFeed(QWidget* window) : QObject(window), window_(window) {
+        qGuiApp->installEventFilter(this);
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                [](Qt::ApplicationState state) {
+                    if (state != Qt::ApplicationActive) Keyboard().Clear();
+                });
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (widget && (widget == window_ || window_->isAncestorOf(widget))) {
+            Keyboard().KeyEvent(*static_cast<QKeyEvent*>(event));
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+}  // namespace
+
+void FeedKeyboard(QWidget* window) {
+    new KeyboardFeed(window);
 }
 
 }  // namespace platform::dx

@@ -25,4 +25,9 @@ private:
     QImage front_;
 };
 
+// Feeds the key events of a window and its children into Keyboard() without taking them away
+// from the window, and releases every key when the application loses the focus. Lives as long
+// as the window.
+void FeedKeyboard(QWidget* window);
+
 }  // namespace platform::dx

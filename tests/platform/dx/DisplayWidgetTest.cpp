@@ -1,0 +1,86 @@
+#include "platform/dx/DisplayWidget.h"
+#include "platform/dx/Input.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+
+using namespace platform::dx;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "dx_widget_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication instance(argc, argv);
+    return instance;
+}
+
+void paintTestPicture(TDirectDrawSurface& surface) {
+    for (int y = 0; y < 480; y += 16)
+        for (int x = 0; x < 640; x += 16)
+            surface.Fill(QRect(x, y, 16, 16), qRgb(x * 255 / 640, y * 255 / 480, 128));
+}
+
+}  // namespace
+
+TEST(DXDrawWidget, PresentsOnlyTheFlippedRectangles) {
+    app();
+    TDXDraw display;
+    display.resize(640, 480);
+    display.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
+    display.Initialize();
+    paintTestPicture(*display.Surface());
+    const QRect part(100, 100, 64, 48);
+    display.Flip(std::span<const QRect>(&part, 1));
+    QImage shown = display.grab().toImage();
+    EXPECT_EQ(shown.pixel(120, 120), display.Surface()->Image().pixel(120, 120));
+    EXPECT_EQ(shown.pixel(20, 20), qRgb(0, 0, 0));  // not presented yet
+    display.Flip();
+    shown = display.grab().toImage();
+    EXPECT_EQ(shown.pixel(20, 20), display.Surface()->Image().pixel(20, 20));
+    EXPECT_EQ(shown.pixel(639, 479), display.Surface()->Image().pixel(639, 479));
+}
+
+TEST(DXDrawWidget, LargerWindowsScaleByWholeFactorsOnBlack) {
+    app();
+    TDXDraw display;
+    display.resize(1280, 1024);
+    display.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
+    display.Initialize();
+    paintTestPicture(*display.Surface());
+    display.Flip();
+    const QImage shown = display.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(1280, 1024));
+    const QImage& picture = display.Surface()->Image();
+    EXPECT_EQ(shown.pixel(10, 10), qRgb(0, 0, 0));  // the bar above
+    EXPECT_EQ(shown.pixel(0, 32), picture.pixel(0, 0));
+    EXPECT_EQ(shown.pixel(1, 33), picture.pixel(0, 0));  // one pixel, four on screen
+    EXPECT_EQ(shown.pixel(1279, 991), picture.pixel(639, 479));
+    EXPECT_EQ(shown.pixel(1279, 1000), qRgb(0, 0, 0));
+}
+
+TEST(DXDrawWidget, WindowKeysReachTheKeyboardState) {
+    app();
+    QWidget window;
+    auto* display = new TDXDraw(&window);
+    window.resize(640, 480);
+    FeedKeyboard(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Keyboard().Clear();
+    QTest::keyPress(display, Qt::Key_W);
+    EXPECT_TRUE(Keyboard().Key(0x57));
+    QTest::keyRelease(display, Qt::Key_W);
+    EXPECT_FALSE(Keyboard().Key(0x57));
+    QTest::keyPress(display, Qt::Key_5, Qt::KeypadModifier);
+    EXPECT_TRUE(Keyboard().Key(0x65));
+    QWidget other;
+    QTest::keyPress(&other, Qt::Key_A);  // another window's keys are not the game's
+    EXPECT_FALSE(Keyboard().Key(0x41));
+}
