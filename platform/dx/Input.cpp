@@ -2,6 +2,7 @@
 
 #include "platform/keys/Keys.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 #include <SDL.h>
@@ -41,6 +42,8 @@ TDXInput::~TDXInput() {
 
 void TDXInput::Update() {
     States.reset();
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (ActiveOnly && app && app->applicationState() != Qt::ApplicationActive) return;
     if (KeyboardEnabled) {
         const TKeyboardState& keyboard = Keyboard();
         for (int state = 0; state < StateCount; ++state) {

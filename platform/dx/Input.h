@@ -47,7 +47,7 @@ public:
     std::array<std::array<std::uint8_t, KeysPerState>, StateCount> KeyAssigns{};
     bool KeyboardEnabled = true;
     bool UseDirectInput = true;
-    bool ActiveOnly = true;
+    bool ActiveOnly = true;  // no input while another application has the focus
 
     struct TJoystick {
         bool Enabled = false;
@@ -58,7 +58,8 @@ public:
         int DeadZoneY = 50;
     } Joystick;
 
-    // Reads the keyboard state and, when enabled, the joystick into States.
+    // Reads the keyboard state and, when enabled, the joystick into States (nothing while the
+    // application is inactive and ActiveOnly is set).
     void Update();
 
 private:
