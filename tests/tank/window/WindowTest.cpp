@@ -1,0 +1,306 @@
+// The menu, the saved-game list and the game window on a real display.
+
+#include "tank/CommonDM.h"
+#include "tank/LoadFm.h"
+#include "tank/Main.h"
+#include "tank/ModeSelectFm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace tank {
+namespace {
+
+constexpr QRgb Red = 0xFFFF0000;
+
+// Runs body on the modal window of type W once it is shown.
+template <typename W>
+void whenModal(std::function<void(W&)> body) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, body] {
+        if (auto* w = dynamic_cast<W*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            body(*w);
+            return;
+        }
+        QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+bool runsFrames(TfmMain& game, int frames, int ticks) {
+    const int f = game.FrameCount + frames;
+    const int t = game.Clock.TickCount + ticks;
+    return QTest::qWaitFor([&] { return game.FrameCount >= f && game.Clock.TickCount >= t; }, 5000);
+}
+
+TSaveRecord saveRecord(int type, int stage) {
+    TSaveRecord rec;
+    rec.GameType = type;
+    rec.GameStartTime = 46000.5;  // 12:00:00
+    rec.SaveTime = 46000.75;      // 18:00:00
+    rec.StartDifficulty = 2;
+    rec.Difficulty = 4;
+    rec.StartCredits = 5;
+    rec.Credits = 3;
+    rec.StageIndex = std::uint16_t(stage + 1);
+    rec.StageNumber = std::uint16_t(stage);
+    return rec;
+}
+
+void writeSave(const QString& path, int type, int stage) {
+    TSaveRecord rec = saveRecord(type, stage);
+    ASSERT_TRUE(WriteSaveFile(path, rec));
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        previous_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+    }
+    void TearDown() override { QDir::setCurrent(previous_); }
+
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+QString cell(const TfmLoad& list, int row, int column) {
+    const QTableWidgetItem* item = list.StringGrid1()->item(row - 1, column);
+    return item ? item->text() : QString();
+}
+
+TEST_F(WindowTest, SavedGameListWithoutSavesHasOneEmptyRow) {
+    TfmLoad list(nullptr);
+    EXPECT_EQ(list.StringGrid1()->rowCount(), 1);
+    EXPECT_EQ(list.StringGrid1()->columnCount(), 11);
+    EXPECT_EQ(list.StringGrid1()->horizontalHeaderItem(1)->text(), QStringLiteral(" 文件位置"));
+    EXPECT_EQ(cell(list, 1, 1), QString());
+    EXPECT_EQ(list.SaveCount, 0);
+    EXPECT_FALSE(list.bnOK()->isEnabled());
+    EXPECT_FALSE(list.bnDelete()->isEnabled());
+    // A double-click closes the list with OK but nothing to load.
+    list.show();
+    list.StringGrid1DblClick();
+    EXPECT_EQ(list.result(), QDialog::Accepted);
+    EXPECT_TRUE(list.SelectedFile.isEmpty());
+}
+
+TEST_F(WindowTest, SavedGameListCountsOnlyReadableFiles) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Save")));
+    writeSave(QStringLiteral("Save/Tank0001.sav"), 0, 7);
+    QFile broken(QStringLiteral("Save/Tank0002.sav"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(SaveRecordSize, 'x'));
+    broken.close();
+    writeSave(QStringLiteral("Save/Tank0003.SAV"), 5, 12);
+    writeSave(QStringLiteral("Save/Tank0004.txt"), 0, 1);
+
+    TfmLoad list(nullptr);
+    ASSERT_EQ(list.SaveCount, 2);
+    EXPECT_EQ(list.StringGrid1()->rowCount(), 2);
+    struct Expected {
+        int row;
+        int column;
+        QString text;
+    };
+    const std::vector<Expected> cells{
+        {1, 0, QStringLiteral("  1")},      {1, 1, QStringLiteral("Save\\Tank0001.sav")},
+        {1, 2, QStringLiteral("本机游戏")}, {1, 3, QStringLiteral("  7")},
+        {1, 9, QStringLiteral(" 2/ 4")},    {1, 10, QStringLiteral(" 5/ 3")},
+        {2, 0, QStringLiteral("  2")},      {2, 1, QStringLiteral("Save\\Tank0003.SAV")},
+        {2, 2, QStringLiteral("(未知的)")}, {2, 3, QStringLiteral(" 12")},
+    };
+    for (const Expected& e : cells)
+        EXPECT_EQ(cell(list, e.row, e.column), e.text) << e.row << "," << e.column;
+    EXPECT_TRUE(cell(list, 1, 7).contains(QStringLiteral("12")));
+    EXPECT_TRUE(cell(list, 1, 8).contains(QStringLiteral("18")));
+
+    EXPECT_EQ(list.SelectedFile, QStringLiteral("Save\\Tank0001.sav"));
+    EXPECT_TRUE(list.bnOK()->isEnabled());
+    list.StringGrid1SelectCell(4, 2);
+    EXPECT_EQ(list.SelectedFile, QStringLiteral("Save\\Tank0003.SAV"));
+}
+
+TEST_F(WindowTest, DeletingSavesRefreshesTheList) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Save")));
+    writeSave(QStringLiteral("Save/Tank0001.sav"), 0, 3);
+    TfmLoad list(nullptr);
+    ASSERT_EQ(list.SaveCount, 1);
+
+    // A file gone behind the list's back cannot be deleted: nothing changes.
+    ASSERT_TRUE(QFile::rename(QStringLiteral("Save/Tank0001.sav"), QStringLiteral("elsewhere")));
+    list.bnDeleteClick();
+    EXPECT_EQ(cell(list, 1, 1), QStringLiteral("Save\\Tank0001.sav"));
+    EXPECT_TRUE(list.bnDelete()->isEnabled());
+
+    ASSERT_TRUE(QFile::rename(QStringLiteral("elsewhere"), QStringLiteral("Save/Tank0001.sav")));
+    list.bnDeleteClick();
+    EXPECT_FALSE(QFile::exists(QStringLiteral("Save/Tank0001.sav")));
+    EXPECT_EQ(list.SaveCount, 0);
+    EXPECT_EQ(list.StringGrid1()->rowCount(), 1);
+    EXPECT_EQ(cell(list, 1, 1), QString());
+    EXPECT_FALSE(list.bnOK()->isEnabled());
+    EXPECT_FALSE(list.bnDelete()->isEnabled());
+}
+
+TEST_F(WindowTest, MenuHighlightsFollowTheMouse) {
+    TfmModeSelect menu;
+    struct Case {
+        void (TfmModeSelect::*move)();
+        int shown;
+        QString color;
+    };
+    const std::vector<Case> cases{
+        {&TfmModeSelect::sbSimpleMouseMove, 1, QStringLiteral("#ebd07e")},
+        {&TfmModeSelect::sbNetworkMouseMove, 2, QStringLiteral("#ebd07e")},
+        {&TfmModeSelect::sbOptionMouseMove, 3, QStringLiteral("#ebd07e")},
+        {&TfmModeSelect::sbExitMouseMove, 4, QStringLiteral("#ebd07e")},
+        {&TfmModeSelect::sbLoadMouseMove, 0, QStringLiteral("#fff7a0")},
+        {&TfmModeSelect::ImageMouseMove, 0, QStringLiteral("#ebd07e")},
+    };
+    menu.show();
+    for (const Case& c : cases) {
+        (menu.*c.move)();
+        for (int entry = 1; entry <= 4; ++entry)
+            EXPECT_EQ(menu.HighlightImage(entry)->isVisible(), entry == c.shown)
+                << "shown " << c.shown << " entry " << entry;
+        EXPECT_TRUE(menu.sbLoad()->styleSheet().contains(c.color)) << c.shown;
+    }
+}
+
+TEST_F(WindowTest, SingleGameRunsItsLoopAndReturnsToTheMenu) {
+    TfmModeSelect menu;
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    bool ran = false;
+    whenModal<TfmMain>([&](TfmMain& game) {
+        EXPECT_FALSE(menu.isVisible());
+        EXPECT_EQ(game.Mode, gmSingle);
+        EXPECT_EQ(game.windowTitle(), QStringLiteral("Ferrobrand - 单机"));
+        EXPECT_EQ(game.DXDraw->size(), QSize(640, 480));
+        ran = runsFrames(game, 20, 20);
+        EXPECT_EQ(GameState, gsHighScores);
+        // Esc alone leaves the game running.
+        QTest::keyClick(game.DXDraw, Qt::Key_Escape);
+        EXPECT_TRUE(game.isVisible());
+        game.close();
+    });
+    QTest::mouseClick(menu.sbSimple(), Qt::LeftButton);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(menu.isVisible());
+}
+
+TEST_F(WindowTest, FullScreenAndBackKeepsThePicture) {
+    TfmModeSelect menu;
+    menu.show();
+    whenModal<TfmMain>([&](TfmMain& game) {
+        auto& item = game.DXImageList.Add(QStringLiteral("Block"), 32, 32);
+        QImage red(32, 32, QImage::Format_ARGB32);
+        red.fill(Red);
+        item.SetPicture(red);
+        auto* block = new TImageSprite(&game.DXSpriteEngine.Engine());
+        block->AssignImage(&item);
+        block->X = 116;  // screen (100, 100)
+        block->Y = 116;
+        ASSERT_TRUE(runsFrames(game, 3, 1));
+        EXPECT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), Red);
+        EXPECT_EQ(game.DXDraw->grab().toImage().pixel(110, 110), Red);
+
+        QTest::keyClick(game.DXDraw, Qt::Key_F4);
+        EXPECT_TRUE(game.FullScreen());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return game.DXDraw->width() > 640; }, 3000));
+        ASSERT_TRUE(runsFrames(game, 3, 1));
+        EXPECT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), Red);
+        const QRect shown =
+            platform::dx::TDXDraw::PresentationRect(game.DXDraw->size(), QSize(640, 480));
+        const double scale = shown.width() / 640.0;
+        const QImage full = game.DXDraw->grab().toImage();
+        EXPECT_EQ(full.pixel(shown.left() + int(110 * scale), shown.top() + int(110 * scale)), Red);
+        EXPECT_EQ(full.pixel(shown.left() + int(90 * scale), shown.top() + int(90 * scale)),
+                  0xFF000000u);
+
+        QTest::keyClick(game.DXDraw, Qt::Key_F4);
+        EXPECT_FALSE(game.FullScreen());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return game.DXDraw->width() == 640; }, 3000));
+        ASSERT_TRUE(runsFrames(game, 3, 1));
+        EXPECT_EQ(game.size(), QSize(640, 480));
+        EXPECT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), Red);
+        EXPECT_EQ(game.DXDraw->grab().toImage().pixel(110, 110), Red);
+        game.close();
+    });
+    QTest::mouseClick(menu.sbSimple(), Qt::LeftButton);
+    EXPECT_TRUE(menu.isVisible());
+}
+
+class Saboteur : public TSprite {
+public:
+    using TSprite::TSprite;
+    void Advance(int) override { throw std::runtime_error("sabotaged"); }
+};
+
+TEST_F(WindowTest, AnErrorInATickEndsOnlyTheGame) {
+    TfmModeSelect menu;
+    menu.show();
+    bool ended = false;
+    whenModal<TfmMain>([&](TfmMain& game) {
+        ASSERT_TRUE(runsFrames(game, 2, 2));
+        new Saboteur(&game.DXSpriteEngine.Engine());
+        ended = QTest::qWaitFor([&] { return !game.isVisible(); }, 3000);
+        if (!ended) game.close();
+    });
+    QTest::mouseClick(menu.sbSimple(), Qt::LeftButton);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(menu.isVisible());
+}
+
+TEST_F(WindowTest, LoadingASavedGameStartsItsStage) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Save")));
+    writeSave(QStringLiteral("Save/Tank0001.sav"), 0, 9);
+    writeSave(QStringLiteral("Save/Tank0002.sav"), 2, 9);
+    TfmModeSelect menu;
+    menu.show();
+
+    for (const char* refused : {"Save\\Tank0002.sav", "Save\\Tank0404.sav"}) {
+        EXPECT_FALSE(menu.LoadSavedGame(QString::fromLatin1(refused))) << refused;
+        EXPECT_TRUE(menu.isVisible());
+    }
+
+    bool ran = false;
+    whenModal<TfmMain>([&](TfmMain& game) {
+        EXPECT_EQ(game.SaveFileName, QStringLiteral("Save\\Tank0001.sav"));
+        ran = QTest::qWaitFor([&] { return GameState == gsStageIntro; }, 3000);
+        EXPECT_EQ(StageNumber, 9);
+        EXPECT_EQ(StageIndex, 10);
+        EXPECT_EQ(StartCredits, 5);
+        EXPECT_DOUBLE_EQ(GameStartTime, 46000.5);
+        game.close();
+    });
+    EXPECT_TRUE(menu.LoadSavedGame(QStringLiteral("Save\\Tank0001.sav")));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(menu.isVisible());
+}
+
+}  // namespace
+}  // namespace tank
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ferrobrand"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
