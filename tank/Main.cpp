@@ -1,5 +1,9 @@
 #include "tank/Main.h"
 
+#include "tank/CommonDM.h"
+#include "tank/DefineSpriteGeneral.h"
+#include "tank/DefineSpriteMaps.h"
+#include "tank/DefineSpriteText.h"
 #include "tank/Random.h"
 
 #include <QCloseEvent>
@@ -22,6 +26,20 @@ constexpr int ScreenHeight = 480;
 constexpr int NoLimitInterval = 5;
 constexpr int Max100FpsInterval = 10;
 constexpr unsigned FrameRateTextColor = 0xC0C0C0;
+constexpr int ChipSize = 16;
+
+// Keys of the two players as the window comes: W S A D U I, and the arrows with numeric-pad 4
+// and 5, in the order up, down, left, right, fire 1, fire 2.
+constexpr std::array<std::uint8_t, 6> Player1Keys{87, 83, 65, 68, 85, 73};
+constexpr std::array<std::uint8_t, 6> Player2Keys{38, 40, 37, 39, 100, 101};
+
+void setUpInput(platform::dx::TDXInput& input, const std::array<std::uint8_t, 6>& keys,
+                int joystick) {
+    for (std::size_t state = 0; state < keys.size(); ++state)
+        input.KeyAssigns[state] = {keys[state], 0, 0};
+    input.Joystick.ID = joystick;
+    input.Joystick.Enabled = false;
+}
 
 }  // namespace
 
@@ -44,6 +62,10 @@ TfmMain::TfmMain(QWidget* owner, TGameMode mode) : QDialog(owner), Mode(mode) {
     DXTimer.OnActivate = [this] { DXTimerActivate(); };
     DXTimer.OnDeactivate = [this] { DXTimerDeactivate(); };
     DXSpriteEngine.SetDXDraw(DXDraw);
+    setUpInput(DXInput0, Player1Keys, 1);
+    setUpInput(DXInput1, Player2Keys, 2);
+    platform::dx::FeedKeyboard(this);
+    DXSound.Initialize();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { WMActivateApp(state == Qt::ApplicationActive); });
 
@@ -64,19 +86,70 @@ void TfmMain::FormCreate() {
     DirtyRects.Clear();
     DirtyRects.ClipRect = {0, 0, DXDraw->SurfaceWidth(), DXDraw->SurfaceHeight()};
     DirtyRects.MergeArea = 1024;
+    GameImageList = &DXImageList;
+    SetGameWindowHooks(this);
+    for (const char* name : {"StageWin", "StageLose"}) {
+        const QString file = QStringLiteral("Wave\\%1.wav").arg(QLatin1String(name));
+        DXWaveList.Add(QLatin1String(name)).LoadFromFile(ResolveGameFile(file));
+    }
+    DXWaveList.Restore();
     GameRandom().Randomize();
     // World cell (1, 1) is drawn at the top-left corner of the screen.
     DXSpriteEngine.Engine().X = -16;
     DXSpriteEngine.Engine().Y = -16;
+    createMaps();
+    createDirector();
     if (Mode != gmClient) {
         ChangeState(gsHighScores);
         DXTimer.SetEnabled(true);
     }
 }
 
+void TfmMain::createMaps() {
+    const bool client = Mode == gmClient;
+    GroundMap = new TChipsSprite(&DXSpriteEngine.Engine());
+    GroundMap->ChipWidth = GroundMap->ChipHeight = ChipSize;
+    GroundMap->BackgroundOrigin = {ChipSize, ChipSize};
+    GroundMap->SetMapSize(MapCols, MapRows, client ? 3 : 2);
+    GroundMap->SetLayerImage(0, DXImageList.Find(QStringLiteral("Back")));
+    GroundMap->SetLayerImage(1, DXImageList.Find(QStringLiteral("Shadow")));
+    if (client) GroundMap->SetLayerImage(2, DXImageList.Find(QStringLiteral("_B_Fire")));
+    GroundMap->FillChips(-1);
+    GroundMap->SetZ(-3);
+
+    WallMap = new TChipsSprite(&DXSpriteEngine.Engine());
+    WallMap->ChipWidth = WallMap->ChipHeight = ChipSize;
+    WallMap->SetMapSize(MapCols, MapRows, client ? 2 : 1);
+    WallMap->SetLayerImage(0, DXImageList.Find(QStringLiteral("Back")));
+    if (client) WallMap->SetLayerImage(1, DXImageList.Find(QStringLiteral("_B_Fire")));
+    WallMap->FillChips(-1);
+    WallMap->SetZ(8);
+}
+
+void TfmMain::createDirector() {
+    GameGeneral.reset();
+    GameGeneral = std::make_unique<TGeneral>(&DXSpriteEngine.Engine());
+    GameGeneral->SetPlayerCount(2);
+    GameGeneral->SetPlayerInput(1, &input0Bits_);
+    GameGeneral->SetPlayerInput(2, &input1Bits_);
+}
+
 void TfmMain::FormDestroy() {
     DXTimer.SetEnabled(false);
+    // The director outlives the window; what it borrowed from the window does not.
+    if (GameGeneral) {
+        GameGeneral->SetPlayerInput(1, nullptr);
+        GameGeneral->SetPlayerInput(2, nullptr);
+    }
+    SetGameWindowHooks(nullptr);
+    if (GameImageList == &DXImageList) GameImageList = nullptr;
+    GroundMap = nullptr;
+    WallMap = nullptr;
     DirtyRects.Clear();
+}
+
+void TfmMain::PlaySound(int index, bool) {
+    if (const platform::dx::TWaveCollectionItem* wave = DXWaveList.Items(index)) wave->Play();
 }
 
 void TfmMain::caption(const QString& suffix) {
@@ -137,6 +210,8 @@ void TfmMain::DXTimerTimer(int lagCount) {
     const int dt = GameTimeStep(lagCount, DXTimer.Interval(), GameSpeed);
     NetElapsed += dt;
     InTimer = true;
+    if (EnemyFreezeTime > 0) EnemyFreezeTime -= dt;
+    if (PlayerFreezeTime > 0) PlayerFreezeTime -= dt;
     try {
         Clock.Advance(dt, [this] { logicTick(); });
     } catch (const std::exception& e) {
@@ -162,8 +237,21 @@ void TfmMain::DXTimerTimer(int lagCount) {
 }
 
 void TfmMain::logicTick() {
-    // Input, tank decisions, map animation and the director's tick run here, before the move.
+    if (Mode == gmSingle) {
+        DXInput0.Update();
+        DXInput1.Update();
+    }
+    if (Clock.TickCount % 2 == 0) {
+        // A tank's decision may take tanks off the list.
+        for (int i = 0; i < GameGeneral->TankCount(); ++i) {
+            if (TTankSprite* tank = GameGeneral->Tanks(i)) tank->Think();
+        }
+    }
+    AnimateMapChips(Clock.TickCount, *GroundMap, *WallMap);
+    if (GameState == gsAttract || GameState == gsPlaying) GameGeneral->Tick();
     addOverlayRects();
+    GroundMap->RefreshChangedCells();
+    WallMap->RefreshChangedCells();
     DXSpriteEngine.MoveAll(LogicTickUnits);
 }
 
@@ -258,13 +346,16 @@ void TfmMain::DXDrawInitialize() {
 void TfmMain::DXDrawFinalize() {
     if (Mode != gmClient) DXTimer.SetEnabled(false);
     BackSurface.reset();
+    if (GroundMap) GroundMap->CacheSurface = nullptr;
+    groundCache_.reset();
     BackLoaded = false;
     CurtainLoaded = false;
 }
 
 void TfmMain::DXDrawRestoreSurface() {
     if (!DXDraw->Initialized()) return;
-    // A new back buffer starts black: the next frame repaints all of it.
+    // A new back buffer and map cache start black: the next frame repaints all of them.
+    if (GroundMap) GroundMap->BuildCache();
     DirtyRects.Add(DirtyRects.ClipRect);
 }
 

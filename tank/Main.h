@@ -5,8 +5,11 @@
 
 #include "platform/dx/DisplayWidget.h"
 #include "platform/dx/ImageList.h"
+#include "platform/dx/Input.h"
+#include "platform/dx/Sound.h"
 #include "platform/dx/Timer.h"
 #include "tank/DXSprite.h"
+#include "tank/DefineSpriteTank.h"
 #include "tank/GameClock.h"
 #include "tank/GameState.h"
 
@@ -23,7 +26,7 @@ namespace tank {
 inline const std::array<QString, 3> GameModeNames{
     QStringLiteral("单机"), QStringLiteral("联网主机"), QStringLiteral("联网客户机")};
 
-class TfmMain : public QDialog {
+class TfmMain : public QDialog, public TGameWindowHooks {
 public:
     TfmMain(QWidget* owner, TGameMode mode);
     ~TfmMain() override;
@@ -35,6 +38,10 @@ public:
     // Declared before the engine: sprites refer to its pictures until they are freed.
     platform::dx::TDXImageList DXImageList;
     TDXSpriteEngine DXSpriteEngine;
+    platform::dx::TDXSound DXSound;
+    platform::dx::TDXWaveList DXWaveList{&DXSound};
+    platform::dx::TDXInput DXInput0;
+    platform::dx::TDXInput DXInput1;
 
     bool InTimer = false;
     bool InStateChange = false;
@@ -80,6 +87,7 @@ public:
     void DXDrawRestoreSurface();
     void WMActivateApp(bool active);
     void DrawChatOverlay();
+    void PlaySound(int index, bool broadcast) override;
 
 protected:
     void customEvent(QEvent* event) override;
@@ -101,6 +109,22 @@ private:
     // An error escaped the game: say so and end this window, not the program.
     void abandonGame(const char* where, const char* what);
 
+    // A player's input as the director reads it.
+    class TInputBits : public TPlayerTank::TInputSource {
+    public:
+        explicit TInputBits(const platform::dx::TDXInput& input) : input_(input) {}
+        unsigned States() const override { return unsigned(input_.States.to_ulong()); }
+
+    private:
+        const platform::dx::TDXInput& input_;
+    };
+
+    void createMaps();
+    void createDirector();
+
+    TInputBits input0Bits_{DXInput0};
+    TInputBits input1Bits_{DXInput1};
+    std::unique_ptr<platform::dx::TDirectDrawSurface> groundCache_;
     bool fullScreen_ = false;
     bool ending_ = false;
     QRect windowedGeometry_;
