@@ -2,10 +2,13 @@
 
 namespace tank::testing {
 
-TBattle::TBattle(TRulesWorld& world, std::uint32_t stageSeed, int maxEnemies) : world_(world) {
+TBattle::TBattle(TRulesWorld& world, std::uint32_t stageSeed, int maxEnemies, int reservePerKind,
+                 int spawnEvery)
+    : world_(world), spawnEvery_(spawnEvery) {
     world_.GenerateStage(stageSeed);
-    for (int k = 0; k < EnemyKindCount; ++k) GameGeneral->EnemyReserve[k] = 2;
-    GameGeneral->SetLives(0, 2 * EnemyKindCount);
+    for (int k = 0; k < EnemyKindCount; ++k)
+        GameGeneral->EnemyReserve[k] = std::uint16_t(reservePerKind);
+    GameGeneral->SetLives(0, reservePerKind * EnemyKindCount);
     GameGeneral->SetMaxEnemies(maxEnemies);
     GameGeneral->SetLives(1, 3);
     GameGeneral->SetLives(2, 3);
@@ -25,7 +28,7 @@ void TBattle::Steer(TScriptedInput& input, int player) const {
 void TBattle::Step() {
     Steer(world_.Input1, 1);
     Steer(world_.Input2, 2);
-    if (world_.TickCount % 10 == 0 && GameGeneral->SpawnEnemy()) placed_ += 1;
+    if (world_.TickCount % spawnEvery_ == 0 && GameGeneral->SpawnEnemy()) placed_ += 1;
     const int before = GameGeneral->EnemiesOnField;
     world_.Tick();
     destroyed_ += before - GameGeneral->EnemiesOnField;

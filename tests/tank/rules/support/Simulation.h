@@ -8,7 +8,10 @@ namespace tank::testing {
 
 class TBattle {
 public:
-    TBattle(TRulesWorld& world, std::uint32_t stageSeed, int maxEnemies);
+    // Every computer kind comes reservePerKind times; a new enemy is placed every spawnEvery
+    // ticks while the field has room.
+    TBattle(TRulesWorld& world, std::uint32_t stageSeed, int maxEnemies, int reservePerKind = 2,
+            int spawnEvery = 10);
     void Step();
     int EnemiesPlaced() const { return placed_; }
     int EnemiesDestroyed() const { return destroyed_; }
@@ -17,6 +20,7 @@ private:
     void Steer(TScriptedInput& input, int player) const;
 
     TRulesWorld& world_;
+    int spawnEvery_;
     int placed_ = 0;
     int destroyed_ = 0;
 };
