@@ -43,7 +43,7 @@ void TEnemyTank::Think() {
     TTankSprite::Think();
     ShowRingFreeze(EnemyFreezeTime);
     SetZ(Ring->Visible ? Z % 3 + 3 : Z % 3);
-    if (Dying || !Active || EnemyFreezeTime > 0 || SpawnTime > 0) return;
+    if (Dead || Dying || !Active || EnemyFreezeTime > 0 || SpawnTime > 0) return;
     const int fd = EnemyFireDenominator(DifficultyValues.FireDenominator, Kind, false);
     const int col = Round(X / 16), row = Round(Y / 16);
     StepCount += 1;

@@ -251,7 +251,8 @@ void TTankSprite::ShowRingFreeze(int freezeTime) {
 }
 
 void TTankSprite::Think() {
-    if (Dying || !Active) return;
+    // A killed tank waits in the list until it is freed; it no longer decides.
+    if (Dead || Dying || !Active) return;
     if (SpawnTime > 0) {
         SpawnTime -= 33;
         if (SpawnTime <= 0) {
@@ -711,7 +712,7 @@ void TPlayerTank::BeginDying() {
 void TPlayerTank::Think() {
     TTankSprite::Think();
     ShowRingFreeze(PlayerFreezeTime);
-    if (Dying || !Active || PlayerFreezeTime > 0 || SpawnTime > 0 || !Input) return;
+    if (Dead || Dying || !Active || PlayerFreezeTime > 0 || SpawnTime > 0 || !Input) return;
     const unsigned bits = Input->States();
     if (bits & 1)
         Drive(0);

@@ -427,3 +427,67 @@ TEST_F(Tanks, DyingTankBlastsAndRespawnsThePlayer) {
     Run(40);
     EXPECT_TRUE(first->Dead) << "killed after its last blast pattern";
 }
+
+TEST_F(Tanks, TwinBarrelsAndWeavingShotsByWeaponAndLevel) {
+    struct Case {
+        int weapon, level;
+        int offset[2], drift[2];
+    };
+    const Case cases[] = {
+        {0, 0, {8, 8}, {0, 0}},  {0, 2, {4, 12}, {0, 0}}, {0, 3, {0, 8}, {0, 0}},
+        {1, 1, {4, 12}, {0, 0}}, {1, 2, {0, 8}, {1, 0}},  {1, 3, {4, 0}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "weapon " << c.weapon << " level " << c.level);
+        Fresh();
+        auto* tank = Place<TPlayerTank>(160, 160);
+        tank->SetFireLevel(c.level);
+        tank->SetWeapon(c.weapon);
+        tank->SetAmmo(10);
+        for (int i = 0; i < 2; ++i) {
+            tank->Fire(c.weapon);
+            auto* shot = dynamic_cast<TArmsSprite*>(world->Engine.Items(world->Engine.Count() - 1));
+            ASSERT_NE(shot, nullptr);
+            EXPECT_EQ(shot->X - 160, c.offset[i]);
+            EXPECT_EQ(shot->Y, 160);
+            EXPECT_EQ(shot->Drift, c.drift[i]);
+            EXPECT_EQ(shot->Level, c.level);
+            EXPECT_FALSE(shot->Visible) << "hidden until its first move";
+        }
+    }
+}
+
+TEST_F(Tanks, MinesGoBehindTheTankOrNowhere) {
+    auto* tank = Place<TEnemyTank>(160, 160);
+    tank->SetWeapon(5);
+    tank->SetAmmo(3);
+    tank->Speed = 500;
+    tank->Fire(5);
+    ASSERT_EQ(items.Mines.size(), 1u);
+    EXPECT_EQ(items.Mines[0], (TFakeItems::TCell{10, 12})) << "two cells behind a tank facing up";
+    EXPECT_EQ(tank->Ammo, 2);
+    EXPECT_EQ(tank->Speed, 200);
+    EXPECT_EQ(tank->Cooldown, 350 * 6);
+
+    for (int c = 6; c <= 15; ++c)
+        for (int r = 6; r <= 15; ++r)
+            if (c < 10 || c > 11 || r < 10 || r > 11) world->Walls->SetChip(c, r, 40);
+    const int cooldown = tank->Cooldown;
+    tank->Fire(5);
+    EXPECT_EQ(items.Mines.size(), 1u) << "no room anywhere on the ring";
+    EXPECT_EQ(tank->Ammo, 2);
+    EXPECT_EQ(tank->Cooldown, cooldown);
+    EXPECT_EQ(world->Sounds.Count(5), 1);
+}
+
+TEST_F(Tanks, KilledTanksNoLongerDecide) {
+    GameGeneral->SetLives(1, 1);
+    ASSERT_TRUE(GameGeneral->SpawnPlayer(1, false));
+    TPlayerTank* tank = GameGeneral->GetPlayerTank(1);
+    Appear(tank, 160, 160);
+    GameGeneral->EndStage();
+    world->Input1.Bits = 1 | 16;
+    tank->Think();
+    EXPECT_EQ(tank->Speed, 0);
+    EXPECT_EQ(Shots(), 0);
+}

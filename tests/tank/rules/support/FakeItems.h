@@ -19,6 +19,11 @@ public:
     std::vector<TCookie> Cookies;
     std::vector<TSprite*> Exploded;
     std::vector<TThrow> Throws;
+    struct TCell {
+        int col, row;
+        bool operator==(const TCell&) const = default;
+    };
+    std::vector<TCell> Mines;
     std::map<TSprite*, int> MineLevels;
     std::map<const TSprite*, TItemKind> Kinds;
     int DeathDrop = 9;
@@ -31,7 +36,7 @@ public:
     int MineLevel(const TSprite* mine) const override;
     void ExplodeMine(TSprite* mine) override { Exploded.push_back(mine); }
     bool MineAt(int, int) const override { return false; }
-    void LayMine(TTankSprite*, int, int) override {}
+    void LayMine(TTankSprite*, int col, int row) override { Mines.push_back({col, row}); }
     bool FireBurning(const TSprite*) const override { return true; }
     void ApplyCookie(TSprite*, TTankSprite*) override {}
     void CreateCookie(int kind, int targetX, int targetY, int rounds, double, double) override {
