@@ -346,6 +346,7 @@ void TTankSprite::Advance(int moveCount) {
         PathClear = true;
         Collide();
     }
+    // A contact may have destroyed the tank: its blast must not be pulled onto a lane.
     if (!Dying && SpawnTime <= 0) {
         switch (Mode) {
             case 1:

@@ -1,11 +1,14 @@
 #include "FakeItems.h"
 #include "RulesWorld.h"
 
+#include "platform/dx/Surface.h"
 #include "tank/DefineSpriteArms.h"
 #include "tank/DefineSpriteEnemy.h"
 #include "tank/DefineSpriteText.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <optional>
 
@@ -490,4 +493,48 @@ TEST_F(Tanks, KilledTanksNoLongerDecide) {
     tank->Think();
     EXPECT_EQ(tank->Speed, 0);
     EXPECT_EQ(Shots(), 0);
+}
+
+TEST_F(Tanks, PaintingBlinksShieldsAndHitFlashes) {
+    platform::dx::TDirectDrawSurface screen(640, 480);
+    world->Engine.SetSurface(&screen);
+    auto* tank = Place<TPlayerTank>(160, 160);
+    tank->SetMode(3);
+    tank->SetShield(2000);
+    int alphas[4];
+    for (int& a : alphas) {
+        tank->Changed = true;
+        tank->Paint();
+        a = tank->Alpha;
+    }
+    EXPECT_EQ(alphas[0] + alphas[1], 255) << "a blinking shield shows every second frame";
+    EXPECT_EQ(alphas[0], alphas[2]);
+    EXPECT_NE(alphas[0], alphas[1]);
+
+    tank->SetShield(0);
+    tank->HitFlashTime = 250;
+    int starts[2];
+    for (int& s : starts) {
+        tank->Changed = true;
+        tank->Paint();
+        s = tank->AnimStart;
+    }
+    EXPECT_EQ(std::abs(starts[0] - starts[1]), 4 * 28) << "flash rows lie four directions on";
+    tank->Advance(260);
+    EXPECT_EQ(tank->AnimStart, tank->Direction * 28 + tank->Kind) << "the flash ends on the plain";
+
+    QImage flames(16 * 9, 16 * 8, QImage::Format_ARGB32);
+    flames.fill(Qt::red);
+    world->Images.Find("_B_Explose")->SetPicture(flames);
+    auto* blast = new TExploseSprite(&world->Engine, 16 * 7, 16 * 7, 3, -1);
+    const QPoint centre(16 * 10 - 16 + 8, 16 * 10 - 16 + 8),
+        corner(16 * 7 - 16 + 1, 16 * 7 - 16 + 1);
+    for (int i = 0; i < 10; ++i) {
+        world->Engine.Move(20);
+        blast->Changed = true;
+        blast->Paint();
+    }
+    EXPECT_EQ(screen.Image().pixel(centre), QColor(Qt::red).rgb()) << "the centre burns";
+    EXPECT_NE(screen.Image().pixel(corner), QColor(Qt::red).rgb()) << "the corner is out of reach";
+    world->Engine.SetSurface(nullptr);
 }
