@@ -1,12 +1,18 @@
 #include "tank/CommonDM.h"
 
+#include "platform/ini/IniFile.h"
+#include "platform/text/Text.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
+#include <optional>
 
 namespace tank {
 
@@ -60,7 +66,113 @@ std::string getShortString(const TSaveRecord::Bytes& data, std::size_t offset, s
     return std::string(reinterpret_cast<const char*>(data.data() + offset + 1), length);
 }
 
+const QString General = QStringLiteral("General");
+const QString Performance = QStringLiteral("Performance");
+constexpr int NameLength = 15;
+constexpr int MaxKeyCode = 233;
+
+// The keys of a control section, in the order of the input states.
+const std::array<QString, 6> ControlKeys{QStringLiteral("KB_UP"),    QStringLiteral("KB_DOWN"),
+                                         QStringLiteral("KB_LEFT"),  QStringLiteral("KB_RIGHT"),
+                                         QStringLiteral("KB_FIRE1"), QStringLiteral("KB_FIRE2")};
+
+// The value when the key is there and within [low, high].
+std::optional<std::int32_t> readRanged(const platform::ini::IniFile& ini, const QString& section,
+                                       const QString& key, std::int32_t low, std::int32_t high) {
+    if (!ini.valueExists(section, key)) return std::nullopt;
+    const auto value = platform::text::parseInt(ini.readString(section, key, QString()).trimmed());
+    if (!value || *value < low || *value > high) return std::nullopt;
+    return value;
+}
+
+void readFlag(const platform::ini::IniFile& ini, const QString& section, const QString& key,
+              bool& flag) {
+    if (const auto value = readRanged(ini, section, key, INT32_MIN, INT32_MAX)) flag = *value != 0;
+}
+
+void readRangedInto(const platform::ini::IniFile& ini, const QString& section, const QString& key,
+                    std::int32_t low, std::int32_t high, std::int32_t& target) {
+    if (const auto value = readRanged(ini, section, key, low, high)) target = *value;
+}
+
+void ReadPlayerSettings(const platform::ini::IniFile& ini, platform::dx::TDXInput& input,
+                        const QString& section) {
+    readFlag(ini, section, QStringLiteral("UseDirectInput"), input.UseDirectInput);
+    for (std::size_t state = 0; state < ControlKeys.size(); ++state) {
+        if (const auto key = readRanged(ini, section, ControlKeys[state], 0, MaxKeyCode))
+            input.KeyAssigns[state][0] = std::uint8_t(*key);
+    }
+    readFlag(ini, section, QStringLiteral("JoystickEnabled"), input.Joystick.Enabled);
+    readRangedInto(ini, section, QStringLiteral("JoystickID"), INT32_MIN, INT32_MAX,
+                   input.Joystick.ID);
+}
+
+void WritePlayerSettings(platform::ini::IniFile& ini, const platform::dx::TDXInput& input,
+                         const QString& section) {
+    ini.writeInteger(section, QStringLiteral("UseDirectInput"), input.UseDirectInput ? 1 : 0);
+    for (std::size_t state = 0; state < ControlKeys.size(); ++state)
+        ini.writeInteger(section, ControlKeys[state], input.KeyAssigns[state][0]);
+    ini.writeInteger(section, QStringLiteral("JoystickEnabled"), input.Joystick.Enabled ? 1 : 0);
+    ini.writeInteger(section, QStringLiteral("JoystickID"), input.Joystick.ID);
+}
+
 }  // namespace
+
+QString SettingsFileName() {
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    return program.dir().filePath(program.completeBaseName() + QStringLiteral(".ini"));
+}
+
+void DefaultSettings(platform::dx::TDXInput* input1, platform::dx::TDXInput* input2,
+                     TGameSettings& s) {
+    s = TGameSettings{};
+    s.P1Input = input1;
+    s.P2Input = input2;
+}
+
+void ReadSettings(TGameSettings& s, const QString& fileName) {
+    const platform::ini::IniFile ini(fileName);
+    readRangedInto(ini, General, QStringLiteral("Difficulty"), 0, 4, s.Difficulty);
+    readRangedInto(ini, General, QStringLiteral("Credit"), 5, 30, s.Credit);
+    if (ini.valueExists(General, QStringLiteral("P1Name")))
+        s.P1Name = ini.readString(General, QStringLiteral("P1Name"), QString()).left(NameLength);
+    if (ini.valueExists(General, QStringLiteral("P2Name")))
+        s.P2Name = ini.readString(General, QStringLiteral("P2Name"), QString()).left(NameLength);
+    if (s.P1Input) ReadPlayerSettings(ini, *s.P1Input, QStringLiteral("P1Control"));
+    if (s.P2Input) ReadPlayerSettings(ini, *s.P2Input, QStringLiteral("P2Control"));
+    readFlag(ini, Performance, QStringLiteral("ShowFPS"), s.ShowFPS);
+    readFlag(ini, Performance, QStringLiteral("MoveMode"), s.MoveMode);
+    readFlag(ini, Performance, QStringLiteral("AutoPause"), s.AutoPause);
+    readFlag(ini, Performance, QStringLiteral("ShowMsg"), s.ShowMsg);
+    readRangedInto(ini, Performance, QStringLiteral("GameSpeed"), -1, 3, s.GameSpeed);
+    readFlag(ini, Performance, QStringLiteral("DoDrawEx"), s.DoDrawEx);
+    if (const auto alpha = readRanged(ini, Performance, QStringLiteral("ShadowAlpha"), 0, 8))
+        s.ShadowAlpha = *alpha * 32;
+    readRangedInto(ini, Performance, QStringLiteral("NetworkSpeed"), 0, 8, s.NetworkSpeed);
+}
+
+void WriteSettings(const TGameSettings& s, const QString& fileName) {
+    platform::ini::IniFile ini(fileName);
+    ini.writeInteger(General, QStringLiteral("Difficulty"), s.Difficulty);
+    ini.writeInteger(General, QStringLiteral("Credit"), s.Credit);
+    ini.writeString(General, QStringLiteral("P1Name"), s.P1Name);
+    ini.writeString(General, QStringLiteral("P2Name"), s.P2Name);
+    if (s.P1Input) WritePlayerSettings(ini, *s.P1Input, QStringLiteral("P1Control"));
+    if (s.P2Input) WritePlayerSettings(ini, *s.P2Input, QStringLiteral("P2Control"));
+    const auto flag = [&](const char* key, bool value) {
+        ini.writeInteger(Performance, QLatin1String(key), value ? 1 : 0);
+    };
+    flag("ShowFPS", s.ShowFPS);
+    flag("MoveMode", s.MoveMode);
+    flag("AutoPause", s.AutoPause);
+    flag("ShowMsg", s.ShowMsg);
+    ini.writeInteger(Performance, QStringLiteral("GameSpeed"), s.GameSpeed);
+    flag("DoDrawEx", s.DoDrawEx);
+    ini.writeInteger(Performance, QStringLiteral("ShadowAlpha"),
+                     std::int32_t(platform::text::delphiRound(s.ShadowAlpha / 32.0)));
+    ini.writeInteger(Performance, QStringLiteral("NetworkSpeed"), s.NetworkSpeed);
+    ini.updateFile();
+}
 
 TSaveRecord::Bytes TSaveRecord::ToBytes() const {
     Bytes data{};

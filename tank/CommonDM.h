@@ -1,6 +1,8 @@
 #pragma once
-// The data module of the game: the saved-game file (one scrambled 860-byte record with a
-// checksum) and how the game finds its data files on a case-sensitive file system.
+// The data module of the game: the settings file, the saved-game file (one scrambled 860-byte
+// record with a checksum) and how the game finds its data files on a case-sensitive file system.
+
+#include "platform/dx/Input.h"
 
 #include <QString>
 
@@ -11,6 +13,33 @@
 #include <string>
 
 namespace tank {
+
+// The settings; key bindings and joystick choice live in the two input objects themselves.
+struct TGameSettings {
+    std::int32_t Credit = 999999;
+    std::int32_t Difficulty = 2;
+    bool DoDrawEx = true;
+    bool ShowFPS = false;
+    bool MoveMode = false;  // true: the time mode "Max100FPS"
+    bool AutoPause = false;
+    bool ShowMsg = true;
+    std::int32_t GameSpeed = 0;
+    std::int32_t ShadowAlpha = 160;  // 0..256
+    std::int32_t NetworkSpeed = 5;
+    QString P1Name;
+    QString P2Name;
+    platform::dx::TDXInput* P1Input = nullptr;  // not owned
+    platform::dx::TDXInput* P2Input = nullptr;
+};
+
+// The program's path with its extension replaced by ".ini".
+QString SettingsFileName();
+void DefaultSettings(platform::dx::TDXInput* input1, platform::dx::TDXInput* input2,
+                     TGameSettings& s);
+// A missing key or a value out of its range keeps what s (or its input objects) held.
+void ReadSettings(TGameSettings& s, const QString& fileName = SettingsFileName());
+// Other keys and sections of the file stay as they are; a failed write changes nothing.
+void WriteSettings(const TGameSettings& s, const QString& fileName = SettingsFileName());
 
 inline constexpr int SaveRecordSize = 860;
 inline constexpr int SavedPlayerSize = 116;

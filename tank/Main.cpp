@@ -4,6 +4,7 @@
 #include "tank/DefineSpriteGeneral.h"
 #include "tank/DefineSpriteMaps.h"
 #include "tank/DefineSpriteText.h"
+#include "tank/GbkText.h"
 #include "tank/Random.h"
 
 #include <QCloseEvent>
@@ -103,6 +104,25 @@ void TfmMain::FormCreate() {
         ChangeState(gsHighScores);
         DXTimer.SetEnabled(true);
     }
+    LoadSettings();
+}
+
+void TfmMain::LoadSettings() {
+    TGameSettings s;
+    DefaultSettings(&DXInput0, &DXInput1, s);
+    ReadSettings(s);
+    DifficultySetting = std::uint16_t(s.Difficulty);
+    CreditSetting = std::uint16_t(s.Credit);
+    ShowFPS = s.ShowFPS;
+    AutoPause = s.AutoPause;
+    SetTimeMode(s.MoveMode);
+    ShowMsg = s.ShowMsg;
+    GameSpeed = s.GameSpeed;
+    GameGeneral->SetDrawEx(s.DoDrawEx);
+    GroundMap->SetLayerAlpha(1, s.ShadowAlpha);
+    NetworkSpeed = s.NetworkSpeed;
+    GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
+    GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
 }
 
 void TfmMain::createMaps() {

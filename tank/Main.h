@@ -70,6 +70,9 @@ public:
     QSize ChatExtent{0, 0};
     QSize ChatExtentPrev{0, 0};
     QString SaveFileName;
+    // Settings for the next game start, kept to 16 bits.
+    std::uint16_t DifficultySetting = 2;
+    std::uint16_t CreditSetting = 0;
     // Frames presented since the window was created.
     int FrameCount = 0;
 
@@ -119,6 +122,7 @@ private:
         const platform::dx::TDXInput& input_;
     };
 
+    void LoadSettings();
     void createMaps();
     void createDirector();
 

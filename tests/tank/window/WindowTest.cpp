@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -245,6 +246,34 @@ TEST_F(WindowTest, FullScreenAndBackKeepsThePicture) {
     });
     QTest::mouseClick(menu.sbSimple(), Qt::LeftButton);
     EXPECT_TRUE(menu.isVisible());
+}
+
+TEST_F(WindowTest, SettingsFileShapesTheLoop) {
+    QFile ini(SettingsFileName());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Performance]\nShowFPS=1\nMoveMode=1\nAutoPause=1\nGameSpeed=3\n");
+    ini.close();
+    TfmMain game(nullptr, gmSingle);
+    QFile::remove(SettingsFileName());
+    game.show();
+    EXPECT_EQ(game.DXTimer.Interval(), 10);
+    EXPECT_EQ(game.GameSpeed, 3);
+    ASSERT_TRUE(runsFrames(game, 3, 3));
+    EXPECT_GT(game.FpsExtent.width(), 0);
+    const QImage screen = game.DXDraw->Surface()->Image().copy(QRect(QPoint(0, 0), game.FpsExtent));
+    EXPECT_TRUE(std::any_of(screen.constBits(), screen.constBits() + screen.sizeInBytes(),
+                            [](uchar b) { return b == 0xC0; }))
+        << "the frame-rate text is drawn";
+
+    game.DXTimerDeactivate();
+    EXPECT_EQ(game.windowTitle(), QStringLiteral("Ferrobrand - 单机 [Pause]"));
+    EXPECT_FALSE(game.DXTimer.Enabled());
+    const int ticks = game.Clock.TickCount;
+    QTest::qWait(100);
+    EXPECT_EQ(game.Clock.TickCount, ticks);
+    game.DXTimerActivate();
+    EXPECT_EQ(game.windowTitle(), QStringLiteral("Ferrobrand - 单机"));
+    EXPECT_TRUE(runsFrames(game, 1, 1));
 }
 
 class Saboteur : public TSprite {
