@@ -41,27 +41,30 @@ constexpr std::size_t OffPlayers = 628;
 constexpr std::size_t LongStringRoom = 255;
 constexpr std::size_t NameRoom = 15;
 
-template <typename T>
-void put(TSaveRecord::Bytes& data, std::size_t offset, T value) {
+template <typename T, std::size_t N>
+void put(std::array<std::uint8_t, N>& data, std::size_t offset, T value) {
     static_assert(std::endian::native == std::endian::little);
     std::memcpy(data.data() + offset, &value, sizeof value);
 }
 
-template <typename T>
-T get(const TSaveRecord::Bytes& data, std::size_t offset) {
+template <typename T, std::size_t N>
+T get(const std::array<std::uint8_t, N>& data, std::size_t offset) {
     T value;
     std::memcpy(&value, data.data() + offset, sizeof value);
     return value;
 }
 
-void putShortString(TSaveRecord::Bytes& data, std::size_t offset, std::size_t room,
+template <std::size_t N>
+void putShortString(std::array<std::uint8_t, N>& data, std::size_t offset, std::size_t room,
                     const std::string& text) {
-    const std::size_t length = std::min(text.size(), room);
-    data[offset] = std::uint8_t(length);
+    const std::uint8_t length = std::uint8_t(std::min(text.size(), room));
+    std::memcpy(data.data() + offset, &length, 1);
     std::memcpy(data.data() + offset + 1, text.data(), length);
 }
 
-std::string getShortString(const TSaveRecord::Bytes& data, std::size_t offset, std::size_t room) {
+template <std::size_t N>
+std::string getShortString(const std::array<std::uint8_t, N>& data, std::size_t offset,
+                           std::size_t room) {
     const std::size_t length = std::min<std::size_t>(data[offset], room);
     return std::string(reinterpret_cast<const char*>(data.data() + offset + 1), length);
 }
@@ -214,6 +217,44 @@ TSaveRecord TSaveRecord::FromBytes(const Bytes& data) {
         std::memcpy(rec.Players[i].data(), data.data() + OffPlayers + i * SavedPlayerSize,
                     SavedPlayerSize);
     return rec;
+}
+
+// The player block: score, lives, name, two 16-bit booleans, the next extra life, then after
+// 64 zero bytes the kept loadout (life, speed, fire level, ammunition, weapon, mode, carried).
+TSavedPlayer DecodeSavedPlayer(const std::array<std::uint8_t, SavedPlayerSize>& block) {
+    TSavedPlayer player;
+    player.Score = get<std::int32_t>(block, 0);
+    player.Lives = get<std::int32_t>(block, 4);
+    player.Name = getShortString(block, 8, NameRoom);
+    player.HiscorePending = get<std::int16_t>(block, 24) != 0;
+    player.InStage = get<std::int16_t>(block, 26) != 0;
+    player.NextExtraLife = get<std::int32_t>(block, 28);
+    player.Loadout.Life = get<std::int32_t>(block, 96);
+    player.Loadout.SpeedLevel = get<std::int32_t>(block, 100);
+    player.Loadout.FireLevel = get<std::int32_t>(block, 104);
+    player.Loadout.Ammo = get<std::int32_t>(block, 108);
+    player.Loadout.Weapon = block[112];
+    player.Loadout.Mode = block[113];
+    player.Loadout.Carried = get<std::int16_t>(block, 114) != 0;
+    return player;
+}
+
+std::array<std::uint8_t, SavedPlayerSize> EncodeSavedPlayer(const TSavedPlayer& player) {
+    std::array<std::uint8_t, SavedPlayerSize> block{};
+    put(block, 0, player.Score);
+    put(block, 4, player.Lives);
+    putShortString(block, 8, NameRoom, player.Name);
+    put(block, 24, std::int16_t(player.HiscorePending ? -1 : 0));
+    put(block, 26, std::int16_t(player.InStage ? -1 : 0));
+    put(block, 28, player.NextExtraLife);
+    put(block, 96, player.Loadout.Life);
+    put(block, 100, player.Loadout.SpeedLevel);
+    put(block, 104, player.Loadout.FireLevel);
+    put(block, 108, player.Loadout.Ammo);
+    block[112] = player.Loadout.Weapon;
+    block[113] = player.Loadout.Mode;
+    put(block, 114, std::int16_t(player.Loadout.Carried ? -1 : 0));
+    return block;
 }
 
 std::uint32_t SaveChecksum(std::span<const std::uint8_t> data) {

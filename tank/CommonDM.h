@@ -3,6 +3,7 @@
 // record with a checksum) and how the game finds its data files on a case-sensitive file system.
 
 #include "platform/dx/Input.h"
+#include "tank/DefineSpriteGeneral.h"
 
 #include <QString>
 
@@ -68,6 +69,10 @@ struct TSaveRecord {
     // A length byte beyond its field's room is cut to the room.
     static TSaveRecord FromBytes(const Bytes& data);
 };
+
+// A player's block of the record and the director's form of it.
+TSavedPlayer DecodeSavedPlayer(const std::array<std::uint8_t, SavedPlayerSize>& block);
+std::array<std::uint8_t, SavedPlayerSize> EncodeSavedPlayer(const TSavedPlayer& player);
 
 std::uint32_t SaveChecksum(std::span<const std::uint8_t> data);
 // Scrambling twice restores the data.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 
 namespace tank {
@@ -192,6 +193,10 @@ bool TfmModeSelect::LoadSavedGame(const QString& fileName) {
     StartCredits = rec.StartCredits;
     StageIndex = rec.StageIndex;
     StageNumber = rec.StageNumber;
+    GameGeneral->SetDifficulty(rec.Difficulty);
+    GameGeneral->SetCredit(rec.Credits);
+    for (int p = 1; p <= std::min(GameGeneral->PlayerCount(), SavedPlayerCount); ++p)
+        GameGeneral->LoadPlayerState(p, DecodeSavedPlayer(rec.Players[std::size_t(p - 1)]));
     game.ChangeState(gsStageIntro);
     game.exec();
     return true;

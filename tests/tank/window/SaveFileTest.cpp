@@ -124,6 +124,36 @@ TEST_F(SaveFileTest, BrokenFilesAreRefused) {
     EXPECT_FALSE(ReadSaveFile(QStringLiteral("missing.sav"), none));
 }
 
+TEST(SaveRecord, PlayerBlockKeepsItsLayout) {
+    TSavedPlayer player;
+    player.Score = 123456;
+    player.Lives = 3;
+    player.Name = "Ann";
+    player.HiscorePending = true;
+    player.NextExtraLife = 4;
+    player.Loadout = {5, 6, 7, 80, 2, 1, true};
+    const auto block = EncodeSavedPlayer(player);
+    EXPECT_EQ(block[8], 3);      // the name's length byte
+    EXPECT_EQ(block[24], 0xFF);  // true is written as -1
+    EXPECT_EQ(block[26], 0);
+    EXPECT_EQ(block[112], 2);  // weapon
+    EXPECT_EQ(block[114], 0xFF);
+
+    const TSavedPlayer back = DecodeSavedPlayer(block);
+    EXPECT_EQ(back.Score, 123456);
+    EXPECT_EQ(back.Name, "Ann");
+    EXPECT_TRUE(back.HiscorePending);
+    EXPECT_FALSE(back.InStage);
+    EXPECT_EQ(back.NextExtraLife, 4);
+    EXPECT_EQ(back.Loadout.Ammo, 80);
+    EXPECT_EQ(back.Loadout.Mode, 1);
+    EXPECT_TRUE(back.Loadout.Carried);
+
+    auto odd = block;
+    odd[26] = 0x01;  // any non-zero value reads as true
+    EXPECT_TRUE(DecodeSavedPlayer(odd).InStage);
+}
+
 TEST(SaveRecord, OverlongLengthBytesAreCutToTheirField) {
     TSaveRecord::Bytes data{};
     data[520] = 200;  // player name: room for 15

@@ -59,6 +59,11 @@ TSaveRecord saveRecord(int type, int stage) {
     rec.Credits = 3;
     rec.StageIndex = std::uint16_t(stage + 1);
     rec.StageNumber = std::uint16_t(stage);
+    TSavedPlayer second;
+    second.Score = 4321;
+    second.Lives = 2;
+    second.Name = "P2";
+    rec.Players[1] = EncodeSavedPlayer(second);
     return rec;
 }
 
@@ -317,6 +322,11 @@ TEST_F(WindowTest, LoadingASavedGameStartsItsStage) {
         EXPECT_EQ(StageIndex, 10);
         EXPECT_EQ(StartCredits, 5);
         EXPECT_DOUBLE_EQ(GameStartTime, 46000.5);
+        EXPECT_EQ(GameGeneral->Difficulty, 4);
+        EXPECT_EQ(GameGeneral->Credits, 3);
+        EXPECT_EQ(GameGeneral->GetScore(2), 4321);
+        EXPECT_EQ(GameGeneral->GetLives(2), 2);
+        EXPECT_EQ(GameGeneral->GetPlayerName(2), "P2");
         game.close();
     });
     EXPECT_TRUE(menu.LoadSavedGame(QStringLiteral("Save\\Tank0001.sav")));
