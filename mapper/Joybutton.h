@@ -171,6 +171,12 @@ public:
                           std::int32_t pressCodes[], const std::int32_t newScans[],
                           const std::int32_t newCodes[], const std::int32_t oldScans[]) const;
 
+    // Per-tick evaluation: the engine's one entry point, the toggle filter it applies to every
+    // input first, and the keyboard and mouse kinds; times in ms.
+    void Update(int value);
+    int ApplyToggle(int value);
+    void UpdateSimple(int value, bool justPressed, std::int64_t heldTime, bool justReleased);
+
     // The entry text of the profile file: the type, its fields, then "  ##" and the comment.
     QString SaveToString() const;
     // Starts from the defaults; files before version 50 hold the older form.
