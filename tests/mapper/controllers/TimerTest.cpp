@@ -1,0 +1,168 @@
+#include <QFile>
+
+#include <chrono>
+#include <thread>
+
+#include "EngineFixture.h"
+#include "RecvMessage.h"
+#include "Timer.h"
+#include "Utils/LogFile.h"
+#include "platform/desktop/WindowMessages.h"
+
+namespace {
+
+using platform::input::VirtualJoystick;
+using namespace std::chrono_literals;
+
+constexpr int KeyA = 0x41;
+
+class TimerTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        WindowMirror.JoystickSuspended = false;
+        TimerEnable();
+    }
+    void TearDown() override {
+        TimerTerminate();
+        TimerEnable();
+        RecvMessage = nullptr;
+        WindowMirror.JoystickSuspended = false;
+        EngineFixture::TearDown();
+    }
+    QByteArray Log() {
+        QFile log(dir.filePath("Marvokin.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+};
+
+TEST_F(TimerTest, RunsAtTheSpeedModesPeriodAndKeepsASuspension) {
+    AppInfo->TurboMode = 3;
+    TimerDisable();  // suspended before a speed change restarts the timer
+    TimerInit();
+    EXPECT_TRUE(
+        Log().contains("TimerInit: Initializing timer with x8 speed mode (interval = 2 msec)"));
+    EXPECT_TRUE(TimerDisabled);
+
+    TimerEnable();
+    const std::int32_t start = TickCount;
+    for (int i = 0; i < 200 && TickCount - start < 5; ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_GE(TickCount - start, 5);
+    TimerTerminate();
+    EXPECT_TRUE(TimerDisabled);
+    TimerTerminate();  // a second stop does nothing more
+}
+
+TEST_F(TimerTest, DisableAndEnableWriteTheirDebugLines) {
+    LogFile.DebugEnabled = true;
+    TimerDisable();
+    TimerEnable();
+    LogFile.DebugEnabled = false;
+    const QByteArray log = Log();
+    for (const char* line : {"Debug  TimerDisable: SafeEnterCriticalSection (Joystick#858)",
+                             "Debug  TimerDisable: LeaveCriticalSection (Joystick#862)",
+                             "Debug  TimerDisable: Timer is disabled (Joystick#863)",
+                             "Debug  TimerEnable: SafeEnterCriticalSection (Joystick#869)",
+                             "Debug  TimerEnable: LeaveCriticalSection (Joystick#873)",
+                             "Debug  TimerEnable: Timer is enabled (Joystick#874)"}) {
+        EXPECT_TRUE(log.contains(line)) << line;
+    }
+}
+
+TEST_F(TimerTest, BusyLockSkipsTheTickButTheCounterRuns) {
+    VirtualJoystick stick;
+    AssignKey(0, 56, KeyA);
+    ASSERT_EQ(DetectJoysticks(), 1);
+    ResetActiveJoysticks();
+    stick.setButton(0, true);
+    {
+        std::mutex held;
+        held.lock();
+        std::thread mainThread([&] {
+            const std::lock_guard lock(csTimer);
+            held.lock();
+        });
+        while (csTimer.try_lock()) {
+            csTimer.unlock();
+            std::this_thread::yield();
+        }
+        for (int i = 0; i < 5; ++i) TimerCallback();
+        held.unlock();
+        mainThread.join();
+    }
+    EXPECT_EQ(TickCount, 5);
+    EXPECT_TRUE(TakeKeys().empty());
+    TimerCallback();
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyA}));
+    // Held since tick 6: the next tick measures 16 ms.
+    EXPECT_EQ(ButtonPressTick[0][56], 6);
+}
+
+TEST_F(TimerTest, DetectionIsRetriedEvery64thTickWhileNoControllerExists) {
+    ASSERT_EQ(JoystickCount, 0);
+    TickCount = 60;
+    VirtualJoystick stick;
+    TimerCallback();
+    TimerCallback();
+    EXPECT_EQ(JoystickCount, 0);
+    TimerCallback();  // tick 63
+    EXPECT_EQ(JoystickCount, 1);
+    for (int i = 0; i < 70; ++i) TimerCallback();
+    EXPECT_EQ(host.mainMessages,
+              (std::vector<std::uint32_t>{platform::desktop::WM_QXD_STATUS_CHANGED}));
+}
+
+TEST_F(TimerTest, DisablingReleasesHeldOutput) {
+    VirtualJoystick stick;
+    AssignKey(0, 56, KeyA);
+    ASSERT_EQ(DetectJoysticks(), 1);
+    ResetActiveJoysticks();
+    stick.setButton(0, true);
+    TimerCallback();
+    TimerDisable();
+    TimerCallback();
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyA, -KeyA}));
+    TimerEnable();
+    TimerCallback();
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyA}));
+}
+
+TEST_F(TimerTest, RemoteTargetChangeReleasesTheOldTargetAndLeavesSuspensionsAlone) {
+    TRecvMessage remote;
+    RecvMessage = &remote;
+    AssignKey(0, 56, KeyA);
+    remote.SetTarget(0);
+    remote.PressButton(0);
+    TickCount = 10;
+    ProcessJoysticks();
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyA}));
+
+    remote.SetTarget(2);
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{-KeyA}));
+    EXPECT_FALSE(remote.IsButtonPressed(0));
+    EXPECT_EQ(remote.TargetConfig, 2);
+    EXPECT_FALSE(TimerDisabled);
+
+    // The user's suspension stays in force.
+    WindowMirror.JoystickSuspended = true;
+    TimerDisable();
+    remote.SetTarget(1);
+    EXPECT_TRUE(TimerDisabled);
+    WindowMirror.JoystickSuspended = false;
+    TimerEnable();
+
+    // So does a stop that something else asked for.
+    TimerDisable();
+    remote.SetTarget(0);
+    EXPECT_TRUE(TimerDisabled);
+    TimerEnable();
+
+    {
+        const TTimerPause outer;
+        { const TTimerPause inner; }
+        EXPECT_TRUE(TimerDisabled);
+    }
+    EXPECT_FALSE(TimerDisabled);
+}
+
+}  // namespace
