@@ -173,11 +173,23 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 300 && display.foregroundWindow() == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // Until the window manager names the active window, queries fall back to a round trip.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     std::printf("foreground tracking: %s\n", display.foregroundWindow() != 0
                                                  ? "on, another program's window in front"
                                                  : "on, but no window in front");
 
     TimerEnable();
+    {
+        constexpr int kQueries = 10000;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kQueries; ++i) display.foregroundWindow();
+        const double each =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count() /
+            kQueries;
+        std::printf("foreground query while the window in front stays: %.2f us\n", each);
+    }
     MeasureTickCost(sticks, recorder, true);
     MeasureTickCost(sticks, recorder, false);
     // The timer runs with output going nowhere, so that a growing record does not disturb it.
