@@ -34,6 +34,8 @@ std::atomic<bool> ButtonsChangedPending{false};
 // output is let go once when it happens.
 bool OutputWasSuppressed = false;
 bool PollFailed[MaxJoysticks] = {};
+// Per mapping of the current profile: some button may have ticks left to ignore.
+bool SuppressionPending[MaxJoysticks] = {};
 
 constexpr int SlotSlider1 = 12;
 constexpr int SlotLastAxis = 15;
@@ -154,6 +156,7 @@ void ChangeMapping(TConfigFile& profile, int u, TJoystick* mapping, int lastTarg
             }
             from.ForceRelease();
             to.SuppressTicks = ignoreTicks;
+            if (ignoreTicks != 0) SuppressionPending[mapping - profile.Joysticks.data()] = true;
         }
     }
     ActiveJoystick[u] = mapping;
@@ -170,22 +173,25 @@ void SuppressAfterProfileChange(TJoystick* mapping) {
     }
 }
 
-void SuppressAndToggle(TJoystick* mapping, int mapped[]) {
+// pending: some button of the mapping may still have ticks to ignore; without it the pass
+// leaves the buttons' ignore counters untouched (they are all 0).
+void SuppressAndToggle(TJoystick* mapping, int mapped[], bool& pending) {
+    bool left = false;
     for (int i = 0; i < NumButtons; ++i) {
         TJoyButton& button = mapping->Buttons[i];
-        if (button.SuppressTicks != 0) {
+        if (pending && button.SuppressTicks != 0) {
             if (mapped[i] > 0 && button.SuppressTicks > 0) {
                 mapped[i] = 0;
                 --button.SuppressTicks;
+                left = left || button.SuppressTicks != 0;
             } else {
                 button.SuppressTicks = 0;
             }
         }
-        // Without a toggle and with its flags clear the value passes unchanged.
-        if (button.Toggle != 0 || button.ToggleState || button.TogglePrev) {
-            mapped[i] = button.ApplyToggle(mapped[i]);
-        }
+        // Toggle flags are only ever set while the input toggles.
+        if (button.Toggle != 0) mapped[i] = button.ApplyToggle(mapped[i]);
     }
+    pending = left;
 }
 
 // Speed adjustment and absolute positioning; returns the speed factor.
@@ -404,6 +410,8 @@ void ProcessJoysticks() {
     bool processed[MaxJoysticks] = {};
     TRemoteInput remote = ReadRemoteButtons(*profile, processed);
     const bool profileChanged = LastConfig != profile;
+    if (profileChanged)
+        std::fill(std::begin(SuppressionPending), std::end(SuppressionPending), true);
     const bool startsSuppression = suppressed && !OutputWasSuppressed;
 
     const int count = std::clamp(profile->NumberOfJoysticks, 0, MaxJoysticks);
@@ -437,7 +445,8 @@ void ProcessJoysticks() {
         if (mapping != ActiveJoystick[u])
             ChangeMapping(*profile, u, mapping, lastTarget, tick.mapped);
         if (profileChanged) SuppressAfterProfileChange(mapping);
-        SuppressAndToggle(mapping, tick.mapped);
+        SuppressAndToggle(mapping, tick.mapped,
+                          SuppressionPending[mapping - profile->Joysticks.data()]);
         const float speed = PositionMouse(mapping, tick.mapped, tick.raw);
         ScaleMappedValues(mapping, tick.mapped, speed, AppInfo->AccelerationSharpness);
         UpdateButtons(mapping, tick.mapped, remote);
