@@ -33,9 +33,9 @@ QString fixed(float value, int decimals, int width = 0) {
     return formatFixed(value, decimals).rightJustified(width, u' ');
 }
 
-QString keyList(const std::int32_t* codes, int count, int width) {
+QString keyList(const std::int32_t* codes, int width) {
     QStringList parts;
-    for (int k = 0; k < count; ++k) parts << hex(codes[k], width);
+    for (int k = 0; k < KeysPerInput; ++k) parts << hex(codes[k], width);
     return parts.join(u':');
 }
 
@@ -66,14 +66,18 @@ QString directionTexts(std::int32_t vertical, std::int32_t horizontal) {
 }
 
 QString multiInputDescription(const TJoyButton& b) {
-    const auto names = [&b](int input) { return TJoyButton::GetKeysText(b.Keys[input], 4); };
+    const auto names = [&b](int input) {
+        return TJoyButton::GetKeysText(b.Keys[input], KeysPerInput);
+    };
     struct Joined {
         std::int32_t mode;
         QStringView separator;
         int inputs;
     };
-    static constexpr Joined kJoined[] = {{1, u" / ", 2}, {2, u" / ", 3},  {5, u" / ", 4},
-                                         {7, u" | ", 4}, {8, u" -> ", 4}, {4, u" >> ", 3}};
+    static constexpr Joined kJoined[] = {
+        {SwitchRotate2, u" / ", 2},   {SwitchRotate3, u" / ", 3},
+        {SwitchRotate4, u" / ", 4},   {SwitchPressCount, u" | ", 4},
+        {SwitchSequence, u" -> ", 4}, {SwitchAnalogLevel, u" >> ", 3}};
     for (const Joined& j : kJoined) {
         if (j.mode != b.SwitchMode) continue;
         QString text = names(0);
@@ -83,8 +87,9 @@ QString multiInputDescription(const TJoyButton& b) {
         }
         return text;
     }
-    if (b.SwitchMode == 3) return u"SHORT="_qs + names(0) + u", LONG="_qs + names(1);
-    if (b.SwitchMode == 6) return u"RELEASE="_qs + names(0) + u", PRESS="_qs + names(1);
+    if (b.SwitchMode == SwitchShortLong) return u"SHORT="_qs + names(0) + u", LONG="_qs + names(1);
+    if (b.SwitchMode == SwitchOnRelease)
+        return u"RELEASE="_qs + names(0) + u", PRESS="_qs + names(1);
     return u"Disabled"_qs;
 }
 
@@ -94,30 +99,30 @@ QString TJoyButton::SaveToString() const {
     const auto join = [](const QStringList& parts) { return parts.join(u", "_qs); };
     QString text;
     switch (Type) {
-        case 1:
-            text = join({u"1"_qs, keyList(Keys[0], 4, 2), fixed(AutoRepeat, 3), dec(Toggle, 1),
+        case ButtonTypeKeyboard:
+            text = join({u"1"_qs, keyList(Keys[0], 2), fixed(AutoRepeat, 3), dec(Toggle, 1),
                          dec(AutoRepeatDelay)});
             break;
-        case 2:
+        case ButtonTypeMouse:
             text = join({u"2"_qs, dec(MouseX, 4) + u',' + dec(MouseY, 4) + u',' + dec(WheelV, 4),
                          dec(ClickLeft, 1), dec(ClickMiddle, 1), dec(ClickRight, 1),
                          fixed(AutoRepeat, 3), dec(Toggle, 1), dec(AnalogThreshold1, 2),
                          fixed(Acceleration, 1, 3), dec(SpeedAdjust), dec(AutoRepeatDelay),
                          dec(Click4, 1), dec(Click5, 1), dec(WheelH, 4)});
             break;
-        case 5:
+        case ButtonTypeShift:
             text = join({u"5"_qs, dec(JoystickIndex), dec(Delay)});
             break;
-        case 6:
+        case ButtonTypeProfileSwitch:
             text = join({u"6"_qs, u'"' + ProfileName + u'"', dec(Delay)});
             break;
-        case 7:
-            text = join({u"7"_qs, dec(SwitchMode), dec(Delay), keyList(Keys[0], 4, 0),
-                         keyList(Keys[1], 4, 0), keyList(Keys[2], 4, 0), keyList(Keys[3], 4, 0),
+        case ButtonTypeMultiInput:
+            text = join({u"7"_qs, dec(SwitchMode), dec(Delay), keyList(Keys[0], 0),
+                         keyList(Keys[1], 0), keyList(Keys[2], 0), keyList(Keys[3], 0),
                          dec(AnalogThreshold1), dec(AnalogThreshold2), fixed(AutoRepeat, 3),
                          dec(Toggle, 1), dec(AutoRepeatDelay), dec(HoldDuration)});
             break;
-        case 8:
+        case ButtonTypeAbsoluteMouse:
             text = join({u"8"_qs, fixed(AbsX, 6), fixed(AbsY, 6), dec(RangeX), dec(RangeY),
                          dec(ClickLeft, 1), dec(ClickMiddle, 1), dec(ClickRight, 1), dec(Click4, 1),
                          dec(Click5, 1)});
@@ -152,7 +157,7 @@ void TJoyButton::ParseText(const QString& text, int fileVersion) {
         rest.truncate(mark);
     }
     switch (Type) {
-        case 1: {
+        case ButtonTypeKeyboard: {
             ParseHexKeys(rest, Keys[0]);
             const qsizetype comma = rest.indexOf(u',');
             if (comma >= 0) {
@@ -161,16 +166,16 @@ void TJoyButton::ParseText(const QString& text, int fileVersion) {
             }
             break;
         }
-        case 2:
+        case ButtonTypeMouse:
             ScanFormat(rest, "%d, %d, %d, %d, %d, %d, %f, %d, %d, %f, %d, %d, %d, %d, %d",
                        {&MouseX, &MouseY, &WheelV, &ClickLeft, &ClickMiddle, &ClickRight,
                         &AutoRepeat, &Toggle, &AnalogThreshold1, &Acceleration, &SpeedAdjust,
                         &AutoRepeatDelay, &Click4, &Click5, &WheelH});
             break;
-        case 5:
+        case ButtonTypeShift:
             ScanFormat(rest, "%d, %d", {&JoystickIndex, &Delay});
             break;
-        case 6: {
+        case ButtonTypeProfileSwitch: {
             const qsizetype open = rest.indexOf(u'"');
             if (open < 0) break;
             const qsizetype close = rest.indexOf(u'"', open + 1);
@@ -180,7 +185,7 @@ void TJoyButton::ParseText(const QString& text, int fileVersion) {
             }
             break;
         }
-        case 7:
+        case ButtonTypeMultiInput:
             if (fileVersion < 56) {
                 ScanFormat(rest, "%d, %d, %X:%X:%X, %X:%X:%X, %X:%X:%X, %d, %d",
                            {&SwitchMode, &Delay, &Keys[0][0], &Keys[0][1], &Keys[0][2], &Keys[1][0],
@@ -198,7 +203,7 @@ void TJoyButton::ParseText(const QString& text, int fileVersion) {
                             &AutoRepeat, &Toggle,     &AutoRepeatDelay,  &HoldDuration});
             }
             break;
-        case 8:
+        case ButtonTypeAbsoluteMouse:
             ScanFormat(rest, "%f, %f, %d, %d, %d, %d, %d, %d, %d",
                        {&AbsX, &AbsY, &RangeX, &RangeY, &ClickLeft, &ClickMiddle, &ClickRight,
                         &Click4, &Click5});
@@ -211,24 +216,24 @@ void TJoyButton::ParseText(const QString& text, int fileVersion) {
 void TJoyButton::ParseOldText(const QString& text) {
     ScanFormat(text, "%d", {&Type});
     switch (Type) {
-        case 1:
+        case ButtonTypeKeyboard:
             ScanFormat(text, "%d, %X:%X:%X, %f, %d",
                        {&Type, &Keys[0][0], &Keys[0][1], &Keys[0][2], &AutoRepeat, &Toggle});
             break;
-        case 2:
+        case ButtonTypeMouse:
             AutoRepeat = 0;
             ScanFormat(text, "%d, %d, %d, %d, %d, %d, %d, %f, %d, %d, %f",
                        {&Type, &MouseX, &MouseY, &WheelV, &ClickLeft, &ClickMiddle, &ClickRight,
                         &AutoRepeat, &Toggle, &AnalogThreshold1, &Acceleration});
             break;
-        case 4:
+        case ButtonTypeOldMouse:
             ScanFormat(text, "%d, %d", {&Type, &SpeedAdjust});
-            Type = 2;
+            Type = ButtonTypeMouse;
             break;
-        case 5:
+        case ButtonTypeShift:
             ScanFormat(text, "%d, %d", {&Type, &JoystickIndex});
             break;
-        case 6:
+        case ButtonTypeProfileSwitch:
             if (text.startsWith(u"6, \""_qs)) {
                 const QString quoted = text.mid(4);
                 ProfileName = quoted.left(quoted.size() - 1);
@@ -252,11 +257,11 @@ QString TJoyButton::GetKeysText(const std::int32_t* codes, int count) {
 }
 
 QString TJoyButton::GetDescription() const {
-    const auto names = [this](int input) { return GetKeysText(Keys[input], 4); };
+    const auto names = [this](int input) { return GetKeysText(Keys[input], KeysPerInput); };
     switch (Type) {
-        case 1:
+        case ButtonTypeKeyboard:
             return names(0);
-        case 2: {
+        case ButtonTypeMouse: {
             QString text = u"Mouse: "_qs + directionTexts(MouseY, MouseX);
             if (Acceleration > 1.0f) text += u'x' + dec(truncated(Acceleration));
             text += clickTexts(*this);
@@ -265,14 +270,14 @@ QString TJoyButton::GetDescription() const {
             if (SpeedAdjust != 100) text += u"Adjust("_qs + dec(SpeedAdjust) + u"%)"_qs;
             return text;
         }
-        case 5:
+        case ButtonTypeShift:
             return u"Use Joystick #"_qs + dec(std::int64_t{JoystickIndex} + 1) +
                    u" configuration"_qs;
-        case 6:
+        case ButtonTypeProfileSwitch:
             return u"Switch Profile: \""_qs + ProfileName + u'"';
-        case 7:
+        case ButtonTypeMultiInput:
             return multiInputDescription(*this);
-        case 8:
+        case ButtonTypeAbsoluteMouse:
             return clickTexts(*this) + directionTexts(RangeY, RangeX) + u"@ ("_qs +
                    floatToStr(AbsX) + u',' + floatToStr(AbsY) + u')';
         default:
