@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <algorithm>
 #include <bit>
@@ -333,6 +334,11 @@ QString ResolveGameFile(const QString& name) {
         }
     }
     return (absolute ? QStringLiteral("/") : QString()) + resolved.join(QLatin1Char('/'));
+}
+
+QImage LoadPicture(const QString& fileName) {
+    QImageReader reader(ResolveGameFile(fileName));
+    return reader.read();
 }
 
 }  // namespace tank

@@ -5,6 +5,7 @@
 #include "platform/dx/Input.h"
 #include "tank/DefineSpriteGeneral.h"
 
+#include <QImage>
 #include <QString>
 
 #include <array>
@@ -86,5 +87,7 @@ bool WriteSaveFile(const QString& fileName, TSaveRecord& rec);
 // folder separators, and a name missing as written is matched ignoring case, component by
 // component. Unmatched names come back with only their separators changed.
 QString ResolveGameFile(const QString& name);
+// A picture file of the game, or a null image when it is missing or cannot be decoded.
+QImage LoadPicture(const QString& fileName);
 
 }  // namespace tank

@@ -6,9 +6,11 @@
 #include "tank/DefineSpriteText.h"
 #include "tank/GbkText.h"
 #include "tank/Random.h"
+#include "tools/tankdata/ImageListFormat.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -33,6 +35,11 @@ constexpr int ChipSize = 16;
 // and 5, in the order up, down, left, right, fire 1, fire 2.
 constexpr std::array<std::uint8_t, 6> Player1Keys{87, 83, 65, 68, 85, 73};
 constexpr std::array<std::uint8_t, 6> Player2Keys{38, 40, 37, 39, 100, 101};
+
+QByteArray readGameFile(const QString& name) {
+    QFile file(ResolveGameFile(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void setUpInput(platform::dx::TDXInput& input, const std::array<std::uint8_t, 6>& keys,
                 int joystick) {
@@ -67,6 +74,8 @@ TfmMain::TfmMain(QWidget* owner, TGameMode mode) : QDialog(owner), Mode(mode) {
     setUpInput(DXInput1, Player2Keys, 2);
     platform::dx::FeedKeyboard(this);
     DXSound.Initialize();
+    loadPictures();
+    loadWaves();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { WMActivateApp(state == Qt::ApplicationActive); });
 
@@ -93,7 +102,6 @@ void TfmMain::FormCreate() {
         const QString file = QStringLiteral("Wave\\%1.wav").arg(QLatin1String(name));
         DXWaveList.Add(QLatin1String(name)).LoadFromFile(ResolveGameFile(file));
     }
-    DXWaveList.Restore();
     GameRandom().Randomize();
     // World cell (1, 1) is drawn at the top-left corner of the screen.
     DXSpriteEngine.Engine().X = -16;
@@ -105,6 +113,7 @@ void TfmMain::FormCreate() {
         DXTimer.SetEnabled(true);
     }
     LoadSettings();
+    DXWaveList.Restore();
 }
 
 void TfmMain::LoadSettings() {
@@ -123,6 +132,38 @@ void TfmMain::LoadSettings() {
     NetworkSpeed = s.NetworkSpeed;
     GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
     GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
+}
+
+// The picture items keep their indices, names and pattern sizes whatever the files hold; an item
+// whose picture is missing, undecodable or of the wrong size stays empty and draws nothing.
+void TfmMain::loadPictures() {
+    const auto list = tankdata::parseImageList(readGameFile(QStringLiteral("Res\\ImageList.txt")));
+    if (!list.ok()) qWarning("tank: Res/ImageList.txt: %s", qUtf8Printable(list.error));
+    for (const tankdata::ImageItemSpec& spec : tankdata::kImageItems) {
+        auto& item = DXImageList.Add(QLatin1String(spec.name), spec.patternWidth,
+                                     spec.patternHeight, spec.transparent);
+        item.SystemMemory = spec.patternWidth == 0;
+        if (!list.ok()) continue;
+        const tankdata::ImageListEntry& entry = list.entries[std::size_t(spec.index)];
+        const QImage picture = LoadPicture(QStringLiteral("Res\\") + entry.file);
+        const auto wrong = picture.isNull() ? std::optional(QStringLiteral("missing or unreadable"))
+                                            : tankdata::checkImageSize(entry, picture.size());
+        if (wrong) {
+            qWarning("tank: Res/%s: %s", qUtf8Printable(entry.file), qUtf8Printable(*wrong));
+            continue;
+        }
+        item.SetPicture(picture);
+    }
+}
+
+void TfmMain::loadWaves() {
+    const auto list = tankdata::parseWaveList(readGameFile(QStringLiteral("Res\\WaveList.txt")));
+    if (!list.ok()) qWarning("tank: Res/WaveList.txt: %s", qUtf8Printable(list.error));
+    for (std::size_t i = 0; i < tankdata::kWaveItems.size(); ++i) {
+        auto& wave = DXWaveList.Add(QLatin1String(tankdata::kWaveItems[i]));
+        if (list.ok())
+            wave.LoadFromFile(ResolveGameFile(QStringLiteral("Res/") + list.entries[i].file));
+    }
 }
 
 void TfmMain::createMaps() {
@@ -361,6 +402,11 @@ void TfmMain::DXDrawInitialize() {
     if (!BackSurface)
         BackSurface = std::make_unique<platform::dx::TDirectDrawSurface>(DXDraw->SurfaceWidth(),
                                                                          DXDraw->SurfaceHeight());
+    if (!groundCache_) {
+        groundCache_ = std::make_unique<platform::dx::TDirectDrawSurface>(DXDraw->SurfaceWidth(),
+                                                                          DXDraw->SurfaceHeight());
+        if (GroundMap) GroundMap->CacheSurface = groundCache_.get();
+    }
 }
 
 void TfmMain::DXDrawFinalize() {

@@ -123,6 +123,8 @@ private:
     };
 
     void LoadSettings();
+    void loadPictures();
+    void loadWaves();
     void createMaps();
     void createDirector();
 

@@ -6,7 +6,6 @@
 #include "ui_ModeSelectFm.h"
 
 #include <QEvent>
-#include <QImageReader>
 #include <QLabel>
 #include <QToolButton>
 
@@ -40,11 +39,6 @@ private:
 };
 
 }  // namespace
-
-QImage LoadPicture(const QString& fileName) {
-    QImageReader reader(ResolveGameFile(fileName));
-    return reader.read();
-}
 
 TfmModeSelect::TfmModeSelect(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TfmModeSelect>()) {

@@ -18,9 +18,6 @@ class QToolButton;
 
 namespace tank {
 
-// A picture file, or a null image when the file is missing or cannot be decoded.
-QImage LoadPicture(const QString& fileName);
-
 class TfmModeSelect : public QWidget {
 public:
     explicit TfmModeSelect(QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "tank/LoadFm.h"
 #include "tank/Main.h"
 #include "tank/ModeSelectFm.h"
+#include "tools/tankdata/ImageListFormat.h"
 
 #include <QApplication>
 #include <QDir>
@@ -209,6 +210,55 @@ TEST_F(WindowTest, SingleGameRunsItsLoopAndReturnsToTheMenu) {
     QTest::mouseClick(menu.sbSimple(), Qt::LeftButton);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(menu.isVisible());
+}
+
+TEST_F(WindowTest, PicturesThatCannotBeDecodedCountAsMissing) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Res")));
+    QFile list(QStringLiteral("Res/ImageList.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(tankdata::formatImageList());
+    list.close();
+    QFile garbage(QStringLiteral("Res/Back.png"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("\x89PNG\r\n\x1a\nnot a picture at all");
+    garbage.close();
+    QImage flags(256, 96, QImage::Format_ARGB32);  // 8 x 3 patterns of 32 x 32
+    flags.fill(Red);
+    ASSERT_TRUE(flags.save(QStringLiteral("Res/Flag.png")));
+    QImage wrongSize(100, 100, QImage::Format_ARGB32);
+    wrongSize.fill(Red);
+    ASSERT_TRUE(wrongSize.save(QStringLiteral("Res/Tank.png")));
+
+    EXPECT_TRUE(LoadPicture(QStringLiteral("Res\\Back.png")).isNull());
+    EXPECT_TRUE(LoadPicture(QStringLiteral("res\\flag.PNG")).size() == QSize(256, 96));
+
+    TfmMain game(nullptr, gmSingle);
+    EXPECT_EQ(game.DXImageList.Count(), 26);
+    EXPECT_FALSE(game.DXImageList.Find(QStringLiteral("Back"))->Initialized());
+    EXPECT_FALSE(game.DXImageList.Find(QStringLiteral("Tank"))->Initialized());
+    EXPECT_TRUE(game.DXImageList.Find(QStringLiteral("Flag"))->Initialized());
+    EXPECT_EQ(game.DXImageList.Items(17)->Name, QStringLiteral("Flag"));
+    EXPECT_EQ(game.DXWaveList.Count(), 21);
+    game.show();
+    EXPECT_TRUE(runsFrames(game, 3, 3));
+}
+
+TEST_F(WindowTest, AMovedSpriteLeavesNoTrace) {
+    TfmMain game(nullptr, gmSingle);
+    game.show();
+    auto& item = game.DXImageList.Add(QStringLiteral("Block"), 32, 32);
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Red);
+    item.SetPicture(red);
+    auto* block = new TImageSprite(&game.DXSpriteEngine.Engine());
+    block->AssignImage(&item);
+    block->X = block->Y = 116;
+    ASSERT_TRUE(runsFrames(game, 2, 1));
+    ASSERT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), Red);
+    block->X = block->Y = 316;
+    ASSERT_TRUE(runsFrames(game, 2, 1));
+    EXPECT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), 0xFF000000u);
+    EXPECT_EQ(game.DXDraw->Surface()->Image().pixel(310, 310), Red);
 }
 
 TEST_F(WindowTest, FullScreenAndBackKeepsThePicture) {
