@@ -4,6 +4,7 @@
 #include "Utils/LogFile.h"
 #include "platform/keys/Keys.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 std::atomic<std::int32_t> TickCount{0};
@@ -361,7 +362,10 @@ bool TJoyButton::AutoRepeatEdge(int& value, bool justPressed, std::int64_t heldT
     if (justPressed || (value > 0 && heldTime >= AutoRepeatDelay)) {
         RepeatCounter -= 1;
         if (RepeatCounter > 0) return false;
-        RepeatCounter = static_cast<std::int32_t>(static_cast<float>(RepeatCounter) + RepeatPeriod);
+        // An extreme repeat rate from a hand-edited profile saturates instead of overflowing.
+        constexpr float kLargestCounter = 2147483520.0f;  // largest float below 2^31
+        RepeatCounter = static_cast<std::int32_t>(
+            std::min(static_cast<float>(RepeatCounter) + RepeatPeriod, kLargestCounter));
         press = !Active;
         release = Active;
         value = press ? (value == 0 ? 1000 : value) : 0;

@@ -187,6 +187,17 @@ TEST_F(ButtonTest, PrepareDerivesTheRepeatPeriod) {
     }
 }
 
+TEST_F(ButtonTest, AnExtremeRepeatPeriodSaturatesTheCounter) {
+    button.AutoRepeat = -1e30f;  // a hand-edited profile: one repeat in 1e30 seconds
+    button.Prepare();
+    int value = 1000;
+    bool press = false;
+    bool release = false;
+    ASSERT_TRUE(button.AutoRepeatEdge(value, true, 0, press, release));
+    EXPECT_TRUE(press);
+    EXPECT_EQ(button.RepeatCounter, 2147483520);
+}
+
 TEST_F(ButtonTest, PrepareDisablesANegativeShiftTarget) {
     for (const std::int32_t type : {ButtonTypeShift, ButtonTypeKeyboard, ButtonTypeMouse}) {
         button.Type = type;
