@@ -352,6 +352,21 @@ TEST_F(WindowTest, AnErrorInATickEndsOnlyTheGame) {
     EXPECT_TRUE(menu.isVisible());
 }
 
+TEST_F(WindowTest, TheLoadButtonOpensTheSavedGameList) {
+    TfmModeSelect menu;
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    bool opened = false;
+    whenModal<TfmLoad>([&](TfmLoad& list) {
+        opened = true;
+        list.reject();
+    });
+    QTest::mouseMove(menu.sbLoad());
+    QTest::mouseClick(menu.sbLoad(), Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(menu.isVisible());
+}
+
 TEST_F(WindowTest, LoadingASavedGameStartsItsStage) {
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("Save")));
     writeSave(QStringLiteral("Save/Tank0001.sav"), 0, 9);
