@@ -19,7 +19,8 @@ TRecvMessage::TRecvMessage() {
 }
 
 void TRecvMessage::SetTarget(int joystick) {
-    const TTimerPause pause;
+    // Only the old target's output is let go.
+    const TTimerPause pause(TTimerPause::Output::Keep);
     const int old = TargetConfig.load();
     TEngineHost* host = GetEngineHost();
     TConfigFile* profile = host ? host->CurrentProfile() : nullptr;

@@ -165,15 +165,23 @@ void TimerTerminate() {
     LogFile.Debug(JoystickUnit, 852, "TimerTerminate", "TimerTerminate: Timer terminated");
 }
 
-void TimerDisable() {
+namespace {
+
+void DisableTicks(bool releaseOutput) {
     LogFile.Debug(JoystickUnit, 858, "TimerDisable", "TimerDisable: SafeEnterCriticalSection");
     SafeEnterCriticalSection(csTimer);
     TimerDisabled = true;
     DisabledByCaller = true;
-    ReleaseAllOutput();
+    if (releaseOutput) ReleaseAllOutput();
     csTimer.unlock();
     LogFile.Debug(JoystickUnit, 862, "TimerDisable", "TimerDisable: LeaveCriticalSection");
     LogFile.Debug(JoystickUnit, 863, "TimerDisable", "TimerDisable: Timer is disabled");
+}
+
+}  // namespace
+
+void TimerDisable() {
+    DisableTicks(true);
 }
 
 void TimerEnable() {
@@ -186,12 +194,12 @@ void TimerEnable() {
     LogFile.Debug(JoystickUnit, 874, "TimerEnable", "TimerEnable: Timer is enabled");
 }
 
-TTimerPause::TTimerPause() {
+TTimerPause::TTimerPause(Output output) {
     {
         const std::lock_guard lock(csTimer);
         wasDisabled_ = DisabledByCaller;
     }
-    TimerDisable();
+    DisableTicks(output == Output::Release);
 }
 
 TTimerPause::~TTimerPause() {

@@ -48,7 +48,10 @@ void TimerCallback();
 // has not suspended joystick processing meanwhile.
 class TTimerPause {
 public:
-    TTimerPause();
+    // A short pause that releases what it must itself keeps held output (no key blinks up and
+    // down); one that lasts, or renumbers the controllers, releases it.
+    enum class Output { Release, Keep };
+    explicit TTimerPause(Output output = Output::Release);
     ~TTimerPause();
     TTimerPause(const TTimerPause&) = delete;
     TTimerPause& operator=(const TTimerPause&) = delete;

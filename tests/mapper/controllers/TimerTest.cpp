@@ -15,6 +15,7 @@ using platform::input::VirtualJoystick;
 using namespace std::chrono_literals;
 
 constexpr int KeyA = 0x41;
+constexpr int KeyB = 0x42;
 
 class TimerTest : public EngineFixture {
 protected:
@@ -131,14 +132,17 @@ TEST_F(TimerTest, RemoteTargetChangeReleasesTheOldTargetAndLeavesSuspensionsAlon
     TRecvMessage remote;
     RecvMessage = &remote;
     AssignKey(0, 56, KeyA);
-    remote.SetTarget(0);
+    AssignKey(1, 56, KeyB);
+    remote.SetTarget(1);
     remote.PressButton(0);
     TickCount = 10;
     ProcessJoysticks();
-    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyA}));
+    Button(0, 56).SendKeys(Button(0, 56).Keys[0], Button(0, 56).ScanCodes[0], 1000, false, true, 4);
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyB, KeyA}));
 
+    // Only the old target lets go.
     remote.SetTarget(2);
-    EXPECT_EQ(TakeKeys(), (std::vector<int>{-KeyA}));
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{-KeyB}));
     EXPECT_FALSE(remote.IsButtonPressed(0));
     EXPECT_EQ(remote.TargetConfig, 2);
     EXPECT_FALSE(TimerDisabled);
