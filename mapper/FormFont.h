@@ -13,7 +13,7 @@ inline QFont FormFont(const QString& designFamily, int pixelHeight) {
     if (designFamily == QLatin1String("Calibri")) family = QStringLiteral("Carlito");
     if (designFamily == QLatin1String("Tahoma")) family = QStringLiteral("Liberation Sans");
     if (designFamily == QLatin1String("FixedSys")) family = QStringLiteral("DejaVu Sans Mono");
-    QFont font;
+    QFont font(family);
     font.setFamilies({family, QStringLiteral("WenQuanYi Zen Hei")});
     font.setPixelSize(pixelHeight);
     return font;

@@ -1,0 +1,180 @@
+#pragma once
+// The main window: the profile list on the left, a tab per joystick with the button list on the
+// right, the menus, the tray icon and the window-message interface that the timer thread, the
+// profile manager, a second instance and other programs use.
+
+#include "ConfigFileManager.h"
+#include "Engine.h"
+#include "Joybutton.h"
+#include "platform/desktop/MessageChannel.h"
+
+#include <QColor>
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTabBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// Colours of pressed inputs, by joystick index modulo 8.
+inline constexpr std::array<QRgb, 8> HighlightColors = {
+    qRgb(255, 255, 0), qRgb(0, 255, 0), qRgb(0, 255, 255), qRgb(255, 0, 255),
+    qRgb(128, 0, 0),   qRgb(0, 128, 0), qRgb(128, 128, 0), qRgb(0, 0, 128)};
+
+class TMainForm : public QMainWindow, public TEngineHost {
+    Q_OBJECT
+
+public:
+    TMainForm();
+    ~TMainForm() override;
+
+    // Runs one window message and gives its result; the channel and posted messages come here.
+    std::int64_t Dispatch(const platform::desktop::WindowMessage& message);
+    // Posts a message to the window from any thread.
+    void Post(const platform::desktop::WindowMessage& message);
+
+    void UpdateCaption();
+    void ShowBalloon(const QString& title, const QString& text);
+    void RefreshConfigList();
+    void RefreshButtonList();
+    void RefreshButtonRow(QTreeWidgetItem* row);
+    void InvalidateHighlights();
+    void RebuildTrayMenu();
+
+    // The background of a row of the button list and of a tab, when highlighted.
+    std::optional<QColor> lvButtonListCustomDrawItem(int slot) const;
+    std::optional<QColor> TabHighlight(int tab) const;
+
+    // The application's minimise and restore, as the tray, the messages and the close box use.
+    void MinimizeApplication();
+    void RestoreApplication();
+
+    // The engine's view of the program (timer thread).
+    TConfigFile* CurrentProfile() override;
+    void LoadConfigFile(const QString& name) override;
+    void OnTargetWindowChanged(const QString& path, const QString& title) override;
+    void PostToMainWindow(std::uint32_t message) override;
+    void PostToDeviceDialog(std::uint32_t message) override;
+
+    // Components.
+    QWidget* LeftPanel;
+    QListWidget* lbConfigList;
+    QPushButton* btnAddNew;
+    QPushButton* btnRename;
+    QPushButton* btnCopy;
+    QPushButton* btnDelete;
+    QSplitter* Splitter;
+    QWidget* tcJoystickPanel;
+    QTabBar* tcJoystick;
+    QStackedWidget* PageControl1;
+    QWidget* tsJoystick;
+    QTreeWidget* lvButtonList;
+    QPushButton* btnEditSelected;
+    QPushButton* btnConfigWizard;
+    QWidget* tsOptions;
+    QLabel* lblJoystickStatus;
+    QPushButton* btnDetect;
+    QPushButton* btnCalibrate;
+    QSystemTrayIcon* TrayIcon;
+    QMenu* PMTaskTray;
+    QAction* PMTaskTrayLine;
+    QMenu* PMConfigList;
+    QMenu* PMButtonList;
+    QAction* MMDisableAppLink;
+    QAction* MMDisableJoystick;
+    QAction* PMTaskTrayDisableAppLink;
+    QAction* PMTaskTrayDisableJoystick;
+
+    bool ExitRequested = false;
+    bool Updating = false;
+    TJoyButton JoystickClipboard[NumButtons];
+    TJoyButton ButtonClipboard;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    void PrepareForSleep(bool start);
+
+private:
+    class TPrompts;
+
+    void CreateComponents();
+    void CreateMenus();
+    void CreateTray();
+    void FormCreate();
+    void FormActivate();
+    void FormDestroy();
+    void RestoreGeometry();
+    void StoreGeometry();
+    void WatchSystemSuspend();
+    void AddButtonRows(int count, int firstSlot, int step);
+    void AddButtonRow(const QString& caption, int slot);
+    void ShowSwitchFileError();
+
+    // Profile list and commands.
+    void lbConfigListClick();
+    void lbConfigListMouseDown(const QPoint& position);
+    void btnAddNewClick();
+    void btnCopyClick();
+    void btnRenameClick();
+    void btnDeleteClick();
+    void btnSaveClick();
+    void tcJoystickChange(int index);
+    void lvButtonListDblClick();
+
+    // Menus, tray and the two suspend switches.
+    void MMExitClick();
+    void MMOpenConfigDirClick();
+    void MMOverviewClick();
+    void MMFAQClick();
+    void MMDisableAppLinkClick(bool checked);
+    void MMDisableJoystickClick(bool checked);
+    void btnDetectClick();
+    void TrayIconClick();
+    void PMTaskTrayOpenClick();
+    void PMTaskTrayConfigItemClick(int index);
+    void MinimizeHandler();
+    void RestoreHandler();
+
+    // Window messages.
+    std::int64_t OnQueryEndSession();
+    void OnQxdSwitchFileStr(const QByteArray& data);
+    void OnPowerBroadcast(std::int64_t event);
+    void OnQxdRestore();
+    void OnStatusChanged();
+    void OnConfigFileChanged();
+    void OnButtonsChanged();
+    void OnVirtualJoystickSelect(std::int64_t reserved, std::int64_t target);
+    void OnVirtualButtonRelease(std::int64_t button);
+    void OnVirtualButtonPress(std::int64_t button);
+    void OnQxdSwitchFileChar(std::int64_t character);
+    void OnRemoteRestore();
+    void OnRemoteMinimize();
+
+    std::unique_ptr<TPrompts> Prompts;
+    bool InputDevicesReady = false;
+    bool TimerStarted = false;
+    bool SizeAdjusted = false;
+    bool SwitchErrorOpen = false;
+    bool WasMinimized = false;
+};
+
+extern TMainForm* MainForm;
+// The device configuration dialog while it is open; null otherwise.
+extern QWidget* DeviceConfigDialog;

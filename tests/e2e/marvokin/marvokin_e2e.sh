@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Runs the real Marvokin in an empty folder of its own: the first start and its files, a second
+# instance handing over a profile, the window messages of the channel, and a profile switch by
+# application link when another X client comes to the front.
+set -uo pipefail
+exe=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+app=$work/app
+mkdir "$app"
+cp "$exe" "$app/Marvokin"
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$app/Marvokin.log" ] && cat "$app/Marvokin.log" >&2
+    exit 1
+}
+# Waits until a window has exactly this title; prints its id.
+wait_title() {
+    for _ in $(seq 100); do
+        if id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no window titled '$1' (titles: $(xdotool search --name 'Marvokin' getwindowname %@ 2>/dev/null))"
+}
+# One message line per argument; prints the answers.
+send() {
+    printf '%s\n' "$@" | socat -t 5 - "UNIX-CONNECT:$XDG_RUNTIME_DIR/Marvokin.TMainForm"
+}
+wait_exit() {
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    fail "process $1 did not end"
+}
+hidden() {
+    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN
+}
+start() {
+    "$app/Marvokin" "$@" &
+    pids+=($!)
+    marvokin=$!
+}
+
+# First start in an empty folder: "Profile 1", written with the settings at exit.
+start
+wait_title "Marvokin Ver5.9 : Profile 1" >/dev/null
+[ -e "$app/Profile 1.cfg" ] && fail "Profile 1.cfg written before the exit"
+[ "$(send 'WM_QUERYENDSESSION 0 0')" = 1 ] || fail "end of session not answered 1"
+wait_exit "$marvokin"
+[ -f "$app/Profile 1.cfg" ] || fail "Profile 1.cfg not written at exit"
+[ -f "$app/Marvokin.ini" ] || fail "Marvokin.ini not written at exit"
+
+# Two more profiles; the link chooses Racing for xev.
+cp "$app/Profile 1.cfg" "$app/Alpha.cfg"
+cp "$app/Profile 1.cfg" "$app/Racing.cfg"
+printf 'AppLinkData\r\n46\r\n0\r\n\r\nEvents|Racing|/xev\r\n' >"$app/AppLink.dat"
+
+start
+window=$(wait_title "Marvokin Ver5.9 : Profile 1")
+# A second instance hands its profile to the first and ends.
+"$app/Marvokin" Racing
+[ $? -eq 0 ] || fail "second instance failed"
+wait_title "Marvokin Ver5.9 : Racing" >/dev/null
+kill -0 "$marvokin" || fail "first instance ended"
+
+send 'WM_QXD_SWITCH_FILE 0 65' >/dev/null
+wait_title "Marvokin Ver5.9 : Alpha" >/dev/null
+
+send 'WM_QXD_MINIMIZE 0 0' >/dev/null
+for _ in $(seq 50); do hidden "$window" && break; sleep 0.1; done
+hidden "$window" || fail "WM_QXD_MINIMIZE left the window shown"
+send 'WM_QXD_SHOW 0 0' >/dev/null
+for _ in $(seq 50); do hidden "$window" || break; sleep 0.1; done
+hidden "$window" && fail "WM_QXD_SHOW left the window minimised"
+
+# Another client in front: the link switches to Racing.
+xev -event keyboard -name xev-target >/dev/null &
+xev=$!
+pids+=($xev)
+target=$(wait_title "xev-target")
+# xev does not say which process it is; the window query reads _NET_WM_PID.
+xprop -id "$target" -f _NET_WM_PID 32c -set _NET_WM_PID "$xev"
+# The window manager put xev in front before it had a process; back and forth again.
+xdotool windowactivate --sync "$window"
+sleep 0.3
+xdotool windowactivate --sync "$target"
+wait_title "Marvokin Ver5.9 : Racing" >/dev/null
+
+# Remote buttons drive a mapping only while a controller is polled (the in-process window tests
+# press them); here every message, in range or not, is answered and the program runs on.
+answers=$(send 'WM_QXD_VJOY_SELECT -1 0' 'WM_QXD_VJOY_PRESS 0 0' 'WM_QXD_VJOY_RELEASE 0 0' \
+    'WM_QXD_VJOY_PRESS 0 32' 'WM_QXD_VJOY_SELECT 40 0' '0x83F3 0 -1')
+[ "$answers" = $'0\n0\n0\n0\n0\n0' ] || fail "remote-button messages answered '$answers'"
+kill -0 "$marvokin" || fail "remote-button messages ended the program"
+
+# Names and letters that fit no profile: answered at once, one box however many fail.
+answers=$(send 'WM_COPYDATA ../Nope' 'WM_COPYDATA Nope' 'WM_QXD_SWITCH_FILE 0 122')
+[ "$answers" = $'0\n0\n0' ] || fail "unknown profiles answered '$answers'"
+box=$(wait_title "ERROR: WM_QXD_SWITCH_FILE")
+sleep 0.5
+[ "$(xdotool search --name '^ERROR: WM_QXD_SWITCH_FILE$' | wc -l)" -eq 1 ] || fail "boxes piled up"
+xdotool windowactivate --sync "$box" key Return
+wait_title "Marvokin Ver5.9 : Racing" >/dev/null
+
+send 'WM_QUERYENDSESSION 0 0' >/dev/null
+wait_exit "$marvokin"
+grep -q '^FileName=Racing' "$app/Marvokin.ini" || fail "the current profile was not kept"
+echo "Marvokin end to end: OK"
