@@ -30,7 +30,8 @@ QString Answer(const QString& initial, const QString& typed,
     dialog.editNewFileName->setText(initial);
     QTimer::singleShot(0, &dialog, [&] {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        EXPECT_TRUE(dialog.editNewFileName->hasFocus());
+        // The window manager activates the prompt when it gets round to it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.editNewFileName->hasFocus(); }, 5000));
         QTest::keyClicks(dialog.editNewFileName, typed);
         finish(dialog);
     });
