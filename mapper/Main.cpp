@@ -881,6 +881,8 @@ void TMainForm::RefreshConfigList() {
     lbConfigList->addItems(ConfigFileManager->ConfigNames);
     lbConfigList->setCurrentRow(ConfigFileManager->CurrentIndex);
     RefreshButtonList();
+    // New, Copy, Rename and Delete change the current profile without a change notice.
+    UpdateCaption();
 }
 
 void TMainForm::lbConfigListClick() {

@@ -4,6 +4,7 @@
 #include "Eventimpl.h"
 #include "JoystickDI.h"
 #include "Main.h"
+#include "NameDlg.h"
 #include "RecvMessage.h"
 #include "Timer.h"
 #include "Utils/Utils.h"
@@ -16,11 +17,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -185,6 +190,23 @@ TEST_F(MainFormTest, TrayMenuListsTheProfilesWithTheCurrentChecked) {
     form.RebuildTrayMenu();
     EXPECT_EQ(profileItems(), (QStringList{"alpha", "Beta", "Racing *"}));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Marvokin Ver5.9 : Racing"));
+}
+
+TEST_F(MainFormTest, CreateMakesTheNewProfileCurrentInListAndCaption) {
+    WriteProfile(QStringLiteral("Alpha"), TConfigFile());
+    TMainForm& form = Open();
+    QTimer::singleShot(0, &form, [] {
+        auto* prompt = qobject_cast<TInputNameDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Create New Profile"));
+        prompt->editNewFileName->setText(QStringLiteral("Zulu"));
+        prompt->Button1->click();
+    });
+    form.btnAddNew->click();
+    EXPECT_EQ(form.lbConfigList->count(), 2);
+    EXPECT_EQ(form.lbConfigList->currentItem()->text(), QStringLiteral("Zulu"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Marvokin Ver5.9 : Zulu"));
+    EXPECT_TRUE(QFile::exists(Dir() + QStringLiteral("Zulu.cfg")));
 }
 
 TEST_F(MainFormTest, PressedButtonOfAControllerHighlightsItsRow) {
