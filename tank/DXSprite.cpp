@@ -2,6 +2,8 @@
 
 #include "platform/text/Text.h"
 
+#include <QRegion>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -209,6 +211,15 @@ void TSprite::collectCandidates(std::vector<TSprite*>& out) {
 }
 
 void TSprite::SpreadDirty() {
+    // When most of the screen is dirty anyway, one rectangle over all of it repaints the same
+    // pixels with far fewer, larger copies than hundreds of overlapping pieces.
+    std::int64_t dirtyArea = 0;
+    for (int i = 0; i < DirtyRects.Count(); ++i) dirtyArea += DirtyRects.GetArea(i);
+    const TRect& clip = DirtyRects.ClipRect;
+    if (dirtyArea * 2 >= std::int64_t(clip.Width()) * clip.Height() && DirtyRects.Count() > 1) {
+        DirtyRects.Clear();
+        DirtyRects.Add(clip);
+    }
     std::vector<TSprite*> candidates;
     collectCandidates(candidates);
     int n = DirtyRects.Count() - 1;
@@ -666,8 +677,12 @@ void TChipsSprite::Paint() {
         }
         return;
     }
-    for (int i = 0; i < DirtyRects.Count(); ++i) {
-        const TRect d = DirtyRects.GetRect(i);
+    // Dirty rectangles may overlap; a wall chip with soft edges drawn twice over the same pixel
+    // would blend twice, so the area they cover is painted once, piece by piece.
+    QRegion dirty;
+    for (int i = 0; i < DirtyRects.Count(); ++i) dirty += DirtyRects.GetRect(i).ToQRect();
+    for (const QRect& piece : dirty) {
+        const TRect d{piece.left(), piece.top(), piece.right() + 1, piece.bottom() + 1};
         const int x = d.Left - clip.Left;
         const int y = d.Top - clip.Top;
         if (CacheSurface) {

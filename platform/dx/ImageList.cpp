@@ -12,23 +12,35 @@ int TPictureCollectionItem::PatternHeight() const {
     return patternHeight_ > 0 ? patternHeight_ : picture_.Height();
 }
 
-int TPictureCollectionItem::PatternCount() const {
+void TPictureCollectionItem::SetPatternWidth(int value) {
+    patternWidth_ = std::max(value, 0);
+    cutPatterns();
+}
+
+void TPictureCollectionItem::SetPatternHeight(int value) {
+    patternHeight_ = std::max(value, 0);
+    cutPatterns();
+}
+
+void TPictureCollectionItem::cutPatterns() {
+    patterns_.clear();
     const int w = PatternWidth();
     const int h = PatternHeight();
-    if (w <= 0 || h <= 0) return 0;
-    return (picture_.Width() / w) * (picture_.Height() / h);
+    if (w <= 0 || h <= 0) return;
+    const int columns = picture_.Width() / w;
+    const int rows = picture_.Height() / h;
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < columns; ++col) patterns_.emplace_back(col * w, row * h, w, h);
 }
 
 QRect TPictureCollectionItem::PatternRect(int index) const {
     if (index < 0 || index >= PatternCount()) return {};
-    const int w = PatternWidth();
-    const int h = PatternHeight();
-    const int columns = picture_.Width() / w;
-    return QRect((index % columns) * w, (index / columns) * h, w, h);
+    return patterns_[std::size_t(index)];
 }
 
 void TPictureCollectionItem::SetPicture(const QImage& image) {
     picture_.Assign(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    cutPatterns();
 }
 
 bool TPictureCollectionItem::LoadFromFile(const QString& fileName) {

@@ -21,11 +21,11 @@ public:
     // 0 means the whole picture's width or height.
     int PatternWidth() const;
     int PatternHeight() const;
-    void SetPatternWidth(int value) { patternWidth_ = value < 0 ? 0 : value; }
-    void SetPatternHeight(int value) { patternHeight_ = value < 0 ? 0 : value; }
+    void SetPatternWidth(int value);
+    void SetPatternHeight(int value);
 
     bool Initialized() const { return !picture_.IsEmpty(); }
-    int PatternCount() const;
+    int PatternCount() const { return int(patterns_.size()); }
     // The pattern's rectangle inside the picture; empty for an index out of range.
     QRect PatternRect(int index) const;
     const TDirectDrawSurface& PatternSurface() const { return picture_; }
@@ -56,10 +56,12 @@ private:
     void drawStretched(TDirectDrawSurface& dest, const QRect& rect, int pattern, Blend blend,
                        int alpha) const;
     QRect subRect(const QRect& src, int pattern) const;
+    void cutPatterns();
 
     TDirectDrawSurface picture_;
     int patternWidth_ = 0;
     int patternHeight_ = 0;
+    std::vector<QRect> patterns_;
 };
 
 class TDXImageList {

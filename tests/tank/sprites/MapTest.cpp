@@ -286,3 +286,27 @@ TEST_F(MapTest, AlphaLayerBlendsOnlyTheVisiblePartOfACell) {
         EXPECT_EQ(qRed(screen.Image().pixel(5, 20)), 0);
     }
 }
+
+TEST_F(MapTest, OverlappingDirtyRectanglesBlendWallsOnce) {
+    QImage glass(16, 16, QImage::Format_ARGB32);
+    glass.fill(qRgba(255, 255, 255, 128));
+    TPictureCollectionItem wallChips;
+    wallChips.SetPicture(glass);
+    TDirectDrawSurface screen(640, 480);
+    screen.Fill(screen.ClientRect(), qRgb(0, 0, 0));
+    engine.SetSurface(&screen);
+    map->SetMapSize(4, 4, 1);
+    map->FillChips(0);
+    map->SetLayerImage(0, &wallChips);
+    engine.FreeDead();
+    map->RecordDrawState();
+    map->Changed = false;
+    DirtyRects.Clear();
+    DirtyRects.Add({0, 0, 20, 20});
+    DirtyRects.Add({10, 10, 30, 30});  // small: kept apart, overlapping the first
+    ASSERT_EQ(DirtyRects.Count(), 2);
+    engine.DrawAll();
+    EXPECT_EQ(screen.Image().pixel(15, 15), screen.Image().pixel(5, 5));
+    EXPECT_EQ(screen.Image().pixel(25, 25), screen.Image().pixel(5, 5));
+    EXPECT_NEAR(qRed(screen.Image().pixel(5, 5)), 128, 1);
+}

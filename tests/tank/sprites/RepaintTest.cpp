@@ -180,9 +180,13 @@ public:
             }
         }
         engine.SpreadDirty();
+        if (DirtyRects.Count() != 1 || DirtyRects.GetRect(0) != DirtyRects.ClipRect)
+            ++partialFrames;
         engine.DrawAll();
         DirtyRects.Clear();
     }
+
+    int partialFrames = 0;  // frames repainted by pieces rather than whole
 
     Pictures& p;
     TDirectDrawSurface screen{640, 480};
@@ -239,6 +243,7 @@ TEST(Repaint, DirtyRectanglesGiveTheSamePictureAsAFullRepaint) {
             EXPECT_EQ(compare(scene.screen.Image(), fromScratch(pictures, t)), "") << "step " << t;
         }
     }
+    EXPECT_GE(scene.partialFrames, kSteps - 2);
     // Frames without change leave the picture as it is.
     for (int i = 0; i < 3; ++i) scene.frame();
     EXPECT_EQ(compare(scene.screen.Image(), fromScratch(pictures, kSteps)), "");

@@ -309,3 +309,22 @@ TEST_F(SpriteTest, InvisibleParentHidesItsSubtreeFromDrawing) {
     EXPECT_EQ(child->paints, 0);
     EXPECT_EQ(engine.DrawCount, 0);
 }
+
+TEST_F(SpriteTest, MostlyDirtyScreenIsRepaintedWhole) {
+    ProbeSprite* far = add(600, 440);
+    frame();
+    DirtyRects.Add({0, 0, 640, 200});
+    DirtyRects.Add({0, 300, 320, 480});
+    engine.SpreadDirty();
+    ASSERT_EQ(DirtyRects.Count(), 1);
+    EXPECT_EQ(DirtyRects.GetRect(0), DirtyRects.ClipRect);
+    EXPECT_TRUE(far->Changed);
+    DirtyRects.Clear();
+
+    DirtyRects.Add({0, 0, 640, 100});  // a fifth of it: pieces stay pieces
+    DirtyRects.Add({0, 300, 100, 400});
+    far->Changed = false;
+    engine.SpreadDirty();
+    EXPECT_EQ(DirtyRects.Count(), 2);
+    EXPECT_FALSE(far->Changed);
+}
