@@ -151,6 +151,21 @@ QImage assemble(const std::vector<QImage>& patterns, int patternWidth, int patte
     return sheet;
 }
 
+QPainterPath starPath(QPointF centre, qreal outer, qreal inner, qreal turn) {
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        const qreal r = i % 2 == 0 ? outer : inner;
+        const qreal a = turn + M_PI * i / 5 - M_PI / 2;
+        const QPointF pt = centre + QPointF(std::cos(a) * r, std::sin(a) * r);
+        if (i == 0)
+            star.moveTo(pt);
+        else
+            star.lineTo(pt);
+    }
+    star.closeSubpath();
+    return star;
+}
+
 QFont pixelFont(const QString& family, int pixelSize, bool bold) {
     QFont font(family);
     font.setPixelSize(pixelSize);

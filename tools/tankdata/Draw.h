@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QString>
 
 #include <cstdint>
@@ -50,6 +51,9 @@ QImage faded(const QImage& image, double factor);
 // Lays patterns out row-major, `columns` per row, into one sheet.
 QImage assemble(const std::vector<QImage>& patterns, int patternWidth, int patternHeight,
                 int columns);
+
+// A five-pointed star, first point up (turned clockwise by `turn` radians).
+QPainterPath starPath(QPointF centre, qreal outer, qreal inner, qreal turn = 0);
 
 QFont pixelFont(const QString& family, int pixelSize, bool bold = true);
 // Text drawn with a dark outline of the given width around a filled body; baseline at `origin`.

@@ -44,20 +44,9 @@ void label(QPainter& p, const QString& text, qreal baseline, int pixelSize) {
 }
 
 void star(QPainter& p, QPointF c, qreal r, QColor fill) {
-    QPainterPath s;
-    for (int i = 0; i < 10; ++i) {
-        const qreal radius = i % 2 == 0 ? r : r * 0.45;
-        const qreal a = M_PI * i / 5 - M_PI / 2;
-        const QPointF pt = c + QPointF(std::cos(a) * radius, std::sin(a) * radius);
-        if (i == 0)
-            s.moveTo(pt);
-        else
-            s.lineTo(pt);
-    }
-    s.closeSubpath();
     p.setPen(QPen(kInk, 1.2));
     p.setBrush(fill);
-    p.drawPath(s);
+    p.drawPath(starPath(c, r, r * 0.45));
 }
 
 void crate(QPainter& p, QRectF r) {

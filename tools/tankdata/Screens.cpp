@@ -127,20 +127,9 @@ QImage curtainPicture(QColor tint, const QString& motto, int seed) {
     p.drawEllipse(QPointF(320, 240), 84, 84);
     p.setPen(QPen(shade(tint, 0.4), 3));
     p.drawEllipse(QPointF(320, 240), 66, 66);
-    QPainterPath star;
-    for (int i = 0; i < 10; ++i) {
-        const qreal r = i % 2 == 0 ? 56 : 23;
-        const qreal a = M_PI * i / 5 - M_PI / 2;
-        const QPointF pt(320 + std::cos(a) * r, 240 + std::sin(a) * r);
-        if (i == 0)
-            star.moveTo(pt);
-        else
-            star.lineTo(pt);
-    }
-    star.closeSubpath();
     p.setPen(QPen(kInk, 2.5));
     p.setBrush(goldBrush(184, 296));
-    p.drawPath(star);
+    p.drawPath(starPath(QPointF(320, 240), 56, 23));
     if (!motto.isEmpty()) {
         const QFont font = pixelFont(kSans, 30);
         centredText(p, 320, 400, motto, font, goldBrush(372, 400), kInk, 2);

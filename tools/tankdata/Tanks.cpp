@@ -67,20 +67,9 @@ TankLook lookOf(int kind) {
 
 void drawStar(QPainter& p, QPointF centre, qreal outer, qreal inner, QColor fill, QColor edge,
               qreal turn = 0) {
-    QPainterPath star;
-    for (int i = 0; i < 10; ++i) {
-        const qreal r = i % 2 == 0 ? outer : inner;
-        const qreal a = turn + M_PI * i / 5 - M_PI / 2;
-        const QPointF pt = centre + QPointF(std::cos(a) * r, std::sin(a) * r);
-        if (i == 0)
-            star.moveTo(pt);
-        else
-            star.lineTo(pt);
-    }
-    star.closeSubpath();
     p.setPen(QPen(edge, 0.8));
     p.setBrush(fill);
-    p.drawPath(star);
+    p.drawPath(starPath(centre, outer, inner, turn));
 }
 
 void drawBarrel(QPainter& p, const TankLook& look, qreal turretY) {
