@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Runs a command with its own Xvfb display and an openbox window manager, so tests that need
 # X behave the same on a developer's machine and in CI. An existing DISPLAY is not used.
+# Xvfb picks a free display itself (-displayfd), so several runs can start side by side.
 set -uo pipefail
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+fdfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
 xvfb=$!
+for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
+number=$(head -n1 "$fdfile" | tr -d '[:space:]')
+rm -f "$fdfile"
+[ -n "$number" ] || { echo "Xvfb did not start" >&2; kill "$xvfb" 2>/dev/null; exit 1; }
+display=":$number"
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 DISPLAY=$display openbox >/dev/null 2>&1 &
 wm=$!
