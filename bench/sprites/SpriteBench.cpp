@@ -1,8 +1,8 @@
 // Frames per second of a busy battle: two full tile maps, 200 moving sprites of which 20 turn
 // and fade, drawn offscreen once by dirty rectangles and once repainted in full every frame.
 
-#include "tank/DefineSpriteMaps.h"
-#include "tank/Random.h"
+#include "tank/game/DefineSpriteMaps.h"
+#include "tank/game/Random.h"
 
 #include <QElapsedTimer>
 #include <QImage>

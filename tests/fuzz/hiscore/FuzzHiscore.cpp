@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the "Hiscore.Dat" reader and checks the table it makes.
-#include "tank/DefineSpriteHiscore.h"
+#include "tank/game/DefineSpriteHiscore.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tank/DefineSpriteCostMap.h"
+#include "tank/game/DefineSpriteCostMap.h"
 
 #include <gtest/gtest.h>
 

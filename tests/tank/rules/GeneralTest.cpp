@@ -1,9 +1,9 @@
 #include "FakeItems.h"
 #include "RulesWorld.h"
 
-#include "tank/DefineSpriteEnemy.h"
-#include "tank/DefineSpriteText.h"
-#include "tank/GbkText.h"
+#include "tank/game/DefineSpriteEnemy.h"
+#include "tank/game/DefineSpriteText.h"
+#include "tank/game/GbkText.h"
 
 #include <gtest/gtest.h>
 

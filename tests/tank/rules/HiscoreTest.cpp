@@ -1,5 +1,5 @@
-#include "tank/DefineSpriteHiscore.h"
-#include "tank/GbkText.h"
+#include "tank/game/DefineSpriteHiscore.h"
+#include "tank/game/GbkText.h"
 
 #include <gtest/gtest.h>
 

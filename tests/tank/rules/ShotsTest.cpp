@@ -1,8 +1,8 @@
 #include "FakeItems.h"
 #include "RulesWorld.h"
 
-#include "tank/DefineSpriteArms.h"
-#include "tank/DefineSpriteEnemy.h"
+#include "tank/game/DefineSpriteArms.h"
+#include "tank/game/DefineSpriteEnemy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tank/DefineSpriteTables.h"
+#include "tank/game/DefineSpriteTables.h"
 
 #include <gtest/gtest.h>
 

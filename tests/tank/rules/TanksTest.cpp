@@ -2,9 +2,9 @@
 #include "RulesWorld.h"
 
 #include "platform/dx/Surface.h"
-#include "tank/DefineSpriteArms.h"
-#include "tank/DefineSpriteEnemy.h"
-#include "tank/DefineSpriteText.h"
+#include "tank/game/DefineSpriteArms.h"
+#include "tank/game/DefineSpriteEnemy.h"
+#include "tank/game/DefineSpriteText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tank/DrawRect.h"
+#include "tank/game/DrawRect.h"
 
 #include <gtest/gtest.h>
 

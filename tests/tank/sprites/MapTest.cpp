@@ -1,4 +1,4 @@
-#include "tank/DefineSpriteMaps.h"
+#include "tank/game/DefineSpriteMaps.h"
 
 #include <gtest/gtest.h>
 

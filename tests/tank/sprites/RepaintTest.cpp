@@ -1,8 +1,8 @@
 // The incremental picture (dirty rectangles only) must equal a picture drawn from scratch.
 
-#include "tank/DefineSpriteMaps.h"
-#include "tank/DefineSpriteText.h"
-#include "tank/Random.h"
+#include "tank/game/DefineSpriteMaps.h"
+#include "tank/game/DefineSpriteText.h"
+#include "tank/game/Random.h"
 
 #include <gtest/gtest.h>
 

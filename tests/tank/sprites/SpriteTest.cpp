@@ -1,4 +1,4 @@
-#include "tank/DXSprite.h"
+#include "tank/game/DXSprite.h"
 
 #include <gtest/gtest.h>
 

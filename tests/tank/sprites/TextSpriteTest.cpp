@@ -1,4 +1,4 @@
-#include "tank/DefineSpriteText.h"
+#include "tank/game/DefineSpriteText.h"
 
 #include <gtest/gtest.h>
 

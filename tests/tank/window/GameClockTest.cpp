@@ -1,4 +1,4 @@
-#include "tank/GameClock.h"
+#include "tank/game/GameClock.h"
 
 #include <gtest/gtest.h>
 

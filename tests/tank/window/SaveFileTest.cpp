@@ -1,4 +1,4 @@
-#include "tank/CommonDM.h"
+#include "tank/game/CommonDM.h"
 
 #include <QDir>
 #include <QFile>

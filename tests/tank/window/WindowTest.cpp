@@ -1,9 +1,9 @@
 // The menu, the saved-game list and the game window on a real display.
 
-#include "tank/CommonDM.h"
-#include "tank/LoadFm.h"
-#include "tank/Main.h"
-#include "tank/ModeSelectFm.h"
+#include "tank/game/CommonDM.h"
+#include "tank/forms/LoadFm.h"
+#include "tank/forms/Main.h"
+#include "tank/forms/ModeSelectFm.h"
 #include "tools/tankdata/ImageListFormat.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // Stand-ins for the power-ups, the base, fires and mines: plain sprites the tests place, and a
 // record of what the rules asked of them.
 
-#include "tank/DefineSpriteTank.h"
-#include "tank/Random.h"
+#include "tank/game/DefineSpriteTank.h"
+#include "tank/game/Random.h"
 
 #include <deque>
 #include <map>

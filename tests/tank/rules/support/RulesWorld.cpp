@@ -1,8 +1,8 @@
 #include "RulesWorld.h"
 
-#include "tank/DefineSpriteEnemy.h"
-#include "tank/DefineSpriteMaps.h"
-#include "tank/DefineSpriteText.h"
+#include "tank/game/DefineSpriteEnemy.h"
+#include "tank/game/DefineSpriteMaps.h"
+#include "tank/game/DefineSpriteText.h"
 
 #include <QImage>
 

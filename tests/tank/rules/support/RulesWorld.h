@@ -4,9 +4,9 @@
 // input, driven tick by tick as the game loop drives it.
 
 #include "platform/dx/ImageList.h"
-#include "tank/DXSprite.h"
-#include "tank/DefineSpriteGeneral.h"
-#include "tank/Random.h"
+#include "tank/game/DXSprite.h"
+#include "tank/game/DefineSpriteGeneral.h"
+#include "tank/game/Random.h"
 
 #include <QTemporaryDir>
 

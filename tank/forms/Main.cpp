@@ -1,0 +1,469 @@
+#include "tank/forms/Main.h"
+
+#include "tank/game/CommonDM.h"
+#include "tank/game/DefineSpriteGeneral.h"
+#include "tank/game/DefineSpriteMaps.h"
+#include "tank/game/DefineSpriteText.h"
+#include "tank/game/GbkText.h"
+#include "tank/game/Random.h"
+#include "tools/tankdata/ImageListFormat.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <QtGlobal>
+
+#include <exception>
+#include <vector>
+
+namespace tank {
+
+namespace {
+
+constexpr int ScreenWidth = 640;
+constexpr int ScreenHeight = 480;
+constexpr int NoLimitInterval = 5;
+constexpr int Max100FpsInterval = 10;
+constexpr unsigned FrameRateTextColor = 0xC0C0C0;
+constexpr int ChipSize = 16;
+
+// Keys of the two players as the window comes: W S A D U I, and the arrows with numeric-pad 4
+// and 5, in the order up, down, left, right, fire 1, fire 2.
+constexpr std::array<std::uint8_t, 6> Player1Keys{87, 83, 65, 68, 85, 73};
+constexpr std::array<std::uint8_t, 6> Player2Keys{38, 40, 37, 39, 100, 101};
+
+QByteArray readGameFile(const QString& name) {
+    QFile file(ResolveGameFile(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void setUpInput(platform::dx::TDXInput& input, const std::array<std::uint8_t, 6>& keys,
+                int joystick) {
+    for (std::size_t state = 0; state < keys.size(); ++state)
+        input.KeyAssigns[state] = {keys[state], 0, 0};
+    input.Joystick.ID = joystick;
+    input.Joystick.Enabled = false;
+}
+
+}  // namespace
+
+TfmMain::TfmMain(QWidget* owner, TGameMode mode) : QDialog(owner), Mode(mode) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    DXDraw = new platform::dx::TDXDraw(this);
+    layout->addWidget(DXDraw);
+    setFixedSize(ScreenWidth, ScreenHeight);
+
+    DXDraw->OnInitialize = [this] { DXDrawInitialize(); };
+    DXDraw->OnFinalize = [this] { DXDrawFinalize(); };
+    DXDraw->OnRestoreSurface = [this] { DXDrawRestoreSurface(); };
+    DXTimer.SetInterval(NoLimitInterval);
+    DXTimer.ActiveOnly = false;
+    DXTimer.OnTimer = [this](int lagCount) { DXTimerTimer(lagCount); };
+    DXTimer.OnActivate = [this] { DXTimerActivate(); };
+    DXTimer.OnDeactivate = [this] { DXTimerDeactivate(); };
+    DXSpriteEngine.SetDXDraw(DXDraw);
+    setUpInput(DXInput0, Player1Keys, 1);
+    setUpInput(DXInput1, Player2Keys, 2);
+    platform::dx::FeedKeyboard(this);
+    DXSound.Initialize();
+    loadPictures();
+    loadWaves();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { WMActivateApp(state == Qt::ApplicationActive); });
+
+    FormCreate();
+    DXDraw->Initialize();
+    DXDraw->setFocus();
+}
+
+TfmMain::~TfmMain() {
+    FormDestroy();
+}
+
+void TfmMain::FormCreate() {
+    caption();
+    GameState = gsNone;
+    StageNumber = 1;
+    StageIndex = 1;
+    DirtyRects.Clear();
+    DirtyRects.ClipRect = {0, 0, DXDraw->SurfaceWidth(), DXDraw->SurfaceHeight()};
+    DirtyRects.MergeArea = 1024;
+    GameImageList = &DXImageList;
+    SetGameWindowHooks(this);
+    for (const char* name : {"StageWin", "StageLose"}) {
+        const QString file = QStringLiteral("Wave\\%1.wav").arg(QLatin1String(name));
+        DXWaveList.Add(QLatin1String(name)).LoadFromFile(ResolveGameFile(file));
+    }
+    GameRandom().Randomize();
+    // World cell (1, 1) is drawn at the top-left corner of the screen.
+    DXSpriteEngine.Engine().X = -16;
+    DXSpriteEngine.Engine().Y = -16;
+    createMaps();
+    createDirector();
+    if (Mode != gmClient) {
+        ChangeState(gsHighScores);
+        DXTimer.SetEnabled(true);
+    }
+    LoadSettings();
+    DXWaveList.Restore();
+}
+
+void TfmMain::LoadSettings() {
+    TGameSettings s;
+    DefaultSettings(&DXInput0, &DXInput1, s);
+    ReadSettings(s);
+    DifficultySetting = std::uint16_t(s.Difficulty);
+    CreditSetting = std::uint16_t(s.Credit);
+    ShowFPS = s.ShowFPS;
+    AutoPause = s.AutoPause;
+    SetTimeMode(s.MoveMode);
+    ShowMsg = s.ShowMsg;
+    GameSpeed = s.GameSpeed;
+    GameGeneral->SetDrawEx(s.DoDrawEx);
+    GroundMap->SetLayerAlpha(1, s.ShadowAlpha);
+    NetworkSpeed = s.NetworkSpeed;
+    GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
+    GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
+}
+
+// The picture items keep their indices, names and pattern sizes whatever the files hold; an item
+// whose picture is missing, undecodable or of the wrong size stays empty and draws nothing.
+void TfmMain::loadPictures() {
+    const auto list = tankdata::parseImageList(readGameFile(QStringLiteral("Res\\ImageList.txt")));
+    if (!list.ok()) qWarning("tank: Res/ImageList.txt: %s", qUtf8Printable(list.error));
+    for (const tankdata::ImageItemSpec& spec : tankdata::kImageItems) {
+        auto& item = DXImageList.Add(QLatin1String(spec.name), spec.patternWidth,
+                                     spec.patternHeight, spec.transparent);
+        item.SystemMemory = spec.patternWidth == 0;
+        if (!list.ok()) continue;
+        const tankdata::ImageListEntry& entry = list.entries[std::size_t(spec.index)];
+        const QImage picture = LoadPicture(QStringLiteral("Res\\") + entry.file);
+        const auto wrong = picture.isNull() ? std::optional(QStringLiteral("missing or unreadable"))
+                                            : tankdata::checkImageSize(entry, picture.size());
+        if (wrong) {
+            qWarning("tank: Res/%s: %s", qUtf8Printable(entry.file), qUtf8Printable(*wrong));
+            continue;
+        }
+        item.SetPicture(picture);
+    }
+}
+
+void TfmMain::loadWaves() {
+    const auto list = tankdata::parseWaveList(readGameFile(QStringLiteral("Res\\WaveList.txt")));
+    if (!list.ok()) qWarning("tank: Res/WaveList.txt: %s", qUtf8Printable(list.error));
+    for (std::size_t i = 0; i < tankdata::kWaveItems.size(); ++i) {
+        auto& wave = DXWaveList.Add(QLatin1String(tankdata::kWaveItems[i]));
+        if (list.ok())
+            wave.LoadFromFile(ResolveGameFile(QStringLiteral("Res/") + list.entries[i].file));
+    }
+}
+
+void TfmMain::createMaps() {
+    const bool client = Mode == gmClient;
+    GroundMap = new TChipsSprite(&DXSpriteEngine.Engine());
+    GroundMap->ChipWidth = GroundMap->ChipHeight = ChipSize;
+    GroundMap->BackgroundOrigin = {ChipSize, ChipSize};
+    GroundMap->SetMapSize(MapCols, MapRows, client ? 3 : 2);
+    GroundMap->SetLayerImage(0, DXImageList.Find(QStringLiteral("Back")));
+    GroundMap->SetLayerImage(1, DXImageList.Find(QStringLiteral("Shadow")));
+    if (client) GroundMap->SetLayerImage(2, DXImageList.Find(QStringLiteral("_B_Fire")));
+    GroundMap->FillChips(-1);
+    GroundMap->SetZ(-3);
+
+    WallMap = new TChipsSprite(&DXSpriteEngine.Engine());
+    WallMap->ChipWidth = WallMap->ChipHeight = ChipSize;
+    WallMap->SetMapSize(MapCols, MapRows, client ? 2 : 1);
+    WallMap->SetLayerImage(0, DXImageList.Find(QStringLiteral("Back")));
+    if (client) WallMap->SetLayerImage(1, DXImageList.Find(QStringLiteral("_B_Fire")));
+    WallMap->FillChips(-1);
+    WallMap->SetZ(8);
+}
+
+void TfmMain::createDirector() {
+    GameGeneral.reset();
+    GameGeneral = std::make_unique<TGeneral>(&DXSpriteEngine.Engine());
+    GameGeneral->SetPlayerCount(2);
+    GameGeneral->SetPlayerInput(1, &input0Bits_);
+    GameGeneral->SetPlayerInput(2, &input1Bits_);
+}
+
+void TfmMain::FormDestroy() {
+    DXTimer.SetEnabled(false);
+    // The director outlives the window; what it borrowed from the window does not.
+    if (GameGeneral) {
+        GameGeneral->SetPlayerInput(1, nullptr);
+        GameGeneral->SetPlayerInput(2, nullptr);
+    }
+    SetGameWindowHooks(nullptr);
+    if (GameImageList == &DXImageList) GameImageList = nullptr;
+    GroundMap = nullptr;
+    WallMap = nullptr;
+    DirtyRects.Clear();
+}
+
+void TfmMain::PlaySound(int index, bool) {
+    if (const platform::dx::TWaveCollectionItem* wave = DXWaveList.Items(index)) wave->Play();
+}
+
+void TfmMain::caption(const QString& suffix) {
+    setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") +
+                   GameModeNames[Mode] + suffix);
+}
+
+void TfmMain::ChangeState(int state) {
+    QCoreApplication::postEvent(this, new TChangeStateEvent(state));
+}
+
+void TfmMain::customEvent(QEvent* event) {
+    if (event->type() != WM_CHANGESTATE) {
+        QDialog::customEvent(event);
+        return;
+    }
+    if (Mode == gmClient || ending_) return;
+    WMChangeState(static_cast<TChangeStateEvent*>(event)->State);
+}
+
+void TfmMain::WMChangeState(int state) {
+    InStateChange = true;
+    try {
+        GameState = state;
+    } catch (const std::exception& e) {
+        abandonGame("screen state change", e.what());
+    } catch (...) {
+        abandonGame("screen state change", "unknown error");
+    }
+    InStateChange = false;
+}
+
+void TfmMain::abandonGame(const char* where, const char* what) {
+    qCritical("tank: %s failed, the game ends: %s", where, what);
+    ending_ = true;
+    DXTimer.SetEnabled(false);
+    done(QDialog::Rejected);
+}
+
+void TfmMain::SetTimeMode(bool value) {
+    if (value == TimeMode) return;
+    TimeMode = value;
+    DXTimer.SetInterval(value ? Max100FpsInterval : NoLimitInterval);
+}
+
+// ---- the game loop ----
+
+void TfmMain::DXTimerTimer(int lagCount) {
+    if (!DXDraw->CanDraw() || InTimer || ending_) return;
+    if (HelpBlitPending) {
+        platform::dx::TDirectDrawSurface& screen = *DXDraw->Surface();
+        if (BackSurface) screen.Draw(0, 0, BackSurface->ClientRect(), *BackSurface, false);
+        DXDraw->Flip();
+        HelpBlitPending = false;
+    }
+    if (HelpPage > 0 || DialogOpen) return;
+
+    const int dt = GameTimeStep(lagCount, DXTimer.Interval(), GameSpeed);
+    NetElapsed += dt;
+    InTimer = true;
+    if (EnemyFreezeTime > 0) EnemyFreezeTime -= dt;
+    if (PlayerFreezeTime > 0) PlayerFreezeTime -= dt;
+    try {
+        Clock.Advance(dt, [this] { logicTick(); });
+    } catch (const std::exception& e) {
+        abandonGame("logic tick", e.what());
+    } catch (...) {
+        abandonGame("logic tick", "unknown error");
+    }
+    if (ending_) {
+        InTimer = false;
+        return;
+    }
+
+    bool sendNetworkFrame = false;
+    try {
+        drawFrame(sendNetworkFrame);
+        if (sendNetworkFrame) accountNetworkFrame();
+    } catch (const std::exception& e) {
+        qWarning("tank: a frame was lost: %s", e.what());
+    } catch (...) {
+        qWarning("tank: a frame was lost");
+    }
+    InTimer = false;
+}
+
+void TfmMain::logicTick() {
+    if (Mode == gmSingle) {
+        DXInput0.Update();
+        DXInput1.Update();
+    }
+    if (Clock.TickCount % 2 == 0) {
+        // A tank's decision may take tanks off the list.
+        for (int i = 0; i < GameGeneral->TankCount(); ++i) {
+            if (TTankSprite* tank = GameGeneral->Tanks(i)) tank->Think();
+        }
+    }
+    AnimateMapChips(Clock.TickCount, *GroundMap, *WallMap);
+    if (GameState == gsAttract || GameState == gsPlaying) GameGeneral->Tick();
+    addOverlayRects();
+    GroundMap->RefreshChangedCells();
+    WallMap->RefreshChangedCells();
+    DXSpriteEngine.MoveAll(LogicTickUnits);
+}
+
+void TfmMain::addOverlayRects() {
+    if (FpsExtentPrev.width() > 0 && FpsExtentPrev.height() > 0) {
+        const int w = FpsExtentPrev.width();
+        const int h = FpsExtentPrev.height();
+        DirtyRects.Add({0, 0, w, h});
+        DirtyRects.Add({ScreenWidth - w, 0, ScreenWidth, h});
+    }
+    if (ChatExtentPrev.width() > 0 && ChatExtentPrev.height() > 0)
+        DirtyRects.Add({10, 80, ChatExtentPrev.width() + 10, ChatExtentPrev.height() + 80});
+}
+
+void TfmMain::drawFrame(bool& sendNetworkFrame) {
+    DXSpriteEngine.FreeDead();
+    // Old overlay texts are repainted also in frames without a logic tick.
+    addOverlayRects();
+    DXSpriteEngine.UpdateDirtyRects();
+    DXSpriteEngine.DrawAll();
+    DrawChatOverlay();
+    FpsExtentPrev = FpsExtent;
+    platform::dx::TDirectDrawSurface& screen = *DXDraw->Surface();
+    if (ShowFPS) drawFrameRates(screen);
+    screen.EndPaint();
+
+    std::vector<QRect> presented;
+    presented.reserve(std::size_t(DirtyRects.Count()) + 3);
+    for (int i = 0; i < DirtyRects.Count(); ++i)
+        presented.push_back(DirtyRects.GetRect(i).ToQRect());
+    if (ShowFPS && !FpsExtent.isEmpty()) {
+        presented.emplace_back(QPoint(0, 0), FpsExtent);
+        presented.emplace_back(QPoint(ScreenWidth - FpsExtent.width(), 0), FpsExtent);
+    }
+    if (!ChatExtent.isEmpty()) presented.emplace_back(QPoint(10, 80), ChatExtent);
+    DXDraw->Flip(presented);
+    DirtyRects.Clear();
+    ++FrameCount;
+    sendNetworkFrame = Mode == gmHost && NetFrameDue(NetElapsed, NetworkSpeed);
+}
+
+void TfmMain::drawFrameRates(platform::dx::TDirectDrawSurface& surface) {
+    QPainter& canvas = surface.Canvas();
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setFont(QFont(QStringLiteral("Timer"), 10));
+    canvas.setPen(QColor::fromRgb(FrameRateTextColor));
+    const QFontMetrics metrics(canvas.font());
+    const QString left =
+        Mode == gmHost
+            ? QString::asprintf("%5.1fkbps   FPS:%4d", ByteRate / 125, DXTimer.FrameRate())
+            : QString::asprintf("Draw:%4d   FPS:%4d", DXSpriteEngine.Engine().DrawCount,
+                                DXTimer.FrameRate());
+    canvas.drawText(QPoint(0, metrics.ascent()), left);
+    const QString right =
+        TimeMode ? QStringLiteral("Time mode: Max100FPS") : QStringLiteral("Time mode: NoLimited");
+    FpsExtent = QSize(metrics.horizontalAdvance(right), metrics.height());
+    canvas.drawText(QPoint(ScreenWidth - FpsExtent.width(), metrics.ascent()), right);
+}
+
+void TfmMain::DrawChatOverlay() {
+    ChatExtentPrev = ChatExtent;
+    ChatExtent = QSize(0, 0);
+}
+
+void TfmMain::accountNetworkFrame() {
+    ByteRate = SmoothByteRate(ByteRate, NetElapsed, BytesSent);
+    NetElapsed = 0;
+    BytesSent = 0;
+}
+
+// ---- display and activation ----
+
+void TfmMain::DXTimerActivate() {
+    if (Mode == gmClient) return;
+    caption();
+    DXTimer.SetEnabled(DXDraw->Initialized());
+}
+
+void TfmMain::DXTimerDeactivate() {
+    if (!AutoPause || Mode == gmClient) return;
+    caption(QStringLiteral(" [Pause]"));
+    DXTimer.SetEnabled(false);
+}
+
+void TfmMain::DXDrawInitialize() {
+    if (Mode != gmClient) DXTimer.SetEnabled(true);
+    if (!BackSurface)
+        BackSurface = std::make_unique<platform::dx::TDirectDrawSurface>(DXDraw->SurfaceWidth(),
+                                                                         DXDraw->SurfaceHeight());
+    if (!groundCache_) {
+        groundCache_ = std::make_unique<platform::dx::TDirectDrawSurface>(DXDraw->SurfaceWidth(),
+                                                                          DXDraw->SurfaceHeight());
+        if (GroundMap) GroundMap->CacheSurface = groundCache_.get();
+    }
+}
+
+void TfmMain::DXDrawFinalize() {
+    if (Mode != gmClient) DXTimer.SetEnabled(false);
+    BackSurface.reset();
+    if (GroundMap) GroundMap->CacheSurface = nullptr;
+    groundCache_.reset();
+    BackLoaded = false;
+    CurtainLoaded = false;
+}
+
+void TfmMain::DXDrawRestoreSurface() {
+    if (!DXDraw->Initialized()) return;
+    // A new back buffer and map cache start black: the next frame repaints all of them.
+    if (GroundMap) GroundMap->BuildCache();
+    DirtyRects.Add(DirtyRects.ClipRect);
+}
+
+void TfmMain::WMActivateApp(bool active) {
+    if (!active && fullScreen_) ToggleFullScreen();
+}
+
+void TfmMain::ToggleFullScreen() {
+    DXDraw->Finalize();
+    if (fullScreen_) {
+        fullScreen_ = false;
+        showNormal();
+        setFixedSize(ScreenWidth, ScreenHeight);
+        if (windowedGeometry_.isValid()) setGeometry(windowedGeometry_);
+        DXDraw->unsetCursor();
+    } else {
+        fullScreen_ = true;
+        windowedGeometry_ = geometry();
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        DXDraw->setCursor(Qt::BlankCursor);
+        showFullScreen();
+    }
+    DXDraw->Initialize();
+}
+
+// ---- keys and closing ----
+
+void TfmMain::keyPressEvent(QKeyEvent* event) {
+    // Esc never closes the game by itself.
+    FormKeyDown(event);
+    event->accept();
+}
+
+void TfmMain::FormKeyDown(QKeyEvent* event) {
+    if (event->isAutoRepeat()) return;
+    if (event->key() == Qt::Key_F4) ToggleFullScreen();
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+    if (fullScreen_) ToggleFullScreen();
+    QDialog::closeEvent(event);
+}
+
+}  // namespace tank

@@ -1,0 +1,139 @@
+#pragma once
+// The window one game runs in. Its frame timer drives the game: elapsed time becomes game time,
+// game time runs the logic in fixed ticks of 20 units, and each timer call then draws one frame.
+// A client window never runs the timer; it draws what the host sends.
+
+#include "platform/dx/DisplayWidget.h"
+#include "platform/dx/ImageList.h"
+#include "platform/dx/Input.h"
+#include "platform/dx/Sound.h"
+#include "platform/dx/Timer.h"
+#include "tank/game/DXSprite.h"
+#include "tank/game/DefineSpriteTank.h"
+#include "tank/game/GameClock.h"
+#include "tank/game/GameState.h"
+
+#include <QDialog>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+namespace tank {
+
+inline const std::array<QString, 3> GameModeNames{
+    QStringLiteral("单机"), QStringLiteral("联网主机"), QStringLiteral("联网客户机")};
+
+class TfmMain : public QDialog, public TGameWindowHooks {
+public:
+    TfmMain(QWidget* owner, TGameMode mode);
+    ~TfmMain() override;
+
+    const TGameMode Mode;
+
+    platform::dx::TDXDraw* DXDraw = nullptr;  // child widget
+    platform::dx::TDXTimer DXTimer;
+    // Declared before the engine: sprites refer to its pictures until they are freed.
+    platform::dx::TDXImageList DXImageList;
+    TDXSpriteEngine DXSpriteEngine;
+    platform::dx::TDXSound DXSound;
+    platform::dx::TDXWaveList DXWaveList{&DXSound};
+    platform::dx::TDXInput DXInput0;
+    platform::dx::TDXInput DXInput1;
+
+    bool InTimer = false;
+    bool InStateChange = false;
+    int HelpPage = 0;
+    bool HelpBlitPending = false;
+    bool DialogOpen = false;
+    TLogicClock Clock;  // TickCount and Accumulator
+    int StateTimer = 0;
+    int StateElapsed = 0;
+    int NetElapsed = 0;
+    int BytesSent = 0;
+    double ByteRate = 0;
+    bool TimeMode = false;
+    int GameSpeed = 0;
+    int NetworkSpeed = 5;
+    bool ShowFPS = false;
+    bool ShowMsg = true;
+    bool AutoPause = false;
+    std::unique_ptr<platform::dx::TDirectDrawSurface> BackSurface;
+    QString BackName;
+    QString CurtainName;
+    bool BackLoaded = false;
+    bool CurtainLoaded = false;
+    QSize FpsExtent{0, 0};
+    QSize FpsExtentPrev{0, 0};
+    QSize ChatExtent{0, 0};
+    QSize ChatExtentPrev{0, 0};
+    QString SaveFileName;
+    // Settings for the next game start, kept to 16 bits.
+    std::uint16_t DifficultySetting = 2;
+    std::uint16_t CreditSetting = 0;
+    // Frames presented since the window was created.
+    int FrameCount = 0;
+
+    // Asks for a screen-state change; it runs once the window's queued events get there.
+    void ChangeState(int state);
+    void ToggleFullScreen();
+    bool FullScreen() const { return fullScreen_; }
+    void SetTimeMode(bool value);
+
+    void DXTimerTimer(int lagCount);
+    void DXTimerActivate();
+    void DXTimerDeactivate();
+    void DXDrawInitialize();
+    void DXDrawFinalize();
+    void DXDrawRestoreSurface();
+    void WMActivateApp(bool active);
+    void DrawChatOverlay();
+    void PlaySound(int index, bool broadcast) override;
+
+protected:
+    void customEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void FormKeyDown(QKeyEvent* event);
+    void WMChangeState(int state);
+
+    void logicTick();
+    void drawFrame(bool& sendNetworkFrame);
+    void addOverlayRects();
+    void drawFrameRates(platform::dx::TDirectDrawSurface& surface);
+    void accountNetworkFrame();
+    void caption(const QString& suffix = {});
+    // An error escaped the game: say so and end this window, not the program.
+    void abandonGame(const char* where, const char* what);
+
+    // A player's input as the director reads it.
+    class TInputBits : public TPlayerTank::TInputSource {
+    public:
+        explicit TInputBits(const platform::dx::TDXInput& input) : input_(input) {}
+        unsigned States() const override { return unsigned(input_.States.to_ulong()); }
+
+    private:
+        const platform::dx::TDXInput& input_;
+    };
+
+    void LoadSettings();
+    void loadPictures();
+    void loadWaves();
+    void createMaps();
+    void createDirector();
+
+    TInputBits input0Bits_{DXInput0};
+    TInputBits input1Bits_{DXInput1};
+    std::unique_ptr<platform::dx::TDirectDrawSurface> groundCache_;
+    bool fullScreen_ = false;
+    bool ending_ = false;
+    QRect windowedGeometry_;
+};
+
+}  // namespace tank

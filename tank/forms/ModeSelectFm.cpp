@@ -1,0 +1,199 @@
+#include "tank/forms/ModeSelectFm.h"
+
+#include "tank/game/CommonDM.h"
+#include "tank/forms/LoadFm.h"
+#include "tank/forms/Main.h"
+#include "ui_ModeSelectFm.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QToolButton>
+
+#include <algorithm>
+#include <array>
+
+namespace tank {
+
+namespace {
+
+// $00BBGGRR values of the load button's caption: normal and under the mouse.
+constexpr unsigned LoadColor = 8311019;
+constexpr unsigned LoadHoverColor = 10549247;
+const QColor MenuBackColor(0x10, 0x16, 0x22);
+
+QString cssColor(unsigned tcolor) {
+    return QColor(int(tcolor & 0xFF), int(tcolor >> 8 & 0xFF), int(tcolor >> 16 & 0xFF))
+        .name(QColor::HexRgb);
+}
+
+// Shows the menu again however the game ends.
+class MenuHidden {
+public:
+    explicit MenuHidden(QWidget& menu) : menu_(menu) { menu_.hide(); }
+    ~MenuHidden() { menu_.show(); }
+    MenuHidden(const MenuHidden&) = delete;
+    MenuHidden& operator=(const MenuHidden&) = delete;
+
+private:
+    QWidget& menu_;
+};
+
+}  // namespace
+
+TfmModeSelect::TfmModeSelect(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TfmModeSelect>()) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(560, 350);
+    setAutoFillBackground(true);
+    QPalette back = palette();
+    back.setColor(QPalette::Window, MenuBackColor);
+    setPalette(back);
+
+    const QString flat = QStringLiteral("QToolButton { border: none; background: transparent; }");
+    for (QToolButton* button : {ui_->sbSimple, ui_->sbNetwork, ui_->sbOption, ui_->sbExit})
+        button->setStyleSheet(flat);
+    QFont loadFont = ui_->sbLoad->font();
+    loadFont.setPixelSize(24);
+    ui_->sbLoad->setFont(loadFont);
+    highlight(0, LoadColor);
+    loadPictures();
+
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->sbSimple, ui_->sbNetwork, ui_->sbOption, ui_->sbExit,
+                                         ui_->sbLoad, ui_->Image, ui_->Image1}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    connect(ui_->sbSimple, &QToolButton::clicked, this, [this] { bbnSimpleClick(); });
+    connect(ui_->sbNetwork, &QToolButton::clicked, this, [this] { bbnNetworkClick(); });
+    connect(ui_->sbOption, &QToolButton::clicked, this, [this] { bbnOptionClick(); });
+    connect(ui_->sbExit, &QToolButton::clicked, this, [this] { bbnExitClick(); });
+    connect(ui_->sbLoad, &QToolButton::clicked, this, [this] { sbLoadClick(); });
+}
+
+TfmModeSelect::~TfmModeSelect() = default;
+
+QLabel* TfmModeSelect::HighlightImage(int entry) const {
+    const std::array<QLabel*, 4> images{ui_->Image1, ui_->Image2, ui_->Image3, ui_->Image4};
+    return entry >= 1 && entry <= 4 ? images[std::size_t(entry - 1)] : nullptr;
+}
+
+QToolButton* TfmModeSelect::sbSimple() const {
+    return ui_->sbSimple;
+}
+
+QToolButton* TfmModeSelect::sbLoad() const {
+    return ui_->sbLoad;
+}
+
+void TfmModeSelect::loadPictures() {
+    ui_->Image->setPixmap(QPixmap::fromImage(LoadPicture(QStringLiteral("Res\\ModeSelect.png"))));
+    for (int entry = 1; entry <= 4; ++entry) {
+        const QImage picture = LoadPicture(QStringLiteral("Res\\ModeSelect%1.png").arg(entry));
+        HighlightImage(entry)->setPixmap(QPixmap::fromImage(picture));
+    }
+    const QImage glyph = LoadPicture(QStringLiteral("Res\\LoadGlyph.png"));
+    if (!glyph.isNull()) ui_->sbLoad->setIcon(QIcon(QPixmap::fromImage(glyph)));
+}
+
+bool TfmModeSelect::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+        if (watched == ui_->sbSimple)
+            sbSimpleMouseMove();
+        else if (watched == ui_->sbNetwork)
+            sbNetworkMouseMove();
+        else if (watched == ui_->sbOption)
+            sbOptionMouseMove();
+        else if (watched == ui_->sbExit)
+            sbExitMouseMove();
+        else if (watched == ui_->sbLoad)
+            sbLoadMouseMove();
+        else if (watched == ui_->Image)
+            ImageMouseMove();
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == ui_->Image1) {
+        bbnSimpleClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfmModeSelect::highlight(int entry, unsigned loadColor) {
+    for (int i = 1; i <= 4; ++i) HighlightImage(i)->setVisible(i == entry);
+    ui_->sbLoad->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }")
+            .arg(cssColor(loadColor)));
+}
+
+void TfmModeSelect::sbSimpleMouseMove() {
+    highlight(1, LoadColor);
+}
+
+void TfmModeSelect::sbNetworkMouseMove() {
+    highlight(2, LoadColor);
+}
+
+void TfmModeSelect::sbOptionMouseMove() {
+    highlight(3, LoadColor);
+}
+
+void TfmModeSelect::sbExitMouseMove() {
+    highlight(4, LoadColor);
+}
+
+void TfmModeSelect::sbLoadMouseMove() {
+    highlight(0, LoadHoverColor);
+}
+
+void TfmModeSelect::ImageMouseMove() {
+    highlight(0, LoadColor);
+}
+
+void TfmModeSelect::bbnSimpleClick() {
+    const MenuHidden hidden(*this);
+    TfmMain game(this, gmSingle);
+    game.exec();
+}
+
+void TfmModeSelect::bbnNetworkClick() {
+    // The network game joins with the session dialog; until then this entry starts nothing.
+}
+
+void TfmModeSelect::bbnOptionClick() {
+    // The options dialog joins later; until then this entry opens nothing.
+}
+
+void TfmModeSelect::bbnExitClick() {
+    close();
+}
+
+void TfmModeSelect::sbLoadClick() {
+    TfmLoad list(this);
+    if (list.exec() == QDialog::Accepted && !list.SelectedFile.isEmpty())
+        LoadSavedGame(list.SelectedFile);
+}
+
+bool TfmModeSelect::LoadSavedGame(const QString& fileName) {
+    TSaveRecord rec;
+    if (!ReadSaveFile(fileName, rec)) return false;
+    // Network saves reopen their session, which needs the network game.
+    if (rec.GameType != gmSingle) return false;
+    const MenuHidden hidden(*this);
+    TfmMain game(this, TGameMode(rec.GameType));
+    game.SaveFileName = fileName;
+    GameStartTime = rec.GameStartTime;
+    StartDifficulty = rec.StartDifficulty;
+    StartCredits = rec.StartCredits;
+    StageIndex = rec.StageIndex;
+    StageNumber = rec.StageNumber;
+    GameGeneral->SetDifficulty(rec.Difficulty);
+    GameGeneral->SetCredit(rec.Credits);
+    for (int p = 1; p <= std::min(GameGeneral->PlayerCount(), SavedPlayerCount); ++p)
+        GameGeneral->LoadPlayerState(p, DecodeSavedPlayer(rec.Players[std::size_t(p - 1)]));
+    game.ChangeState(gsStageIntro);
+    game.exec();
+    return true;
+}
+
+}  // namespace tank
