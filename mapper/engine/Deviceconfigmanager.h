@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -27,7 +28,8 @@ public:
     std::int32_t DeviceIndex = -1;
     std::int32_t JoystickNumber = -1;
     std::array<bool, 8> AxisPresent{};
-    std::array<std::int32_t, 8> AxisMonitor{};
+    // Written by polling on the timer thread, read by the device dialog's live displays.
+    std::array<std::atomic<std::int32_t>, 8> AxisMonitor{};
 };
 
 // "0:1:2:5:3:4:6:7", with "/" for -1.

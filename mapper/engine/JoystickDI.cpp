@@ -98,8 +98,8 @@ std::string Utf8(const QString& text) {
 }
 
 void UpdateMonitor(TDeviceConfig* config, int axis, int raw, bool& rawChanged) {
-    if (config->AxisMonitor[axis] != raw / 20) {
-        config->AxisMonitor[axis] = raw / 20;
+    if (config->AxisMonitor[axis].load(std::memory_order_relaxed) != raw / 20) {
+        config->AxisMonitor[axis].store(raw / 20, std::memory_order_relaxed);
         rawChanged = true;
     }
 }

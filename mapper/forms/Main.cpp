@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "AppLink/AppLinkManager.h"
 #include "ConfigFile.h"
+#include "DeviceConfigDlg.h"
 #include "FormFont.h"
 #include "JoystickDI.h"
 #include "NameDlg.h"
@@ -41,7 +42,6 @@
 #include <QVBoxLayout>
 
 TMainForm* MainForm = nullptr;
-QWidget* DeviceConfigDialog = nullptr;
 
 namespace {
 
@@ -704,9 +704,7 @@ void TMainForm::PostToMainWindow(std::uint32_t message) {
 }
 
 void TMainForm::PostToDeviceDialog(std::uint32_t message) {
-    if (QWidget* dialog = DeviceConfigDialog) {
-        QCoreApplication::postEvent(dialog, new TMessageEvent({message, 0, 0, {}}));
-    }
+    PostToDeviceConfigDialog(message);
 }
 
 // ---- caption, minimise, restore and the tray ------------------------------------------------

@@ -176,5 +176,3 @@ private:
 };
 
 extern TMainForm* MainForm;
-// The device configuration dialog while it is open; null otherwise.
-extern QWidget* DeviceConfigDialog;
