@@ -9,9 +9,10 @@ namespace tankdata {
 
 namespace {
 
+// Record 0 is the attract stage: its top rows stay open so computer tanks can enter anywhere.
 // A stage is drawn as 15 rows of 10 blocks, each block 2 x 2 cells, mirrored to the right half.
 //   .  open ground        B  brick          S  steel           C  concrete (strong shots only)
-//   X  bedrock (solid)    F  force field    W  water           I  ice
+//   F  force field (solid) W  water         I  ice
 //   G  grass              P  flowering bush A  autumn bush
 struct Design {
     const char* name;
@@ -123,7 +124,7 @@ const std::vector<Design>& designs() {
          10,
          3,
          {{6, 3}, {7, 1}, {10, 3}, {11, 1}, {14, 3}, {15, 1}, {18, 3}, {19, 1}, {22, 3}, {23, 1}},
-         {"..........", "..XX..XX..", "..XX..XX..", ".........F", "BBSSBBSS.F", "..........",
+         {"..........", "..FF..FF..", "..FF..FF..", ".........F", "BBSSBBSS.F", "..........",
           "WW.CCCC.WW", "WW......WW", "..BB..BB..", "..BB..BB..", "SS......SS", "..GGGGGG..",
           "..GGGGGG..", "..........", ".........."}},
     };
@@ -145,8 +146,6 @@ Chip chipOf(char c) {
             return {false, 56};
         case 'F':
             return {false, 60};
-        case 'X':
-            return {false, 64};
         case 'G':
             return {false, 8};
         case 'P':

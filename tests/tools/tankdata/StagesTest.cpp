@@ -73,9 +73,15 @@ TEST(Stages, FileIsRecordsTheGameCanUse) {
                 ASSERT_EQ(ground, s.groundAt(column, row));
                 ASSERT_EQ(wall, s.wallAt(column, row));
                 EXPECT_TRUE(ground == -1 || (ground >= 0 && ground <= 7));
-                EXPECT_TRUE(wall == -1 || (wall >= 8 && wall <= 67));
+                // Chips 64 to 67 are the border's; inside the field the rules disagree on them.
+                EXPECT_TRUE(wall == -1 || (wall >= 8 && wall <= 63));
             }
     }
+}
+
+TEST(Stages, AttractStageLetsComputerTanksEnterAnywhere) {
+    const Stage attract = stages().front();
+    for (int column = 1; column <= 39; ++column) EXPECT_TRUE(tankMayStand(attract, column, 1));
 }
 
 TEST(Stages, BaseSpawnPlacesAndPathsAreOpen) {

@@ -1,0 +1,256 @@
+#include "tank/game/Stage.h"
+
+#include "platform/text/Text.h"
+#include "tank/game/CommonDM.h"
+#include "tank/game/DefineSpriteGeneral.h"
+#include "tank/game/DefineSpriteMaps.h"
+#include "tank/game/DefineSpriteTables.h"
+#include "tank/game/GameState.h"
+#include "tank/game/GbkText.h"
+#include "tank/game/Random.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <vector>
+
+namespace tank {
+
+namespace {
+
+constexpr int BorderChip = 64;
+
+std::string shortString(std::span<const std::uint8_t, StageRecordSize> data, int offset) {
+    const int length = std::min<int>(data[std::size_t(offset)], StageTextLength);
+    return std::string(reinterpret_cast<const char*>(data.data()) + offset + 1,
+                       std::size_t(length));
+}
+
+std::uint16_t word(std::span<const std::uint8_t, StageRecordSize> data, int offset) {
+    return qFromLittleEndian<std::uint16_t>(data.data() + offset);
+}
+
+int rnd(int range) {
+    return GameRandom().Random(range);
+}
+
+}  // namespace
+
+std::string StagePictureName(std::string_view name) {
+    name = name.substr(0, std::min<std::size_t>(name.size(), StageTextLength));
+    if (name.empty() || name.front() == '/' || name.front() == '\\' ||
+        name.find(':') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+        return {};
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        const std::string_view part = name.substr(start, end - start);
+        if (part == ".." || part == ".") return {};
+        start = end + 1;
+    }
+    return std::string(name);
+}
+
+TStageRecord DecodeStageRecord(std::span<const std::uint8_t, StageRecordSize> data) {
+    TStageRecord r;
+    r.Name = shortString(data, 0);
+    r.BackPicture = StagePictureName(shortString(data, 64));
+    r.BackColor = qFromLittleEndian<std::uint32_t>(data.data() + 128);
+    r.FlagA = data[132];
+    r.FlagB = data[133];
+    for (int k = 0; k < 24; ++k) r.EnemyCounts[std::size_t(k)] = word(data, 144 + 2 * k);
+    for (int k = 0; k < 8; ++k) r.ReservedCounts[std::size_t(k)] = word(data, 192 + 2 * k);
+    r.MaxEnemies = word(data, 208);
+    r.SkipMask = word(data, 210);
+    r.HiddenBonuses = data[212];
+    r.CurtainPicture = StagePictureName(shortString(data, 224));
+    for (int c = 1; c <= StageColumns; ++c)
+        for (int row = 1; row <= StageRows; ++row) {
+            const int cell = 60 * (c - 1) + 2 * (row - 1);
+            const std::size_t i = TStageRecord::layerIndex(c, row);
+            r.Ground[i] = std::int16_t(word(data, 1200 + cell));
+            r.Wall[i] = std::int16_t(word(data, 3600 + cell));
+        }
+    return r;
+}
+
+std::string MaskHighChars(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) >= 128) c = char(255);
+    return text;
+}
+
+int ScaleCount(int v, int percent) {
+    const double x = double(v) * percent / 100 + 0.0005;
+    int n = int(platform::text::delphiTrunc(x));
+    const double f = x - n;
+    if (f >= 0.001) {
+        const int r = rnd(1000);
+        if (int(platform::text::delphiTrunc(f * 1000)) > r) n += 1;
+    }
+    return n;
+}
+
+TStage::TStage(TStagePictures* pictures, QString fileName)
+    : pictures_(pictures), fileName_(std::move(fileName)) {}
+
+bool TStage::LoadStage() {
+    QFile file(ResolveGameFile(fileName_));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const qint64 records = file.size() / StageRecordSize;
+    if (records < 2) return false;
+
+    std::vector<std::uint8_t> buffer(StageRecordSize);
+    bool found = false;
+    for (qint64 tries = 0; tries < records && !found; ++tries) {
+        if (StageIndex >= records) {
+            StageIndex = 0;
+            GameGeneral->SetDifficulty(std::min(GameGeneral->Difficulty + 1, 5));
+        }
+        if (!file.seek(qint64(StageIndex) * StageRecordSize) ||
+            file.read(reinterpret_cast<char*>(buffer.data()), StageRecordSize) != StageRecordSize)
+            return false;
+        const std::uint16_t skip = qFromLittleEndian<std::uint16_t>(buffer.data() + 210);
+        if ((skip >> GameGeneral->Difficulty & 1) == 0)
+            found = true;
+        else
+            StageIndex += 1;
+    }
+    file.close();
+    if (!found) return false;
+    const TStageRecord r = DecodeStageRecord(
+        std::span<const std::uint8_t, StageRecordSize>(buffer.data(), buffer.size()));
+
+    // The maps are filled through SetChip, which runs the wall map's change handler: the last
+    // stage's hidden power-ups must not go off there.
+    disarmHiddenBonuses();
+    for (int row = 0; row < MapRows; ++row)
+        for (int col = 0; col < MapCols; ++col) {
+            const bool border = col == 0 || col == MapCols - 1 || row == 0 || row == MapRows - 1;
+            GroundMap->SetChip(col, row, border ? BorderChip : r.GroundAt(col, row));
+            WallMap->SetChip(col, row, border ? BorderChip : r.WallAt(col, row));
+        }
+    GroundMap->SetBackColor(r.BackColor);
+    SetBackgroundPicture(r.BackPicture);
+    SetCurtainPicture(r.CurtainPicture);
+    StageFlags = {std::int16_t(r.FlagA ? -1 : 0), std::int16_t(r.FlagB ? -1 : 0)};
+    HiddenBonusArmed = {(r.HiddenBonuses & 1) != 0, (r.HiddenBonuses & 2) != 0};
+    StageName = MaskHighChars(r.Name);
+
+    auto& reserve = GameGeneral->GetEnemyReserve();
+    int sum = 0;
+    for (int k = 0; k < 24; ++k) {
+        const int count = r.EnemyCounts[std::size_t(k)] > 99 ? 0 : r.EnemyCounts[std::size_t(k)];
+        const int scaled = ScaleCount(count, DifficultyValues.EnemyCountPercent);
+        reserve[std::size_t(k)] = std::uint16_t(scaled);
+        sum += scaled;
+    }
+    std::copy(r.ReservedCounts.begin(), r.ReservedCounts.end(), reserve.begin() + 24);
+    GameGeneral->SetLives(0, sum);
+    GameGeneral->SetMaxEnemies(ScaleCount(r.MaxEnemies, DifficultyValues.MaxEnemiesPercent));
+    return true;
+}
+
+void TStage::MakeRandomStage() {
+    disarmHiddenBonuses();
+    const int s = StageNumber;
+    for (int row = 1; row <= StageRows; row += 2)
+        for (int col = 1; col <= StageColumns; col += 2)
+            if (rnd(9 - s % 7) == 0) FillChipBlock(*GroundMap, col, row, 2, 2, rnd(8));
+    for (int row = 0; row < MapRows; ++row)
+        for (int col = 0; col < MapCols; ++col) {
+            if (col == 0 || col == MapCols - 1 || row == 0 || row == MapRows - 1) {
+                WallMap->SetChip(col, row, BorderChip);
+                GroundMap->SetChip(col, row, BorderChip);
+            } else if (GroundMap->GetChip(col, row) < 4) {
+                if (rnd(s % 5 + 2) == 0)
+                    WallMap->SetChip(col, row, rnd(36) + 24);
+                else if (rnd(18 - (3 * s) % 12) == 0)
+                    FillChipBlock(*WallMap, col, row, 2, 2, rnd(8) + 8);
+                else if (rnd(30) == 0)
+                    WallMap->SetChip(col, row, rnd(4) + 60);
+            }
+        }
+    FillChipBlock(*WallMap, 19, 28, 4, 3, rnd(4) + 24);
+    GroundMap->SetBackColor(0x102028);
+    SetBackgroundPicture({});
+    SetCurtainPicture({});
+    StageFlags = {-1, -1};
+    HiddenBonusArmed = {true, true};
+    GameGeneral->SetMaxEnemies(s / 3 + 8);
+    auto& reserve = GameGeneral->GetEnemyReserve();
+    int sum = 0;
+    for (int k = 0; k < 24; ++k) {
+        const int n = rnd(s / 5 + 2);
+        reserve[std::size_t(k)] = std::uint16_t(n > 99 ? 0 : n);
+        sum += reserve[std::size_t(k)];
+    }
+    GameGeneral->SetLives(0, sum);
+    StageName = "Random Stage";
+}
+
+void TStage::SetBackgroundPicture(const std::string& name) {
+    const QString wanted = DecodeGbk(StagePictureName(name));
+    if (wanted == BackName) return;
+    BackName = wanted;
+    BackLoaded = !wanted.isEmpty() && pictures_ &&
+                 pictures_->LoadBackground(ResolveGameFile(QStringLiteral("Map/") + wanted));
+    if (pictures_) pictures_->StageLookChanged();
+}
+
+void TStage::SetCurtainPicture(const std::string& name) {
+    const QString wanted = DecodeGbk(StagePictureName(name));
+    if (wanted == CurtainName) return;
+    CurtainName = wanted;
+    CurtainLoaded = !wanted.isEmpty() && pictures_ &&
+                    pictures_->LoadCurtain(ResolveGameFile(QStringLiteral("Map/") + wanted));
+    if (pictures_) pictures_->CurtainChanged();
+}
+
+void TStage::ForgetPictures() {
+    BackName.clear();
+    CurtainName.clear();
+    BackLoaded = CurtainLoaded = false;
+}
+
+void TStage::PlaceHiddenBonuses() {
+    for (std::size_t i = 0; i < HiddenBonusArmed.size(); ++i) {
+        if (!HiddenBonusArmed[i]) continue;
+        bool placed = false;
+        for (int tries = 0; tries < 12000 && !placed; ++tries) {
+            const int col = rnd(38) + 2, row = rnd(28) + 2;
+            const bool taken = i == 1 && HiddenBonusArmed[0] && HiddenBonusCell[0][0] == col &&
+                               HiddenBonusCell[0][1] == row;
+            const int chip = WallMap->GetChip(col, row);
+            const bool nearBase = col >= 18 && col <= 23 && row >= 27 && row <= 30;
+            if (taken || chip < 24 || chip > 59 || nearBase) continue;
+            HiddenBonusCell[i] = {col, row};
+            placed = true;
+        }
+        HiddenBonusArmed[i] = placed;
+    }
+}
+
+void TStage::MapCellChanged(TChipsSprite* sender, int col, int row) {
+    if (sender->Layer != 0 || col < 1 || col > StageColumns || row < 1 || row > StageRows) return;
+    if (GroundMap && GroundMap->LayerCount > 1) {
+        GroundMap->SetLayer(1);
+        for (const auto& [dc, dr] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+            GroundMap->PutChip(col + dc, row + dr, ShadowChipAt(*sender, col + dc, row + dr));
+        GroundMap->SetLayer(0);
+    }
+    for (std::size_t i = 0; i < HiddenBonusArmed.size(); ++i) {
+        if (!HiddenBonusArmed[i] || sender->GetChip(col, row) >= 24 ||
+            HiddenBonusCell[i] != std::array{col, row})
+            continue;
+        HiddenBonusArmed[i] = false;
+        const int targetX = 16 * rnd(38) + 24;
+        const int targetY = 16 * rnd(28) + 24;
+        if (TFieldItems* items = FieldItems())
+            items->CreateCookie(HiddenBonusKinds[i], targetX, targetY, 60, 16.0 * col, 16.0 * row);
+        PlaySound(13, true);
+    }
+}
+
+}  // namespace tank
