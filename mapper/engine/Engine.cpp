@@ -33,6 +33,8 @@ std::atomic<bool> ButtonsChangedPending{false};
 // Output state carried between ticks: what was suppressed or failed last time, so that held
 // output is let go once when it happens.
 bool OutputWasSuppressed = false;
+// The joystick set aside for remote input by the last tick; -1 none.
+int LastReservedJoystick = -1;
 bool PollFailed[MaxJoysticks] = {};
 // Per mapping of the current profile: some button may have ticks left to ignore.
 bool SuppressionPending[MaxJoysticks] = {};
@@ -52,6 +54,7 @@ struct TJoystickTick {
 // in the same tick, both feed one value per button, so neither undoes the other.
 struct TRemoteInput {
     TJoystick* mapping = nullptr;
+    int reserved = -1;
     int values[NumRemoteButtons] = {};
     bool merged = false;
 };
@@ -333,12 +336,32 @@ TRemoteInput ReadRemoteButtons(TConfigFile& profile, bool processed[]) {
     const int target = RecvMessage->TargetConfig.load(std::memory_order_relaxed);
     if (target < 0 || target >= std::min(profile.NumberOfJoysticks, MaxJoysticks)) return remote;
     const int reserved = RecvMessage->ReservedJoystick.load(std::memory_order_relaxed);
-    if (reserved >= 0 && reserved < MaxJoysticks) processed[reserved] = true;
+    if (reserved >= 0 && reserved < MaxJoysticks) {
+        processed[reserved] = true;
+        remote.reserved = reserved;
+    }
     remote.mapping = &profile.Joysticks[target];
     for (int n = 0; n < NumRemoteButtons; ++n) {
         remote.values[n] = RecvMessage->IsButtonPressed(n) ? 1000 : 0;
     }
     return remote;
+}
+
+// Lets go of what a mapping holds. On the mapping the remote buttons drive, buttons 1 to 32 are
+// left to the remote input, which goes on regardless.
+void ReleaseMapping(TJoystick* mapping, const TRemoteInput& remote) {
+    const int end = mapping == remote.mapping ? SlotButton1 : NumButtons;
+    for (int i = 0; i < end; ++i) mapping->Buttons[i].ForceRelease();
+}
+
+// A joystick newly set aside no longer drives its mapping; what it held must go up now.
+void ReleaseReservedJoystick(TConfigFile& profile, const TRemoteInput& remote) {
+    const int u = remote.reserved;
+    if (u >= 0 && u != LastReservedJoystick) {
+        if (OwnsMapping(&profile, ActiveJoystick[u])) ReleaseMapping(ActiveJoystick[u], remote);
+        ActiveJoystick[u] = &profile.Joysticks[u];
+    }
+    LastReservedJoystick = u;
 }
 
 void ApplyRemoteButtons(const TRemoteInput& remote) {
@@ -409,6 +432,7 @@ void ProcessJoysticks() {
 
     bool processed[MaxJoysticks] = {};
     TRemoteInput remote = ReadRemoteButtons(*profile, processed);
+    ReleaseReservedJoystick(*profile, remote);
     const bool profileChanged = LastConfig != profile;
     if (profileChanged)
         std::fill(std::begin(SuppressionPending), std::end(SuppressionPending), true);
@@ -434,9 +458,7 @@ void ProcessJoysticks() {
         ApplyAliases(*profile, tick.polled, tick.mapped);
         pressedChanged |= UpdatePressedState(u, tick.mapped);
         if (suppressed) {
-            if (startsSuppression && ActiveJoystick[u] != remote.mapping) {
-                ActiveJoystick[u]->ForceReleaseAll();
-            }
+            if (startsSuppression) ReleaseMapping(ActiveJoystick[u], remote);
             continue;
         }
 

@@ -136,8 +136,19 @@ bool TJoyButton::IsSameEffect(const TJoyButton& other) const {
     }
 }
 
+bool TJoyButton::HoldsTheSameAs(const TJoyButton& other) const {
+    if (Active != other.Active || HeldCount != other.HeldCount) return false;
+    for (int i = 0; i < KeysPerInput; ++i) {
+        if (HeldKeys[i] != other.HeldKeys[i] || HeldScans[i] != other.HeldScans[i]) return false;
+    }
+    return true;
+}
+
 void TJoyButton::HandOver(TJoyButton& target) {
     if (&target == this) return;
+    // The target's own joystick may hold it (a SHIFT takes over a mapping in use); its state
+    // is about to be overwritten, so nothing it alone holds may stay down.
+    if (target.Active && !HoldsTheSameAs(target)) target.ForceRelease();
     target.ToggleState = ToggleState;
     target.TogglePrev = TogglePrev;
     target.Pressed = Pressed;

@@ -143,7 +143,10 @@ public:
     // Takes other's assignment, then starts clean and prepared.
     void Assign(const TJoyButton& other);
     bool IsSameEffect(const TJoyButton& other) const;
-    // Moves the state of a held input to target, which then carries on holding it.
+    // Both hold the same output (or nothing).
+    bool HoldsTheSameAs(const TJoyButton& other) const;
+    // Moves the state of a held input to target, which then carries on holding it. Whatever
+    // target itself held and the hand-over does not carry on is released first.
     void HandOver(TJoyButton& target);
     // Releases whatever the button holds, then clears its run-time state.
     void ForceRelease();

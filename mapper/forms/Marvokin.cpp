@@ -57,7 +57,9 @@ private:
     std::unique_ptr<platform::output::UinputSynthesizer> Real;
 };
 
-// SIGTERM and SIGHUP end the session: the handler only writes a byte, the loop does the rest.
+// SIGTERM, SIGHUP, Ctrl+C and SIGQUIT end the session like the desktop does: keys released,
+// settings and profile saved, the socket removed. The handler only writes a byte, the loop does
+// the rest.
 int SignalPipe[2] = {-1, -1};
 
 void OnEndSignal(int) {
@@ -78,8 +80,7 @@ void WatchEndOfSession(QApplication& app) {
     action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(signal, &action, nullptr);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) {
         if (MainForm) MainForm->Dispatch({platform::desktop::WM_QUERYENDSESSION, 0, 0, {}});
     });

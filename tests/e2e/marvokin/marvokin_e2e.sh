@@ -119,4 +119,22 @@ wait_title "Marvokin Ver5.9 : Racing" >/dev/null
 send 'WM_QUERYENDSESSION 0 0' >/dev/null
 wait_exit "$marvokin"
 grep -q '^FileName=Racing' "$app/Marvokin.ini" || fail "the current profile was not kept"
+
+# Every ending signal ends the program as the end of the session does: settings saved, the
+# socket removed, a normal exit.
+for signal in TERM HUP INT QUIT; do
+    start
+    wait_title "Marvokin Ver5.9 : Racing" >/dev/null
+    send 'WM_COPYDATA Alpha' >/dev/null
+    wait_title "Marvokin Ver5.9 : Alpha" >/dev/null
+    kill -s "$signal" "$marvokin"
+    wait_exit "$marvokin"
+    wait "$marvokin"
+    status=$?
+    [ "$status" -eq 0 ] || fail "SIG$signal: exit status $status"
+
+    grep -q '^FileName=Alpha' "$app/Marvokin.ini" || fail "SIG$signal: settings not saved: $(grep FileName "$app/Marvokin.ini")"
+    [ -e "$XDG_RUNTIME_DIR/Marvokin.TMainForm" ] && fail "SIG$signal: socket left behind"
+    sed -i 's/^FileName=Alpha/FileName=Racing/' "$app/Marvokin.ini"
+done
 echo "Marvokin end to end: OK"

@@ -412,6 +412,88 @@ TEST_F(EngineTest, RemoteButtonsAloneOnAReservedJoystick) {
     EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyA, -KeyA}));
 }
 
+// No key may stay down that nothing holds any more: whatever takes a mapping out of play lets go
+// of what it held.
+TEST_F(EngineTest, SettingAJoystickAsideReleasesWhatItHolds) {
+    TRecvMessage remote;
+    RecvMessage = &remote;
+    AssignKey(0, 57, KeyB);
+    Detect();
+    js0->setButton(1, true);
+    Tick();
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyB}));
+
+    remote.SetReservedJoystick(0);
+    remote.SetTarget(1);
+    Tick(3);
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{-KeyB}));
+
+    // Remote input ends: the physical joystick is read again.
+    remote.SetTarget(-1);
+    Tick();
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyB}));
+}
+
+TEST_F(EngineTest, ShiftOntoAMappingWhoseJoystickHoldsTheSameKeyLetsItGo) {
+    TJoyButton& shift = Button(0, 56);
+    shift.Type = ButtonTypeShift;
+    shift.JoystickIndex = 1;
+    AssignKey(0, 57, KeyA);
+    AssignKey(1, 57, KeyA);
+    Detect(true);
+
+    js1->setButton(1, true);  // joystick 2 holds A through its own mapping
+    Tick();
+    js0->setButton(0, true);  // joystick 1 takes that mapping over; joystick 2 is set aside
+    Tick(2);
+    js1->setButton(1, false);
+    Tick();
+    js0->setButton(0, false);
+    Tick(2);
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyA, -KeyA}));
+    EXPECT_FALSE(Button(1, 57).Active);
+
+    // Both hold A: one key down, and it goes up once the SHIFT lets go of it.
+    js1->setButton(1, true);
+    Tick();
+    js0->setButton(1, true);
+    Tick();
+    js0->setButton(0, true);
+    Tick(2);
+    js0->setButton(1, false);
+    Tick();
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyA, KeyA, -KeyA}));
+    js0->setButton(0, false);
+    js1->setButton(1, false);
+    Tick(2);
+    EXPECT_FALSE(Button(0, 57).Active);
+    EXPECT_FALSE(Button(1, 57).Active);
+}
+
+TEST_F(EngineTest, EveryMappingIsReleasedAtTheFirstSuppressedTick) {
+    TRecvMessage remote;
+    RecvMessage = &remote;
+    remote.TargetConfig = 0;
+    AssignKey(0, 16, KeyA);  // hat 1 up, on the mapping the remote buttons drive
+    AssignKey(0, 56, KeyB);  // button 1, pressed remotely
+    AssignKey(1, 57, KeyC);
+    Detect(true);
+    js0->setHat(0, 1);
+    js1->setButton(1, true);
+    remote.PressButton(0);
+    Tick();
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyA, KeyB, KeyC}));
+
+    AppInfo->SkipForegroundProcessing = true;
+    OwnWindowActive = true;
+    Tick(3);
+    // Remote buttons bypass the suppression; nothing else stays down.
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{-KeyA, -KeyC}));
+    remote.ReleaseButton(0);
+    Tick();
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{-KeyB}));
+}
+
 TEST_F(EngineTest, PressedStateNoticesAreCoalesced) {
     Detect();
     OwnWindowActive = true;
