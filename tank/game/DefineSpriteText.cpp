@@ -79,7 +79,10 @@ void TAutoSprite::Advance(int moveCount) {
 }
 
 void TAutoSprite::KillOnDone(TSprite* sender) {
+    if (sender->Dead) return;
     sender->Kill();
+    if (!sender->Dead) return;
+    if (auto* scripted = dynamic_cast<TAutoSprite*>(sender)) scripted->KilledOnDone();
 }
 
 void TAutoSprite::CollidableOnDone(TSprite* sender) {

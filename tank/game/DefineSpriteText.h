@@ -48,6 +48,10 @@ public:
     // Ready-made OnDone/OnEmpty handlers.
     static void KillOnDone(TSprite* sender);
     static void CollidableOnDone(TSprite* sender);
+
+protected:
+    // Runs once when KillOnDone kills the sprite.
+    virtual void KilledOnDone() {}
 };
 
 class TStringSprite : public TAutoSprite {
