@@ -2,7 +2,6 @@
 
 #include "tank/game/CommonDM.h"
 #include "tank/game/DefineSpriteGeneral.h"
-#include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteText.h"
 #include "tank/game/GbkText.h"
 #include "tank/game/Random.h"
@@ -29,7 +28,6 @@ constexpr int ScreenHeight = 480;
 constexpr int NoLimitInterval = 5;
 constexpr int Max100FpsInterval = 10;
 constexpr unsigned FrameRateTextColor = 0xC0C0C0;
-constexpr int ChipSize = 16;
 
 // Keys of the two players as the window comes: W S A D U I, and the arrows with numeric-pad 4
 // and 5, in the order up, down, left, right, fire 1, fire 2.
@@ -69,7 +67,13 @@ TfmMain::TfmMain(QWidget* owner, TGameMode mode) : QDialog(owner), Mode(mode) {
     DXTimer.OnTimer = [this](int lagCount) { DXTimerTimer(lagCount); };
     DXTimer.OnActivate = [this] { DXTimerActivate(); };
     DXTimer.OnDeactivate = [this] { DXTimerDeactivate(); };
-    DXSpriteEngine.SetDXDraw(DXDraw);
+    Loop.SetDisplay(DXDraw);
+    Loop.OnInput = [this] {
+        if (Mode != gmSingle) return;
+        DXInput0.Update();
+        DXInput1.Update();
+    };
+    Loop.OnOverlayRects = [this] { addOverlayRects(); };
     setUpInput(DXInput0, Player1Keys, 1);
     setUpInput(DXInput1, Player2Keys, 2);
     platform::dx::FeedKeyboard(this);
@@ -93,9 +97,6 @@ void TfmMain::FormCreate() {
     GameState = gsNone;
     StageNumber = 1;
     StageIndex = 1;
-    DirtyRects.Clear();
-    DirtyRects.ClipRect = {0, 0, DXDraw->SurfaceWidth(), DXDraw->SurfaceHeight()};
-    DirtyRects.MergeArea = 1024;
     GameImageList = &DXImageList;
     SetGameWindowHooks(this);
     for (const char* name : {"StageWin", "StageLose"}) {
@@ -103,11 +104,8 @@ void TfmMain::FormCreate() {
         DXWaveList.Add(QLatin1String(name)).LoadFromFile(ResolveGameFile(file));
     }
     GameRandom().Randomize();
-    // World cell (1, 1) is drawn at the top-left corner of the screen.
-    DXSpriteEngine.Engine().X = -16;
-    DXSpriteEngine.Engine().Y = -16;
-    createMaps();
-    createDirector();
+    Loop.CreateMaps(DXImageList, Mode == gmClient);
+    Loop.CreateDirector(&input0Bits_, &input1Bits_);
     if (Mode != gmClient) {
         ChangeState(gsHighScores);
         DXTimer.SetEnabled(true);
@@ -166,47 +164,10 @@ void TfmMain::loadWaves() {
     }
 }
 
-void TfmMain::createMaps() {
-    const bool client = Mode == gmClient;
-    GroundMap = new TChipsSprite(&DXSpriteEngine.Engine());
-    GroundMap->ChipWidth = GroundMap->ChipHeight = ChipSize;
-    GroundMap->BackgroundOrigin = {ChipSize, ChipSize};
-    GroundMap->SetMapSize(MapCols, MapRows, client ? 3 : 2);
-    GroundMap->SetLayerImage(0, DXImageList.Find(QStringLiteral("Back")));
-    GroundMap->SetLayerImage(1, DXImageList.Find(QStringLiteral("Shadow")));
-    if (client) GroundMap->SetLayerImage(2, DXImageList.Find(QStringLiteral("_B_Fire")));
-    GroundMap->FillChips(-1);
-    GroundMap->SetZ(-3);
-
-    WallMap = new TChipsSprite(&DXSpriteEngine.Engine());
-    WallMap->ChipWidth = WallMap->ChipHeight = ChipSize;
-    WallMap->SetMapSize(MapCols, MapRows, client ? 2 : 1);
-    WallMap->SetLayerImage(0, DXImageList.Find(QStringLiteral("Back")));
-    if (client) WallMap->SetLayerImage(1, DXImageList.Find(QStringLiteral("_B_Fire")));
-    WallMap->FillChips(-1);
-    WallMap->SetZ(8);
-}
-
-void TfmMain::createDirector() {
-    GameGeneral.reset();
-    GameGeneral = std::make_unique<TGeneral>(&DXSpriteEngine.Engine());
-    GameGeneral->SetPlayerCount(2);
-    GameGeneral->SetPlayerInput(1, &input0Bits_);
-    GameGeneral->SetPlayerInput(2, &input1Bits_);
-}
-
 void TfmMain::FormDestroy() {
     DXTimer.SetEnabled(false);
-    // The director outlives the window; what it borrowed from the window does not.
-    if (GameGeneral) {
-        GameGeneral->SetPlayerInput(1, nullptr);
-        GameGeneral->SetPlayerInput(2, nullptr);
-    }
     SetGameWindowHooks(nullptr);
     if (GameImageList == &DXImageList) GameImageList = nullptr;
-    GroundMap = nullptr;
-    WallMap = nullptr;
-    DirtyRects.Clear();
 }
 
 void TfmMain::PlaySound(int index, bool) {
@@ -271,10 +232,8 @@ void TfmMain::DXTimerTimer(int lagCount) {
     const int dt = GameTimeStep(lagCount, DXTimer.Interval(), GameSpeed);
     NetElapsed += dt;
     InTimer = true;
-    if (EnemyFreezeTime > 0) EnemyFreezeTime -= dt;
-    if (PlayerFreezeTime > 0) PlayerFreezeTime -= dt;
     try {
-        Clock.Advance(dt, [this] { logicTick(); });
+        Loop.Step(dt);
     } catch (const std::exception& e) {
         abandonGame("logic tick", e.what());
     } catch (...) {
@@ -297,25 +256,6 @@ void TfmMain::DXTimerTimer(int lagCount) {
     InTimer = false;
 }
 
-void TfmMain::logicTick() {
-    if (Mode == gmSingle) {
-        DXInput0.Update();
-        DXInput1.Update();
-    }
-    if (Clock.TickCount % 2 == 0) {
-        // A tank's decision may take tanks off the list.
-        for (int i = 0; i < GameGeneral->TankCount(); ++i) {
-            if (TTankSprite* tank = GameGeneral->Tanks(i)) tank->Think();
-        }
-    }
-    AnimateMapChips(Clock.TickCount, *GroundMap, *WallMap);
-    if (GameState == gsAttract || GameState == gsPlaying) GameGeneral->Tick();
-    addOverlayRects();
-    GroundMap->RefreshChangedCells();
-    WallMap->RefreshChangedCells();
-    DXSpriteEngine.MoveAll(LogicTickUnits);
-}
-
 void TfmMain::addOverlayRects() {
     if (FpsExtentPrev.width() > 0 && FpsExtentPrev.height() > 0) {
         const int w = FpsExtentPrev.width();
@@ -328,11 +268,9 @@ void TfmMain::addOverlayRects() {
 }
 
 void TfmMain::drawFrame(bool& sendNetworkFrame) {
-    DXSpriteEngine.FreeDead();
     // Old overlay texts are repainted also in frames without a logic tick.
     addOverlayRects();
-    DXSpriteEngine.UpdateDirtyRects();
-    DXSpriteEngine.DrawAll();
+    Loop.DrawSprites();
     DrawChatOverlay();
     FpsExtentPrev = FpsExtent;
     platform::dx::TDirectDrawSurface& screen = *DXDraw->Surface();
@@ -402,18 +340,13 @@ void TfmMain::DXDrawInitialize() {
     if (!BackSurface)
         BackSurface = std::make_unique<platform::dx::TDirectDrawSurface>(DXDraw->SurfaceWidth(),
                                                                          DXDraw->SurfaceHeight());
-    if (!groundCache_) {
-        groundCache_ = std::make_unique<platform::dx::TDirectDrawSurface>(DXDraw->SurfaceWidth(),
-                                                                          DXDraw->SurfaceHeight());
-        if (GroundMap) GroundMap->CacheSurface = groundCache_.get();
-    }
+    Loop.CreateGroundCache(DXDraw->SurfaceWidth(), DXDraw->SurfaceHeight());
 }
 
 void TfmMain::DXDrawFinalize() {
     if (Mode != gmClient) DXTimer.SetEnabled(false);
     BackSurface.reset();
-    if (GroundMap) GroundMap->CacheSurface = nullptr;
-    groundCache_.reset();
+    Loop.FreeGroundCache();
     BackLoaded = false;
     CurtainLoaded = false;
 }

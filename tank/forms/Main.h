@@ -1,6 +1,6 @@
 #pragma once
-// The window one game runs in. Its frame timer drives the game: elapsed time becomes game time,
-// game time runs the logic in fixed ticks of 20 units, and each timer call then draws one frame.
+// The window one game runs in. Its frame timer drives the game loop: elapsed time becomes game
+// time for the loop's fixed logic ticks, and each timer call then draws and presents one frame.
 // A client window never runs the timer; it draws what the host sends.
 
 #include "platform/dx/DisplayWidget.h"
@@ -11,6 +11,7 @@
 #include "tank/game/DXSprite.h"
 #include "tank/game/DefineSpriteTank.h"
 #include "tank/game/GameClock.h"
+#include "tank/game/GameLoop.h"
 #include "tank/game/GameState.h"
 
 #include <QDialog>
@@ -35,9 +36,10 @@ public:
 
     platform::dx::TDXDraw* DXDraw = nullptr;  // child widget
     platform::dx::TDXTimer DXTimer;
-    // Declared before the engine: sprites refer to its pictures until they are freed.
+    // Declared before the loop: its sprites refer to the pictures until they are freed.
     platform::dx::TDXImageList DXImageList;
-    TDXSpriteEngine DXSpriteEngine;
+    TGameLoop Loop;
+    TDXSpriteEngine& DXSpriteEngine = Loop.DXSpriteEngine;
     platform::dx::TDXSound DXSound;
     platform::dx::TDXWaveList DXWaveList{&DXSound};
     platform::dx::TDXInput DXInput0;
@@ -48,7 +50,7 @@ public:
     int HelpPage = 0;
     bool HelpBlitPending = false;
     bool DialogOpen = false;
-    TLogicClock Clock;  // TickCount and Accumulator
+    TLogicClock& Clock = Loop.Clock;  // TickCount and Accumulator
     int StateTimer = 0;
     int StateElapsed = 0;
     int NetElapsed = 0;
@@ -103,7 +105,6 @@ private:
     void FormKeyDown(QKeyEvent* event);
     void WMChangeState(int state);
 
-    void logicTick();
     void drawFrame(bool& sendNetworkFrame);
     void addOverlayRects();
     void drawFrameRates(platform::dx::TDirectDrawSurface& surface);
@@ -125,12 +126,9 @@ private:
     void LoadSettings();
     void loadPictures();
     void loadWaves();
-    void createMaps();
-    void createDirector();
 
     TInputBits input0Bits_{DXInput0};
     TInputBits input1Bits_{DXInput1};
-    std::unique_ptr<platform::dx::TDirectDrawSurface> groundCache_;
     bool fullScreen_ = false;
     bool ending_ = false;
     QRect windowedGeometry_;

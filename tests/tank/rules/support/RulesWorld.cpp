@@ -3,6 +3,7 @@
 #include "tank/game/DefineSpriteEnemy.h"
 #include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteText.h"
+#include "tank/game/GameState.h"
 
 #include <QImage>
 
@@ -54,42 +55,29 @@ TRulesWorld::TRulesWorld(std::uint32_t seed) {
     GameRandom().SetSeed(seed);
     SetGameWindowHooks(&Sounds);
     SetFieldItems(nullptr);
-    Engine.X = -16;
-    Engine.Y = -16;
-    for (TChipsSprite** map : {&Ground, &Walls}) {
-        *map = new TChipsSprite(&Engine);
-        (*map)->ChipWidth = (*map)->ChipHeight = 16;
-        (*map)->SetMapSize(MapCols, MapRows, 1);
-        (*map)->FillChips(-1);
-    }
-    GroundMap = Ground;
-    WallMap = Walls;
+    Loop.CreateMaps(Images, false);
+    Ground = Loop.Ground();
+    Walls = Loop.Walls();
+    Loop.SetDisplay(&Display);
+    Display.Initialize();
+    Loop.CreateGroundCache(Display.SurfaceWidth(), Display.SurfaceHeight());
     EnemyFreezeTime = PlayerFreezeTime = 0;
     NormalCostMap = HoverCostMap = AntiSkidCostMap = TCostMap{};
-    GameGeneral = std::make_unique<TGeneral>(&Engine, Folder.filePath("Hiscore.Dat").toStdString());
-    GameGeneral->SetPlayerCount(2);
-    GameGeneral->SetPlayerInput(1, &Input1);
-    GameGeneral->SetPlayerInput(2, &Input2);
+    Loop.CreateDirector(&Input1, &Input2, Folder.filePath("Hiscore.Dat").toStdString());
+    GameState = gsPlaying;
 }
 
 TRulesWorld::~TRulesWorld() {
-    Engine.Clear();
     GameGeneral.reset();
-    GroundMap = WallMap = nullptr;
+    GameState = gsNone;
     SetGameWindowHooks(nullptr);
     GameImageList = nullptr;
 }
 
-void TRulesWorld::Tick() {
-    TickCount += 1;
-    if (TickCount % 2 == 0) {
-        for (int i = 0; i < GameGeneral->TankCount(); ++i) GameGeneral->Tanks(i)->Think();
-    }
-    GameGeneral->Tick();
-    Engine.Move(20);
-    Engine.FreeDead();
-    if (EnemyFreezeTime > 0) EnemyFreezeTime -= 20;
-    if (PlayerFreezeTime > 0) PlayerFreezeTime -= 20;
+void TRulesWorld::Frame() {
+    Loop.Step(GameTimeStep(1, 5, 0));
+    Loop.DrawSprites();
+    DirtyRects.Clear();
 }
 
 void TRulesWorld::OpenField() {
@@ -132,26 +120,50 @@ void Mix(std::uint64_t& h, std::int64_t v) {
     h *= 1099511628211ull;
 }
 
-}  // namespace
-
-std::uint64_t TRulesWorld::StateHash() const {
-    std::uint64_t h = 14695981039346656037ull;
-    for (int i = 0; i < GameGeneral->TankCount(); ++i) {
-        const TTankSprite* t = GameGeneral->Tanks(i);
+void mixSprite(std::uint64_t& h, const TSprite& s) {
+    for (std::int64_t v :
+         {std::int64_t(s.X * 1000), std::int64_t(s.Y * 1000), std::int64_t(s.Z),
+          std::int64_t(s.Width), std::int64_t(s.Height), std::int64_t(s.Side),
+          std::int64_t(s.Alpha), std::int64_t(s.Angle), std::int64_t(s.Dead),
+          std::int64_t(s.Visible), std::int64_t(s.Collidable), std::int64_t(s.Count())})
+        Mix(h, v);
+    if (const auto* image = dynamic_cast<const TImageSprite*>(&s)) {
+        Mix(h, std::int64_t(image->AnimPos * 1000));
+        Mix(h, image->AnimStart);
+    }
+    if (const auto* tank = dynamic_cast<const TTankSprite*>(&s)) {
         for (std::int64_t v :
-             {std::int64_t(t->X * 1000), std::int64_t(t->Y * 1000), std::int64_t(t->Life),
-              std::int64_t(t->Kind), std::int64_t(t->Speed), std::int64_t(t->Ammo),
-              std::int64_t(t->Heat), std::int64_t(t->UniqueId)})
+             {std::int64_t(tank->Life), std::int64_t(tank->Kind), std::int64_t(tank->Speed),
+              std::int64_t(tank->Ammo), std::int64_t(tank->Heat), std::int64_t(tank->UniqueId)})
             Mix(h, v);
     }
-    for (int p = 0; p <= GameGeneral->PlayerCount(); ++p) {
-        Mix(h, GameGeneral->GetScore(p));
-        Mix(h, GameGeneral->GetLives(p));
+    for (int i = 0; i < s.Count(); ++i) mixSprite(h, *s.Items(i));
+}
+
+void mixMap(std::uint64_t& h, const TChipsSprite& map) {
+    for (std::int16_t chip : map.Chips) Mix(h, chip);
+}
+
+}  // namespace
+
+std::uint64_t TRulesWorld::StateHash() {
+    std::uint64_t h = 14695981039346656037ull;
+    mixSprite(h, Engine);
+    const TGeneral& g = *GameGeneral;
+    for (int p = 0; p <= g.PlayerCount(); ++p) {
+        for (std::int64_t v : {g.GetScore(p), g.GetLives(p), g.GetCombo(p), g.GetMaxHits(p),
+                               g.GetBestCombo(p), g.GetJoinTimer(p)})
+            Mix(h, v);
     }
-    for (std::uint16_t n : GameGeneral->EnemyReserve) Mix(h, n);
-    for (int c = 0; c < MapCols; ++c)
-        for (int r = 0; r < MapRows; ++r) Mix(h, Walls->GetChip(c, r));
-    Mix(h, Engine.Count());
+    for (std::uint16_t n : g.EnemyReserve) Mix(h, n);
+    for (std::int64_t v : {g.CostMapCounter, g.MaxEnemies, g.EnemiesOnField, g.CookiesOnField,
+                           std::int32_t(g.Credits), std::int32_t(g.Difficulty)})
+        Mix(h, v);
+    mixMap(h, *Ground);
+    mixMap(h, *Walls);
+    for (std::int64_t v :
+         {Loop.Clock.TickCount, Loop.Clock.Accumulator, EnemyFreezeTime, PlayerFreezeTime})
+        Mix(h, v);
     Mix(h, GameRandom().Seed());
     return h;
 }

@@ -1,11 +1,12 @@
 #pragma once
-// A game world without a window: the engine, the two tile maps, a picture list of blank
-// pictures with the game's pattern layout, the director, a recorded sound sink and scripted
-// input, driven tick by tick as the game loop drives it.
+// A game world without a window: the game loop with its engine, tile maps and director, a picture
+// list of blank pictures with the game's pattern layout, an offscreen display, a recorded sound
+// sink and scripted input.
 
 #include "platform/dx/ImageList.h"
 #include "tank/game/DXSprite.h"
 #include "tank/game/DefineSpriteGeneral.h"
+#include "tank/game/GameLoop.h"
 #include "tank/game/Random.h"
 
 #include <QTemporaryDir>
@@ -39,24 +40,29 @@ public:
     explicit TRulesWorld(std::uint32_t seed = 1);
     ~TRulesWorld();
 
-    // One logic tick: decisions every second tick, the director, the sprites, dead sprites freed.
-    void Tick();
+    // One call of the game's timer at normal speed (a 5 ms interval brings 6 time units) and
+    // its drawing pass; a logic tick runs every third or fourth call.
+    void Frame();
     // Open ground, no walls, the border solid.
     void OpenField();
     // A random stage: ice and water blocks, walls of every strength, cover, a brick ring
     // around the base.
     void GenerateStage(std::uint32_t seed);
-    // A hash of everything the rules decide: tanks, scores, lives, reserve, walls, random seed.
-    std::uint64_t StateHash() const;
+    // A hash of everything the game decides: every sprite's place and state, the director's
+    // counters, both maps' cells, the clock, the freeze countdowns and the random seed.
+    std::uint64_t StateHash();
+    int TickCount() const { return Loop.Clock.TickCount; }
 
-    TSpriteEngine Engine;
+    // Declared before the loop: its sprites refer to the pictures until they are freed.
     platform::dx::TDXImageList Images;
+    platform::dx::TCustomDXDraw Display;
+    TGameLoop Loop;
+    TSpriteEngine& Engine = Loop.Engine();
     TChipsSprite* Ground = nullptr;
     TChipsSprite* Walls = nullptr;
     TRecordingSounds Sounds;
     TScriptedInput Input1, Input2;
     QTemporaryDir Folder;
-    int TickCount = 0;
 };
 
 }  // namespace tank::testing

@@ -1,6 +1,7 @@
 #pragma once
 // A battle on a generated stage: two players steered by a fixed script against a full enemy
-// reserve, enemies placed as the field allows.
+// reserve, enemies placed by a wave timer as the field allows, run by the game loop's own
+// timer calls.
 
 #include "RulesWorld.h"
 
@@ -8,21 +9,26 @@ namespace tank::testing {
 
 class TBattle {
 public:
-    // Every computer kind comes reservePerKind times; a new enemy is placed every spawnEvery
-    // ticks while the field has room.
+    // Every computer kind comes reservePerKind times; the wave timer places one enemy every
+    // spawnEvery ticks' worth of game time while the field has room.
     TBattle(TRulesWorld& world, std::uint32_t stageSeed, int maxEnemies, int reservePerKind = 2,
             int spawnEvery = 10);
+    ~TBattle();
+    TBattle(const TBattle&) = delete;
+    TBattle& operator=(const TBattle&) = delete;
+
+    // Timer calls and their frames until one more logic tick has run.
     void Step();
     int EnemiesPlaced() const { return placed_; }
-    int EnemiesDestroyed() const { return destroyed_; }
+    int EnemiesDestroyed() const;
 
 private:
     void Steer(TScriptedInput& input, int player) const;
 
     TRulesWorld& world_;
     int spawnEvery_;
+    int waveTimer_;
     int placed_ = 0;
-    int destroyed_ = 0;
 };
 
 }  // namespace tank::testing
