@@ -215,6 +215,14 @@ struct DisplayQuery::Impl {
         }
         return 0;
     }
+
+    xcb_keysym_t firstLevel(std::uint32_t keycode) {
+        drainEvents();
+        if (keymapStale) loadKeymap();
+        if (keysymsPerKeycode == 0 || keycode < minKeycode) return 0;
+        const std::size_t at = std::size_t(keycode - minKeycode) * keysymsPerKeycode;
+        return at < keysyms.size() ? keysyms[at] : 0;
+    }
 };
 
 DisplayQuery::DisplayQuery(const char* displayName) : impl_(std::make_unique<Impl>(displayName)) {}
@@ -291,6 +299,11 @@ std::optional<pid_t> DisplayQuery::windowProcessId(WindowId window) {
 char32_t DisplayQuery::keyCharacter(std::uint32_t keysym) {
     const std::lock_guard lock(mutex_);
     return impl_->open() ? impl_->character(keysym) : 0;
+}
+
+std::uint32_t DisplayQuery::baseKeysym(std::uint32_t keycode) {
+    const std::lock_guard lock(mutex_);
+    return impl_->open() ? impl_->firstLevel(keycode) : 0;
 }
 
 std::optional<QString> processImagePath(pid_t pid) {

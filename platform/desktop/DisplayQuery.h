@@ -41,6 +41,9 @@ public:
     // The unshifted character of the key that carries the keysym in the current keyboard map,
     // 0 when no key carries it or its keysym is not a character.
     char32_t keyCharacter(std::uint32_t keysym);
+    // The keysym on the first level of the key with this keycode in the current keyboard map
+    // (what the key reads without Shift), 0 when it carries none.
+    std::uint32_t baseKeysym(std::uint32_t keycode);
 
 private:
     struct Impl;
