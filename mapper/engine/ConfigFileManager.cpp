@@ -77,6 +77,22 @@ int TConfigFileManager::IndexOfName(const QString& name) const {
     return -1;
 }
 
+QString TConfigFileManager::NameOf(const TConfigFile* profile) const {
+    const Lock lock(csTimer);
+    if (profile == nullptr) return {};
+    for (const auto& [name, held] : ConfigCache) {
+        if (held.get() == profile) return name;
+    }
+    return {};
+}
+
+bool TConfigFileManager::SaveProfile(TConfigFile* profile) {
+    const Lock lock(csTimer);
+    const QString name = NameOf(profile);
+    if (name.isEmpty()) return false;
+    return !profile->Modified || profile->Save(PathOf(name));
+}
+
 int TConfigFileManager::AddName(const QString& name) {
     if (const int existing = IndexOfName(name); existing >= 0) return existing;
     qsizetype at = 0;

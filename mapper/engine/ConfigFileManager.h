@@ -55,6 +55,13 @@ public:
 
     // Position of the name in ConfigNames ignoring case; -1 none.
     int IndexOfName(const QString& name) const;
+    // The name of a profile object the manager still holds, current or not; empty once the
+    // profile was deleted or overwritten (its object is then gone).
+    QString NameOf(const TConfigFile* profile) const;
+    // Writes a modified profile the manager holds to its file now, for one that is no longer
+    // current and so would not be saved by a switch or at exit. False when the manager no
+    // longer holds it or the file cannot be written.
+    bool SaveProfile(TConfigFile* profile);
     // A name that stays a plain file of the configuration folder: no folder separator, no NUL,
     // and no leading "." (which would hide it or name "." and "..").
     static bool IsValidProfileName(const QString& name);

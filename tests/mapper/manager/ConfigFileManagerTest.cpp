@@ -349,6 +349,36 @@ TEST_F(ConfigFileManagerTest, DeleteMovesTheIndexAndKeepsTheLastProfile) {
     EXPECT_EQ(prompts_.Shown, QStringList{"Error!: At least one profile must be kept!"});
 }
 
+// A window that edits a profile over a switch asks whether the manager still holds it.
+TEST_F(ConfigFileManagerTest, HeldProfileKeepsItsNameUntilDeletedAndSavesWhenNotCurrent) {
+    TConfigFileManager& manager = Start({QStringLiteral("Alpha"), QStringLiteral("Beta")});
+    TConfigFile* alpha = manager.CurrentConfig;
+    EXPECT_EQ(manager.NameOf(alpha), QStringLiteral("Alpha"));
+    EXPECT_EQ(manager.NameOf(nullptr), QString());
+
+    ASSERT_EQ(manager.LoadConfigFile(1, false), 0);
+    EXPECT_EQ(manager.NameOf(alpha), QStringLiteral("Alpha"));
+    alpha->Joysticks[0].Buttons[SlotButton1].Type = ButtonTypeShift;
+    alpha->Modified = true;
+    ASSERT_TRUE(manager.SaveProfile(alpha));
+    EXPECT_FALSE(alpha->Modified);
+    TConfigFile reread;
+    reread.Load(PathOf(QStringLiteral("Alpha")));
+    EXPECT_EQ(reread.Joysticks[0].Buttons[SlotButton1].Type, ButtonTypeShift);
+
+    prompts_.Names = {QStringLiteral("Gamma")};
+    ASSERT_TRUE(manager.RenameConfigFile(1));
+    TConfigFile* gamma = manager.CurrentConfig;
+    EXPECT_EQ(manager.NameOf(gamma), QStringLiteral("Gamma"));
+
+    ASSERT_EQ(manager.LoadConfigFile(0, false), 0);
+    prompts_.Answers = {TProfilePrompts::Yes};
+    ASSERT_TRUE(manager.DeleteConfigFile(0));
+    EXPECT_EQ(manager.NameOf(alpha), QString());
+    EXPECT_FALSE(manager.SaveProfile(alpha));
+    EXPECT_FALSE(Exists(QStringLiteral("Alpha")));
+}
+
 // The application links choose the profile when the window in front changes.
 class AppLinkSwitchTest : public ConfigFileManagerTest {
 protected:
