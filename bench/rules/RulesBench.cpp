@@ -1,5 +1,7 @@
 // Logic ticks per second of a battle on a generated stage: two scripted players against 20
-// computer tanks kept on the field from a large reserve, without a window or drawing.
+// computer tanks kept on the field from a large reserve, run by the game loop's timer calls
+// (6 units each, as the 5 ms timer brings) with their drawing passes into an offscreen display
+// of blank pictures, without a window.
 
 #include "RulesWorld.h"
 #include "Simulation.h"
@@ -25,6 +27,7 @@ int main() {
         tanksSeen += GameGeneral->EnemiesOnField;
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("rules: game loop, timer calls of 6 units, offscreen frames of blank pictures\n");
     std::printf("rules: %d logic ticks in %.3f s\n", Ticks, seconds);
     std::printf("rules: %.0f ticks per second (%.1f us per tick)\n", Ticks / seconds,
                 seconds * 1e6 / Ticks);

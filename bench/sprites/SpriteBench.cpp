@@ -1,7 +1,9 @@
-// Frames per second of a busy battle: two full tile maps, 200 moving sprites of which 20 turn
-// and fade, drawn offscreen once by dirty rectangles and once repainted in full every frame.
+// Frames per second of a busy battle in the game's loop: two full tile maps, 200 moving sprites
+// of which 20 turn and fade, each frame one timer call of the loop and its drawing pass into an
+// offscreen display, once by dirty rectangles and once repainted in full every frame.
 
 #include "tank/game/DefineSpriteMaps.h"
+#include "tank/game/GameLoop.h"
 #include "tank/game/Random.h"
 
 #include <QElapsedTimer>
@@ -30,18 +32,14 @@ QImage pictureOf(int width, int height, int salt, bool holes) {
 
 struct Battle {
     TDXImageList list;
-    TDirectDrawSurface screen{640, 480};
-    TDirectDrawSurface cache{640, 480};
     TDirectDrawSurface background;
-    TSpriteEngine engine;
+    platform::dx::TCustomDXDraw display;
+    TGameLoop loop;
     TChipsSprite* ground = nullptr;
     TChipsSprite* wall = nullptr;
     std::vector<TImageSprite*> sprites;
 
     Battle() {
-        DirtyRects.Clear();
-        DirtyRects.ClipRect = {0, 0, 640, 480};
-        DirtyRects.MergeArea = 1024;
         TPictureCollectionItem& back = list.Add("Back", 16, 16);
         back.SetPicture(pictureOf(16 * 17, 16 * 4, 1, true));
         TPictureCollectionItem& shadow = list.Add("Shadow", 16, 16);
@@ -50,25 +48,14 @@ struct Battle {
         tank.SetPicture(pictureOf(32 * 28, 32 * 8, 3, true));
         background.Assign(pictureOf(128, 128, 4, false));
 
-        engine.SetSurface(&screen);
-        engine.X = engine.Y = -16;
-        ground = new TChipsSprite(&engine);
-        wall = new TChipsSprite(&engine);
-        for (TChipsSprite* map : {ground, wall}) {
-            map->ChipWidth = map->ChipHeight = 16;
-            map->SetLayerImage(0, &back);
-        }
-        ground->SetMapSize(42, 32, 2);
-        ground->SetLayerImage(0, &back);
-        ground->SetLayerImage(1, &shadow);
+        loop.SetDisplay(&display);
+        display.Initialize();
+        loop.CreateMaps(list, false);
+        loop.CreateGroundCache(display.SurfaceWidth(), display.SurfaceHeight());
+        ground = loop.Ground();
+        wall = loop.Walls();
         ground->SetLayerAlpha(1, 96);
         ground->Background = &background;
-        ground->BackgroundOrigin = {16, 16};
-        ground->CacheSurface = &cache;
-        ground->SetZ(-3);
-        wall->SetMapSize(42, 32, 1);
-        wall->SetLayerImage(0, &back);
-        wall->SetZ(8);
         TRandom r(5);
         for (int row = 0; row < 32; ++row)
             for (int col = 0; col < 42; ++col) {
@@ -82,7 +69,7 @@ struct Battle {
         ground->SetLayer(0);
         ground->BuildCache();
         for (int i = 0; i < 200; ++i) {
-            auto* s = new TImageSprite(&engine);
+            auto* s = new TImageSprite(&loop.Engine());
             s->AssignImage(&tank);
             s->X = 16 + r.Random(600);
             s->Y = 16 + r.Random(440);
@@ -94,9 +81,11 @@ struct Battle {
             s->AnimPos = r.Random(200);
             sprites.push_back(s);
         }
+        // The sprites drive where the game's input would be read, once per logic tick.
+        loop.OnInput = [this] { drive(loop.Clock.TickCount); };
     }
 
-    void tick(int t) {
+    void drive(int t) {
         for (std::size_t i = 0; i < sprites.size(); ++i) {
             TImageSprite* s = sprites[i];
             const int dir = int(i + std::size_t(t / 60)) % 4;
@@ -104,22 +93,10 @@ struct Battle {
             s->Y += dir == 2 ? 1 : dir == 0 ? -1 : 0;
             if (s->Transformed) s->Angle = (s->Angle + 3) & 255;
         }
-        AnimateMapChips(t, *ground, *wall);
-        ground->RefreshChangedCells();
-        wall->RefreshChangedCells();
     }
 
     void draw() {
-        engine.FreeDead();
-        std::vector<TSprite*> stack{&engine};
-        while (!stack.empty()) {
-            TSprite* s = stack.back();
-            stack.pop_back();
-            s->RecordDrawState();
-            for (int c = s->Count() - 1; c >= 0; --c) stack.push_back(s->Items(c));
-        }
-        engine.SpreadDirty();
-        engine.DrawAll();
+        loop.DrawSprites();
         DirtyRects.Clear();
     }
 };
@@ -130,16 +107,16 @@ double cpuMs() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// ticksEvery: the logic moves the scene on every n-th frame (the game's 5 ms timer brings a
-// logic tick about every third frame).
-void run(const char* name, bool full, int ticksEvery, int frames) {
+// dt: game time units per frame; 20 runs a logic tick every frame, 6 is what the game's 5 ms
+// timer brings at normal speed (a logic tick every third or fourth frame).
+void run(const char* name, bool full, int dt, int frames) {
     Battle battle;
     battle.draw();
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = cpuMs();
     for (int f = 1; f <= frames; ++f) {
-        if (f % ticksEvery == 0) battle.tick(f / ticksEvery);
+        battle.loop.Step(dt);
         if (full) battle.ground->InvalidateAll();
         battle.draw();
     }
@@ -152,17 +129,17 @@ void run(const char* name, bool full, int ticksEvery, int frames) {
 
 int main(int argc, char**) {
     if (argc > 1) {  // one path alone, for a profiler
-        run("dirty rectangles, moving each frame", false, 1, 3000);
+        run("dirty rectangles, moving each frame", false, LogicTickUnits, 3000);
         return 0;
     }
     constexpr int kFrames = 600;
     std::printf(
-        "busy scene: two full 42x32 maps, 200 moving sprites (20 turned, alpha 160), "
-        "%d frames; figures in thread CPU time\n",
+        "busy scene in the game loop: two full 42x32 maps, 200 moving sprites (20 turned, "
+        "alpha 160), %d frames offscreen; figures in thread CPU time\n",
         kFrames);
-    run("dirty rectangles, moving each frame", false, 1, kFrames);
-    run("full repaint, moving each frame", true, 1, kFrames);
-    run("dirty rectangles, tick every 3rd", false, 3, kFrames);
-    run("full repaint, tick every 3rd", true, 3, kFrames);
+    run("dirty rectangles, moving each frame", false, LogicTickUnits, kFrames);
+    run("full repaint, moving each frame", true, LogicTickUnits, kFrames);
+    run("dirty rectangles, 5 ms timer (6 units)", false, GameTimeStep(1, 5, 0), kFrames);
+    run("full repaint, 5 ms timer (6 units)", true, GameTimeStep(1, 5, 0), kFrames);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteText.h"
+#include "tank/game/GameLoop.h"
 #include "tank/game/Random.h"
 
 #include <gtest/gtest.h>
@@ -75,35 +76,20 @@ public:
     TDirectDrawSurface background;
 };
 
-// The game's arrangement: two maps, sprites below and above the walls, texts on top. step()
-// changes it the same way whether or not anyone draws in between.
+// The game's arrangement in the game's loop: two maps, sprites below and above the walls, texts
+// on top. step() changes it and runs a logic tick, the same whether or not anyone draws in
+// between.
 class Scene {
 public:
     explicit Scene(Pictures& pictures) : p(pictures) {
-        DirtyRects.Clear();
-        DirtyRects.ClipRect = {0, 0, 640, 480};
-        DirtyRects.MergeArea = 1024;
-        engine.SetSurface(&screen);
-        engine.X = engine.Y = -16;
-
-        ground = new TChipsSprite(&engine);
-        wall = new TChipsSprite(&engine);
-        for (TChipsSprite* map : {ground, wall}) {
-            map->ChipWidth = map->ChipHeight = 16;
-        }
-        ground->SetMapSize(42, 32, 2);
-        ground->FillChips(-1);
-        ground->SetLayerImage(0, p.back);
-        ground->SetLayerImage(1, p.shadow);
+        loop.SetDisplay(&display);
+        display.Initialize();
+        loop.CreateMaps(p.list, false);
+        loop.CreateGroundCache(display.SurfaceWidth(), display.SurfaceHeight());
+        ground = loop.Ground();
+        wall = loop.Walls();
         ground->SetLayerAlpha(1, 96);
-        ground->BackgroundOrigin = {16, 16};
         ground->Background = &p.background;
-        ground->CacheSurface = &cache;
-        ground->SetZ(-3);
-        wall->SetMapSize(42, 32, 1);
-        wall->FillChips(-1);
-        wall->SetLayerImage(0, p.back);
-        wall->SetZ(8);
         wall->OnChange = [this](TChipsSprite*, int col, int row) { shade(col, row); };
 
         TRandom r(11);
@@ -112,7 +98,7 @@ public:
         for (int i = 0; i < 40; ++i)
             FillChipBlock(*wall, 1 + r.Random(38), 1 + r.Random(28), 2, 2, 8 + 4 * r.Random(14));
         for (int i = 0; i < 24; ++i) {
-            auto* s = new TImageSprite(&engine);
+            auto* s = new TImageSprite(&loop.Engine());
             s->AssignImage(i % 4 == 3 ? p.glow : p.tank);
             s->SetZ(i % 3 == 0 ? 10 : i % 5);  // some drive above the walls
             s->AnimLooped = true;
@@ -128,11 +114,11 @@ public:
             }
             sprites.push_back(s);
         }
-        text = new TStringSprite(&engine);
+        text = new TStringSprite(&loop.Engine());
         text->AssignImage(p.font);
         text->X = 200;
         text->Y = 8;
-        score = new TRollNumSprite(&engine);
+        score = new TRollNumSprite(&loop.Engine());
         score->AssignImage(p.font);
         score->SetFormat("Sc%8.6d");
         score->X = 500;
@@ -164,34 +150,23 @@ public:
         if (t % 5 == 0) FillChipBlock(*wall, 4 + t % 30, 6, 2, 2, t % 10 == 0 ? 24 : -1);
         wall->SetChip(20, 15, 28 + t % 12);
         text->SetText("Stage " + std::to_string(t) + std::string(1, LineBreak) + "Go");
-        AnimateMapChips(t, *ground, *wall);
-        score->Advance(20);
+        loop.Step(LogicTickUnits);
     }
 
     void frame() {
-        ground->RefreshChangedCells();
-        wall->RefreshChangedCells();
-        engine.FreeDead();
-        std::vector<TSprite*> order{&engine};
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            order[i]->RecordDrawState();
-            for (int c = 0; c < order[i]->Count(); ++c) {
-                order.insert(order.begin() + std::ptrdiff_t(i) + 1 + c, order[i]->Items(c));
-            }
-        }
-        engine.SpreadDirty();
+        loop.DrawSprites();
         if (DirtyRects.Count() != 1 || DirtyRects.GetRect(0) != DirtyRects.ClipRect)
             ++partialFrames;
-        engine.DrawAll();
         DirtyRects.Clear();
     }
+
+    const QImage& picture() { return display.Surface()->Image(); }
 
     int partialFrames = 0;  // frames repainted by pieces rather than whole
 
     Pictures& p;
-    TDirectDrawSurface screen{640, 480};
-    TDirectDrawSurface cache{640, 480};
-    TSpriteEngine engine;
+    platform::dx::TCustomDXDraw display;
+    TGameLoop loop;
     TChipsSprite* ground;
     TChipsSprite* wall;
     TStringSprite* text;
@@ -226,7 +201,7 @@ QImage fromScratch(Pictures& pictures, int steps) {
     for (int t = 1; t <= steps; ++t) fresh.step(t);
     fresh.ground->BuildCache();
     fresh.frame();
-    return fresh.screen.Image().copy();
+    return fresh.picture().copy();
 }
 
 }  // namespace
@@ -240,13 +215,13 @@ TEST(Repaint, DirtyRectanglesGiveTheSamePictureAsAFullRepaint) {
         scene.step(t);
         scene.frame();
         if (t % 8 == 0) {
-            EXPECT_EQ(compare(scene.screen.Image(), fromScratch(pictures, t)), "") << "step " << t;
+            EXPECT_EQ(compare(scene.picture(), fromScratch(pictures, t)), "") << "step " << t;
         }
     }
     EXPECT_GE(scene.partialFrames, kSteps - 2);
     // Frames without change leave the picture as it is.
     for (int i = 0; i < 3; ++i) scene.frame();
-    EXPECT_EQ(compare(scene.screen.Image(), fromScratch(pictures, kSteps)), "");
+    EXPECT_EQ(compare(scene.picture(), fromScratch(pictures, kSteps)), "");
     // Nothing changed, so no sprite painted again.
     for (const TImageSprite* s : scene.sprites) EXPECT_TRUE(!s || !s->Changed);
     EXPECT_FALSE(scene.text->Changed);
