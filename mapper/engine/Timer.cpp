@@ -24,7 +24,6 @@
 #include "JoystickDI.h"
 #include "Utils/LogFile.h"
 #include "Utils/Utils.h"
-#include "platform/desktop/DisplayQuery.h"
 #include "platform/desktop/WindowMessages.h"
 
 std::recursive_mutex csTimer;
@@ -107,7 +106,7 @@ void RetryDetection(std::int32_t tick) {
 }
 
 void TrackForegroundWindow() {
-    auto& display = platform::desktop::DisplayQuery::shared();
+    auto& display = GetForegroundQuery();
     const platform::output::WindowId window = display.foregroundWindow();
     TargetWindowChanged = window != LastForegroundWindow;
     LastForegroundWindow = window;

@@ -4,6 +4,8 @@
 // map. Runs on its own connection, so the timer thread can ask every tick; without a display
 // every answer is "none".
 
+#include "platform/desktop/ForegroundQuery.h"
+
 #include <QString>
 
 #include <sys/types.h>
@@ -15,13 +17,11 @@
 
 namespace platform::desktop {
 
-using WindowId = std::uint64_t;  // an X window; 0 = none
-
-class DisplayQuery {
+class DisplayQuery final : public ForegroundQuery {
 public:
     // nullptr connects to $DISPLAY.
     explicit DisplayQuery(const char* displayName = nullptr);
-    ~DisplayQuery();
+    ~DisplayQuery() override;
     DisplayQuery(const DisplayQuery&) = delete;
     DisplayQuery& operator=(const DisplayQuery&) = delete;
 
@@ -31,13 +31,13 @@ public:
     bool isOpen() const;
     WindowId rootWindow() const;
     // _NET_ACTIVE_WINDOW, else the input focus; 0 when there is none.
-    WindowId foregroundWindow();
+    WindowId foregroundWindow() override;
     // The root window, no window or a window of type _NET_WM_WINDOW_TYPE_DESKTOP.
-    bool isDesktop(WindowId window);
+    bool isDesktop(WindowId window) override;
     // _NET_WM_NAME, else WM_NAME; at most maxChars characters.
-    QString windowTitle(WindowId window, int maxChars = 2048);
+    QString windowTitle(WindowId window, int maxChars = 2048) override;
     // _NET_WM_PID of the window or of the nearest ancestor that has one.
-    std::optional<pid_t> windowProcessId(WindowId window);
+    std::optional<pid_t> windowProcessId(WindowId window) override;
     // The unshifted character of the key that carries the keysym in the current keyboard map,
     // 0 when no key carries it or its keysym is not a character.
     char32_t keyCharacter(std::uint32_t keysym);
@@ -50,8 +50,5 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<Impl> impl_;
 };
-
-// The executable of a process (readlink /proc/PID/exe); nullopt with errno set when unreadable.
-std::optional<QString> processImagePath(pid_t pid);
 
 }  // namespace platform::desktop

@@ -1,16 +1,20 @@
 #include "Utils/Utils.h"
 
 #include "Utils/LogFile.h"
+#include "platform/desktop/DisplayQuery.h"
 #include "platform/keys/Keys.h"
 #include "platform/text/Text.h"
 
 #include <sys/utsname.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 
 namespace {
+
+std::atomic<platform::desktop::ForegroundQuery*> InstalledForegroundQuery{nullptr};
 
 struct VirtualKeyName {
     std::uint8_t code;
@@ -194,7 +198,7 @@ void InitializeDLL() {
 bool GetWindowFileName(platform::desktop::WindowId window, QString& path, int maxChars) {
     path.clear();
     if (window == 0) return false;
-    auto& display = platform::desktop::DisplayQuery::shared();
+    auto& display = GetForegroundQuery();
     if (display.isDesktop(window)) {
         path = QStringLiteral("_DESKTOP_").left(maxChars);
         return !path.isEmpty();
@@ -206,11 +210,20 @@ bool GetWindowFileName(platform::desktop::WindowId window, QString& path, int ma
             QStringLiteral("The window 0x%1 names no process").arg(window, 0, 16).toStdString());
         return false;
     }
-    const auto image = platform::desktop::processImagePath(*pid);
+    const auto image = display.imagePath(*pid);
     if (!image) {
         LogFile.Error("Utils\\Utils", __LINE__, "GetWindowFileName", GetLastErrorText());
         return false;
     }
     path = image->left(maxChars);
     return !path.isEmpty();
+}
+
+void SetForegroundQuery(platform::desktop::ForegroundQuery* query) {
+    InstalledForegroundQuery = query;
+}
+
+platform::desktop::ForegroundQuery& GetForegroundQuery() {
+    if (platform::desktop::ForegroundQuery* query = InstalledForegroundQuery.load()) return *query;
+    return platform::desktop::DisplayQuery::shared();
 }

@@ -2,7 +2,7 @@
 // Small shared services: display names of inputs and key codes, the colon-separated
 // hexadecimal key lists of profiles, short float texts and the executable behind a window.
 
-#include "platform/desktop/DisplayQuery.h"
+#include "platform/desktop/ForegroundQuery.h"
 
 #include <QString>
 #include <QStringView>
@@ -31,3 +31,8 @@ void InitializeDLL();
 // The executable of the process that owns the window, at most maxChars characters; the
 // desktop gives "_DESKTOP_". False with an empty path when it cannot be read.
 bool GetWindowFileName(platform::desktop::WindowId window, QString& path, int maxChars = 2048);
+
+// The questions about the window in front that ticks ask: the display's, unless another query
+// was installed (nullptr goes back to the display's).
+void SetForegroundQuery(platform::desktop::ForegroundQuery* query);
+platform::desktop::ForegroundQuery& GetForegroundQuery();
