@@ -164,6 +164,11 @@ void TimerTerminate() {
     LogFile.Debug(JoystickUnit, 852, "TimerTerminate", "TimerTerminate: Timer terminated");
 }
 
+bool TimerRunning() {
+    const std::lock_guard lock(csTimer);
+    return Timer != nullptr;
+}
+
 namespace {
 
 void DisableTicks(bool releaseOutput) {

@@ -36,6 +36,8 @@ extern TWindowMirror WindowMirror;
 void TimerInit();
 // Stops the timer; held output is released.
 void TimerTerminate();
+// A timer thread exists (started and not terminated), whether its ticks are disabled or not.
+bool TimerRunning();
 // Stop and restart ticks without stopping the timer; disabling releases held output.
 void TimerDisable();
 void TimerEnable();

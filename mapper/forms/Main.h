@@ -1,12 +1,14 @@
 #pragma once
 // The main window: the profile list on the left, a tab per joystick with the button list on the
 // right, the menus, the tray icon and the window-message interface that the timer thread, the
-// profile manager, a second instance and other programs use.
+// profile manager, a second instance and other programs use. Its layout is Main.ui; the engine
+// behind it runs in TEngineRunner.
 
 #include "ConfigFileManager.h"
-#include "Engine.h"
+#include "EngineRunner.h"
 #include "Joybutton.h"
 #include "platform/desktop/MessageChannel.h"
+#include "ui_Main.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -15,25 +17,14 @@
 #include <cstdint>
 #include <optional>
 
-class QAction;
-class QLabel;
-class QListWidget;
-class QMenu;
-class QPushButton;
-class QSplitter;
-class QStackedWidget;
 class QSystemTrayIcon;
-class QTabBar;
-class QTreeWidget;
-class QTreeWidgetItem;
-class QWidget;
 
 // Colours of pressed inputs, by joystick index modulo 8.
 inline constexpr std::array<QRgb, 8> HighlightColors = {
     qRgb(255, 255, 0), qRgb(0, 255, 0), qRgb(0, 255, 255), qRgb(255, 0, 255),
     qRgb(128, 0, 0),   qRgb(0, 128, 0), qRgb(128, 128, 0), qRgb(0, 0, 128)};
 
-class TMainForm : public QMainWindow, public TEngineHost {
+class TMainForm : public QMainWindow, public Ui::TMainForm {
     Q_OBJECT
 
 public:
@@ -61,41 +52,12 @@ public:
     void MinimizeApplication();
     void RestoreApplication();
 
-    // The engine's view of the program (timer thread).
-    TConfigFile* CurrentProfile() override;
-    void LoadConfigFile(const QString& name) override;
-    void OnTargetWindowChanged(const QString& path, const QString& title) override;
-    void PostToMainWindow(std::uint32_t message) override;
-    void PostToDeviceDialog(std::uint32_t message) override;
-
-    // Components.
-    QWidget* LeftPanel;
-    QListWidget* lbConfigList;
-    QPushButton* btnAddNew;
-    QPushButton* btnRename;
-    QPushButton* btnCopy;
-    QPushButton* btnDelete;
-    QSplitter* Splitter;
-    QWidget* tcJoystickPanel;
-    QTabBar* tcJoystick;
-    QStackedWidget* PageControl1;
-    QWidget* tsJoystick;
-    QTreeWidget* lvButtonList;
-    QPushButton* btnEditSelected;
-    QPushButton* btnConfigWizard;
-    QWidget* tsOptions;
-    QLabel* lblJoystickStatus;
-    QPushButton* btnDetect;
-    QPushButton* btnCalibrate;
+    // Components the form file does not hold.
     QSystemTrayIcon* TrayIcon;
     QMenu* PMTaskTray;
     QAction* PMTaskTrayLine;
     QMenu* PMConfigList;
     QMenu* PMButtonList;
-    QAction* MMDisableAppLink;
-    QAction* MMDisableJoystick;
-    QAction* PMTaskTrayDisableAppLink;
-    QAction* PMTaskTrayDisableJoystick;
 
     bool ExitRequested = false;
     bool Updating = false;
@@ -112,11 +74,9 @@ private slots:
     void PrepareForSleep(bool start);
 
 private:
-    class TPrompts;
-
-    void CreateComponents();
-    void CreateMenus();
+    void CreatePopupMenus();
     void CreateTray();
+    void ConnectHandlers();
     void FormCreate();
     void FormActivate();
     void FormDestroy();
@@ -124,7 +84,6 @@ private:
     void StoreGeometry();
     void WatchSystemSuspend();
     void AddButtonRows(int count, int firstSlot, int step);
-    void AddButtonRow(const QString& caption, int slot);
     void ShowSwitchFileError();
 
     // Profile list and commands.
@@ -167,9 +126,8 @@ private:
     void OnRemoteRestore();
     void OnRemoteMinimize();
 
-    std::unique_ptr<TPrompts> Prompts;
-    bool InputDevicesReady = false;
-    bool TimerStarted = false;
+    std::unique_ptr<TProfilePrompts> Prompts;
+    TEngineRunner Engine;
     bool SizeAdjusted = false;
     bool SwitchErrorOpen = false;
     bool WasMinimized = false;

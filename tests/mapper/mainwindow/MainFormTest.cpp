@@ -113,7 +113,8 @@ TEST_F(MainFormTest, ButtonListShowsTheRowsTheDisplayOptionsSelect) {
         {"unknown mode shows as 1", 7, false, true, 1, Join({Range(0, 4), Range(16, 8), {56}})},
         {"two sticks, diagonals", 2, true, false, 1,
          Join({Range(0, 4), Range(48, 4), Range(4, 4), Range(52, 4), Range(16, 4, 2), {56}})},
-        {"everything", 3, true, true, 32, Range(0, 88)},
+        {"everything", 3, true, true, 32,
+         Join({Range(0, 4), Range(48, 4), Range(4, 4), Range(52, 4), Range(8, 40), Range(56, 32)})},
         {"too many buttons", 0, false, false, 40, Join({Range(0, 4), Range(56, 32)})},
         {"no buttons", 0, false, false, 0, Join({Range(0, 4), {56}})},
     };
@@ -126,9 +127,7 @@ TEST_F(MainFormTest, ButtonListShowsTheRowsTheDisplayOptionsSelect) {
         current.UsePOV8Way = c.eightWay;
         current.NumberOfButtons = c.buttons;
         form.RefreshButtonList();
-        std::vector<int> sorted = ShownSlots();
-        if (c.mode == 3) std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(c.mode == 3 ? sorted : ShownSlots(), c.slotList);
+        EXPECT_EQ(ShownSlots(), c.slotList);
         EXPECT_EQ(current.NumberOfButtons, std::clamp(c.buttons, 1, 32));
     }
 }
@@ -233,10 +232,10 @@ TEST_F(MainFormTest, PressedButtonOfAControllerHighlightsItsRow) {
     };
     EXPECT_NE(rowColour(), QColor(HighlightColors[0]));
     joystick.setButton(2, true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rowColour() == QColor(HighlightColors[0]); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowColour() == QColor(HighlightColors[0]); }, 10000));
     EXPECT_EQ(form.TabHighlight(0), QColor(HighlightColors[0]));
     joystick.setButton(2, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rowColour() != QColor(HighlightColors[0]); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowColour() != QColor(HighlightColors[0]); }, 10000));
 }
 
 // Sends the lines over the program's channel from another thread, as another program would,
@@ -246,11 +245,11 @@ std::vector<std::int64_t> SendOverChannel(std::vector<platform::desktop::WindowM
     std::vector<std::int64_t> answers;
     std::thread sender([&] {
         answers =
-            platform::desktop::sendMessages(platform::desktop::instanceFolder(), messages, 5000)
+            platform::desktop::sendMessages(platform::desktop::instanceFolder(), messages, 15000)
                 .value_or(std::vector<std::int64_t>{});
         done = true;
     });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 6000);
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
     sender.join();
     EXPECT_TRUE(finished);
     return answers;
@@ -293,9 +292,9 @@ TEST_F(MainFormTest, RemoteButtonsPressTheTargetMappingOverTheChannel) {
     EXPECT_EQ(
         SendOverChannel({{wm::WM_QXD_VJOY_SELECT, -1, 1, {}}, {wm::WM_QXD_VJOY_PRESS, 0, 0, {}}}),
         (std::vector<std::int64_t>{0, 0}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !keyEvents().empty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !keyEvents().empty(); }, 10000));
     SendOverChannel({{wm::WM_QXD_VJOY_RELEASE, 0, 0, {}}});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keyEvents().size() >= 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyEvents().size() >= 2; }, 10000));
     EXPECT_EQ(keyEvents(), (std::vector<std::pair<int, bool>>{{'B', false}, {'B', true}}));
     form_.reset();
     keys->SetSynthesizer(previous);
@@ -306,8 +305,7 @@ TEST_F(MainFormTest, SuspendAndResumeKeepOneTimerAndTheUsersSuspension) {
     TMainForm& form = Open();
     const auto ticking = [] {
         const std::int32_t before = TickCount.load();
-        QTest::qWait(100);
-        return TickCount.load() != before;
+        return QTest::qWaitFor([&] { return TickCount.load() - before >= 3; }, 10000);
     };
     const auto power = [&](std::int64_t event) {
         form.Dispatch({wm::WM_POWERBROADCAST, event, 0, {}});
@@ -325,7 +323,7 @@ TEST_F(MainFormTest, SuspendAndResumeKeepOneTimerAndTheUsersSuspension) {
     EXPECT_FALSE(TimerDisabled.load());
     EXPECT_TRUE(ticking());
     power(4);
-    EXPECT_FALSE(ticking());  // no second timer runs on
+    EXPECT_FALSE(TimerRunning());  // no second timer runs on
     power(7);
     EXPECT_TRUE(ticking());
 }

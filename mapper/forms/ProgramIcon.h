@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QIcon>
+
+// The program's icon, drawn here: a pad with two sticks.
+QIcon ProgramIcon();
