@@ -52,6 +52,7 @@ class TTimerThread {
 public:
     explicit TTimerThread(int intervalMs)
         : periodNs_(std::int64_t{intervalMs} * 1'000'000), thread_([this] { Run(); }) {}
+    int IntervalMs() const { return static_cast<int>(periodNs_ / 1'000'000); }
     ~TTimerThread() {
         stop_ = true;
         thread_.join();
@@ -167,6 +168,11 @@ void TimerTerminate() {
 bool TimerRunning() {
     const std::lock_guard lock(csTimer);
     return Timer != nullptr;
+}
+
+int TimerInterval() {
+    const std::lock_guard lock(csTimer);
+    return Timer != nullptr ? Timer->IntervalMs() : 0;
 }
 
 namespace {

@@ -38,6 +38,8 @@ void TimerInit();
 void TimerTerminate();
 // A timer thread exists (started and not terminated), whether its ticks are disabled or not.
 bool TimerRunning();
+// Its period in ms; 0 while stopped.
+int TimerInterval();
 // Stop and restart ticks without stopping the timer; disabling releases held output.
 void TimerDisable();
 void TimerEnable();

@@ -27,6 +27,18 @@ std::optional<TAppLinkItem> ParseLink(const QString& line, QChar separator) {
                         line.mid(second + 1));
 }
 
+// A line break inside a field would end its line early and split the link.
+QString OneLine(const QString& text) {
+    QString line = text;
+    for (QChar& c : line) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
+            c = u' ';
+        }
+    }
+    return line;
+}
+
 QString NotAnInteger(const QString& text) {
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
@@ -83,9 +95,10 @@ bool TAppLinkManager::FromLines(const QStringList& lines, QString& errorText) {
 
 QStringList TAppLinkManager::ToLines() const {
     QStringList lines{QLatin1String(kHeader), QString::number(FormatNumber),
-                      QString::number(DefaultBehavior), DefaultConfig};
+                      QString::number(DefaultBehavior), OneLine(DefaultConfig)};
     for (const TAppLinkItem& item : Items) {
-        lines << item.AppName + QLatin1Char('|') + item.Config + QLatin1Char('|') + item.Path;
+        lines << OneLine(item.AppName) + QLatin1Char('|') + OneLine(item.Config) +
+                     QLatin1Char('|') + OneLine(item.Path);
     }
     return lines;
 }
