@@ -3,7 +3,7 @@
 #include "Deviceconfigmanager.h"
 #include "Utils/LogFile.h"
 #include "Utils/Utils.h"
-#include "platform/desktop/WindowMessages.h"
+#include "WindowMessages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +22,7 @@ namespace {
 
 const QString kIniFileName = QStringLiteral("Marvokin.ini");
 const QString kLogFileName = QStringLiteral("Marvokin.log");
+const QString kProgramName = QStringLiteral("Marvokin");
 const QString kMutexName = QStringLiteral("Mutex_Marvokin");
 const char* const kStartLine = "Starting Marvokin Ver5.9";
 const QString kHomeUrl = QStringLiteral("https://marvokin.example.org/");
@@ -183,7 +184,7 @@ int TApplicationInfo::LoadIniFile() {
             ini.readBool(kLastStatus, QStringLiteral("AllowMultipleRunning"), false);
         if (!AllowMultipleRunning) {
             QString why;
-            const QString folder = platform::desktop::instanceFolder(&why);
+            const QString folder = InstanceFolder(&why);
             if (folder.isEmpty()) {
                 LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::LoadIniFile",
                               ("No private folder for the instance lock: " + why).toStdString());
@@ -211,10 +212,10 @@ int TApplicationInfo::HandOverToRunningInstance(const QString& folder) {
     using platform::desktop::WindowMessage;
     std::vector<WindowMessage> messages;
     if (!FileName.isEmpty()) {
-        messages.push_back({platform::desktop::WM_COPYDATA, 0, 0, FileName.toUtf8()});
+        messages.push_back({WM_COPYDATA, 0, 0, FileName.toUtf8()});
     }
-    messages.push_back({platform::desktop::WM_QXD_RESTORE, 0, 0, {}});
-    platform::desktop::sendMessages(folder, messages, kHandOverTimeoutMs);
+    messages.push_back({WM_QXD_RESTORE, 0, 0, {}});
+    platform::desktop::sendMessages(folder, MessageSocketName, messages, kHandOverTimeoutMs);
     return 1;
 }
 
@@ -323,11 +324,16 @@ QString TApplicationInfo::BuildHomeUrl(const QString& page) const {
     return kHomeUrl + page;
 }
 
+QString TApplicationInfo::InstanceFolder(QString* why) {
+    return platform::desktop::instanceFolder(kProgramName, why);
+}
+
 bool TApplicationInfo::StartMessageServer(platform::desktop::MessageServer::Handler handler) {
     QString why;
-    const QString folder = platform::desktop::instanceFolder(&why);
-    auto server = std::make_unique<platform::desktop::MessageServer>(std::move(handler));
-    if (folder.isEmpty() || !server->listen(folder)) {
+    const QString folder = InstanceFolder(&why);
+    auto server =
+        std::make_unique<platform::desktop::MessageServer>(std::move(handler), MessageNames);
+    if (folder.isEmpty() || !server->listen(folder, MessageSocketName)) {
         if (!folder.isEmpty()) {
             why = server->errorString().isEmpty() ? QStringLiteral("another instance serves it")
                                                   : server->errorString();

@@ -33,6 +33,9 @@ public:
     // Opens an address or a file with the desktop's preferred application (needs Qt Gui).
     void OpenWithShell(const QString& target) const;
 
+    // The private folder of the instance lock and the message channel; empty (why tells why)
+    // when there is none.
+    static QString InstanceFolder(QString* why = nullptr);
     // Serves the messages other programs send the main window. False when another instance
     // already serves them or the channel cannot be opened (logged).
     bool StartMessageServer(platform::desktop::MessageServer::Handler handler);

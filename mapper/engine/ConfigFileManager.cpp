@@ -7,7 +7,7 @@
 #include "RecvMessage.h"
 #include "Timer.h"
 #include "Utils/LogFile.h"
-#include "platform/desktop/WindowMessages.h"
+#include "WindowMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +123,7 @@ void TConfigFileManager::SaveIfModified() {
 
 void TConfigFileManager::Notify() {
     if (TEngineHost* host = GetEngineHost()) {
-        host->PostToMainWindow(platform::desktop::WM_QXD_PROFILE_CHANGED);
+        host->PostToMainWindow(WM_QXD_PROFILE_CHANGED);
     }
 }
 

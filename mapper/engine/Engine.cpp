@@ -14,7 +14,7 @@
 #include "RecvMessage.h"
 #include "Timer.h"
 #include "Utils/LogFile.h"
-#include "platform/desktop/WindowMessages.h"
+#include "WindowMessages.h"
 #include "platform/input/Input.h"
 
 TJoystick* ActiveJoystick[MaxJoysticks] = {};
@@ -478,10 +478,10 @@ void ProcessJoysticks() {
     LastConfig = profile;
 
     if (pressedChanged && OwnWindowActive && !ButtonsChangedPending.exchange(true)) {
-        Host->PostToMainWindow(platform::desktop::WM_QXD_BUTTONS_CHANGED);
+        Host->PostToMainWindow(WM_QXD_BUTTONS_CHANGED);
     }
     if (rawChanged && deviceDialogInFront) {
-        Host->PostToDeviceDialog(platform::desktop::WM_QXD_DEVICE_MONITOR);
+        Host->PostToDeviceDialog(WM_QXD_DEVICE_MONITOR);
     }
     if (PendingProfileSwitch) Host->LoadConfigFile(PendingProfileSwitch->ProfileName);
 }

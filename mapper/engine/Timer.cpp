@@ -24,7 +24,7 @@
 #include "JoystickDI.h"
 #include "Utils/LogFile.h"
 #include "Utils/Utils.h"
-#include "platform/desktop/WindowMessages.h"
+#include "WindowMessages.h"
 
 std::recursive_mutex csTimer;
 std::atomic<bool> TimerDisabled{true};
@@ -101,7 +101,7 @@ void RetryDetection(std::int32_t tick) {
     if (JoystickCount.load() != 0 || (tick & DetectionRetryMask) != DetectionRetryMask) return;
     if (DetectJoysticks() > 0) {
         if (TEngineHost* host = GetEngineHost()) {
-            host->PostToMainWindow(platform::desktop::WM_QXD_STATUS_CHANGED);
+            host->PostToMainWindow(WM_QXD_STATUS_CHANGED);
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "Deviceconfigmanager.h"
 #include "FormFont.h"
 #include "Timer.h"
-#include "platform/desktop/WindowMessages.h"
+#include "WindowMessages.h"
 #include "ui_DeviceConfigDlg.h"
 
 #include <QCoreApplication>
@@ -39,7 +39,7 @@ void ShowRow(QComboBox* list, int row) {
 }  // namespace
 
 void PostToDeviceConfigDialog(std::uint32_t message) {
-    if (message != platform::desktop::WM_QXD_DEVICE_MONITOR) return;
+    if (message != WM_QXD_DEVICE_MONITOR) return;
     if (TDeviceConfigDialog* dialog = DeviceConfigDialog.load()) dialog->PostMonitorRepaint();
 }
 

@@ -7,7 +7,7 @@
 #include "MessageEvent.h"
 #include "RecvMessage.h"
 #include "Utils/LogFile.h"
-#include "platform/desktop/WindowMessages.h"
+#include "WindowMessages.h"
 #include "platform/text/Text.h"
 
 #include <QDBusConnection>
@@ -18,7 +18,6 @@
 namespace {
 
 using platform::desktop::WindowMessage;
-namespace wm = platform::desktop;
 
 constexpr int kMaxRemoteButton = 31;
 // Power events of WM_POWERBROADCAST.
@@ -45,42 +44,42 @@ void TMainForm::Post(const WindowMessage& message) {
 
 std::int64_t TMainForm::Dispatch(const WindowMessage& message) {
     switch (message.message) {
-        case wm::WM_QUERYENDSESSION:
+        case WM_QUERYENDSESSION:
             return OnQueryEndSession();
-        case wm::WM_COPYDATA:
+        case WM_COPYDATA:
             OnQxdSwitchFileStr(message.data);
             break;
-        case wm::WM_POWERBROADCAST:
+        case WM_POWERBROADCAST:
             OnPowerBroadcast(message.wParam);
             break;
-        case wm::WM_QXD_RESTORE:
+        case WM_QXD_RESTORE:
             OnQxdRestore();
             break;
-        case wm::WM_QXD_STATUS_CHANGED:
+        case WM_QXD_STATUS_CHANGED:
             OnStatusChanged();
             break;
-        case wm::WM_QXD_PROFILE_CHANGED:
+        case WM_QXD_PROFILE_CHANGED:
             OnConfigFileChanged();
             break;
-        case wm::WM_QXD_BUTTONS_CHANGED:
+        case WM_QXD_BUTTONS_CHANGED:
             OnButtonsChanged();
             break;
-        case wm::WM_QXD_VJOY_SELECT:
+        case WM_QXD_VJOY_SELECT:
             OnVirtualJoystickSelect(message.wParam, message.lParam);
             break;
-        case wm::WM_QXD_VJOY_RELEASE:
+        case WM_QXD_VJOY_RELEASE:
             OnVirtualButtonRelease(message.lParam);
             break;
-        case wm::WM_QXD_VJOY_PRESS:
+        case WM_QXD_VJOY_PRESS:
             OnVirtualButtonPress(message.lParam);
             break;
-        case wm::WM_QXD_SWITCH_FILE:
+        case WM_QXD_SWITCH_FILE:
             OnQxdSwitchFileChar(message.lParam);
             break;
-        case wm::WM_QXD_SHOW:
+        case WM_QXD_SHOW:
             OnRemoteRestore();
             break;
-        case wm::WM_QXD_MINIMIZE:
+        case WM_QXD_MINIMIZE:
             OnRemoteMinimize();
             break;
         default:
@@ -140,7 +139,7 @@ void TMainForm::WatchSystemSuspend() {
 }
 
 void TMainForm::PrepareForSleep(bool start) {
-    Dispatch({wm::WM_POWERBROADCAST, start ? PBT_APMSUSPEND : PBT_APMRESUMESUSPEND, 0, {}});
+    Dispatch({WM_POWERBROADCAST, start ? PBT_APMSUSPEND : PBT_APMRESUMESUSPEND, 0, {}});
 }
 
 void TMainForm::OnQxdRestore() {

@@ -6,7 +6,7 @@
 #include "Main.h"
 #include "Timer.h"
 #include "Utils/LogFile.h"
-#include "platform/desktop/WindowMessages.h"
+#include "WindowMessages.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -74,7 +74,7 @@ void WatchEndOfSession(QApplication& app) {
         char byte = 0;
         while (::read(SignalPipe[0], &byte, 1) > 0) {
         }
-        if (MainForm) MainForm->Dispatch({platform::desktop::WM_QUERYENDSESSION, 0, 0, {}});
+        if (MainForm) MainForm->Dispatch({WM_QUERYENDSESSION, 0, 0, {}});
     });
     struct sigaction action {};
     action.sa_handler = OnEndSignal;
@@ -82,7 +82,7 @@ void WatchEndOfSession(QApplication& app) {
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(signal, &action, nullptr);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) {
-        if (MainForm) MainForm->Dispatch({platform::desktop::WM_QUERYENDSESSION, 0, 0, {}});
+        if (MainForm) MainForm->Dispatch({WM_QUERYENDSESSION, 0, 0, {}});
     });
 }
 

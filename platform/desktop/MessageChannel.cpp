@@ -1,7 +1,5 @@
 #include "platform/desktop/MessageChannel.h"
 
-#include "platform/desktop/WindowMessages.h"
-
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -18,28 +16,6 @@
 namespace platform::desktop {
 
 namespace {
-
-struct MessageName {
-    const char* name;
-    std::uint32_t value;
-};
-
-constexpr std::array<MessageName, 14> kMessageNames = {{
-    {"WM_QUERYENDSESSION", WM_QUERYENDSESSION},
-    {"WM_COPYDATA", WM_COPYDATA},
-    {"WM_POWERBROADCAST", WM_POWERBROADCAST},
-    {"WM_QXD_RESTORE", WM_QXD_RESTORE},
-    {"WM_QXD_STATUS_CHANGED", WM_QXD_STATUS_CHANGED},
-    {"WM_QXD_PROFILE_CHANGED", WM_QXD_PROFILE_CHANGED},
-    {"WM_QXD_BUTTONS_CHANGED", WM_QXD_BUTTONS_CHANGED},
-    {"WM_QXD_DEVICE_MONITOR", WM_QXD_DEVICE_MONITOR},
-    {"WM_QXD_VJOY_SELECT", WM_QXD_VJOY_SELECT},
-    {"WM_QXD_VJOY_RELEASE", WM_QXD_VJOY_RELEASE},
-    {"WM_QXD_VJOY_PRESS", WM_QXD_VJOY_PRESS},
-    {"WM_QXD_SWITCH_FILE", WM_QXD_SWITCH_FILE},
-    {"WM_QXD_SHOW", WM_QXD_SHOW},
-    {"WM_QXD_MINIMIZE", WM_QXD_MINIMIZE},
-}};
 
 const QByteArray kCopyDataPrefix = "WM_COPYDATA ";
 
@@ -71,8 +47,9 @@ std::optional<std::int64_t> parseNumber(QByteArrayView text, std::int64_t min, s
     return value;
 }
 
-std::optional<std::uint32_t> parseMessageId(QByteArrayView token) {
-    for (const MessageName& entry : kMessageNames) {
+std::optional<std::uint32_t> parseMessageId(QByteArrayView token,
+                                            std::span<const MessageName> names) {
+    for (const MessageName& entry : names) {
         if (QByteArrayView(entry.name).compare(token, Qt::CaseInsensitive) == 0) {
             return entry.value;
         }
@@ -90,16 +67,18 @@ std::optional<std::int64_t> parseParameter(QByteArrayView token) {
 
 }  // namespace
 
-std::optional<WindowMessage> parseMessageLine(QByteArrayView line) {
+std::optional<WindowMessage> parseMessageLine(QByteArrayView line,
+                                              std::span<const MessageName> names) {
     if (line.endsWith('\r')) line.chop(1);
     if (line.size() >= kCopyDataPrefix.size() &&
         line.first(kCopyDataPrefix.size()).compare(kCopyDataPrefix, Qt::CaseInsensitive) == 0) {
-        return WindowMessage{WM_COPYDATA, 0, 0, line.sliced(kCopyDataPrefix.size()).toByteArray()};
+        return WindowMessage{CopyDataMessage, 0, 0,
+                             line.sliced(kCopyDataPrefix.size()).toByteArray()};
     }
     const QList<QByteArray> tokens = line.toByteArray().simplified().split(' ');
     if (tokens.size() > 3 || tokens.front().isEmpty()) return std::nullopt;
     WindowMessage message;
-    const auto id = parseMessageId(tokens[0]);
+    const auto id = parseMessageId(tokens[0], names);
     if (!id) return std::nullopt;
     message.message = *id;
     for (qsizetype i = 1; i < tokens.size(); ++i) {
@@ -111,7 +90,7 @@ std::optional<WindowMessage> parseMessageLine(QByteArrayView line) {
 }
 
 std::optional<QByteArray> formatMessageLine(const WindowMessage& message) {
-    if (message.message == WM_COPYDATA) {
+    if (message.message == CopyDataMessage) {
         if (message.data.contains('\n') || message.data.contains('\r')) return std::nullopt;
         return kCopyDataPrefix + message.data + '\n';
     }
@@ -119,12 +98,13 @@ std::optional<QByteArray> formatMessageLine(const WindowMessage& message) {
            QByteArray::number(message.wParam) + ' ' + QByteArray::number(message.lParam) + '\n';
 }
 
-QString messageSocketPath(const QString& folder) {
-    return folder + u'/' + QString::fromLatin1(kMessageSocketName);
+QString messageSocketPath(const QString& folder, const QString& socketName) {
+    return folder + u'/' + socketName;
 }
 
 struct MessageServer::Impl {
     Handler handler;
+    std::vector<MessageName> names;
     QLocalServer server;
 
     struct Connection {
@@ -166,7 +146,7 @@ struct MessageServer::Impl {
                (end = connection->pending.indexOf('\n')) >= 0 && end <= kMaxLineBytes) {
             const QByteArray line = connection->pending.left(end);
             connection->pending.remove(0, end + 1);
-            const auto message = parseMessageLine(line);
+            const auto message = parseMessageLine(line, names);
             const std::int64_t result = message ? handler(*message) : 0;
             if (!socket) return;
             socket->write(QByteArray::number(result) + '\n');
@@ -184,8 +164,10 @@ struct MessageServer::Impl {
     }
 };
 
-MessageServer::MessageServer(Handler handler) : impl_(std::make_unique<Impl>()) {
+MessageServer::MessageServer(Handler handler, std::span<const MessageName> names)
+    : impl_(std::make_unique<Impl>()) {
     impl_->handler = std::move(handler);
+    impl_->names.assign(names.begin(), names.end());
     impl_->server.setSocketOptions(QLocalServer::UserAccessOption);
     QObject::connect(&impl_->server, &QLocalServer::newConnection, &impl_->server,
                      [impl = impl_.get()] { impl->accept(); });
@@ -193,8 +175,8 @@ MessageServer::MessageServer(Handler handler) : impl_(std::make_unique<Impl>()) 
 
 MessageServer::~MessageServer() = default;
 
-bool MessageServer::listen(const QString& folder) {
-    const QString path = messageSocketPath(folder);
+bool MessageServer::listen(const QString& folder, const QString& socketName) {
+    const QString path = messageSocketPath(folder, socketName);
     if (QFileInfo::exists(path)) {
         QLocalSocket probe;
         probe.connectToServer(path);
@@ -209,11 +191,12 @@ QString MessageServer::errorString() const {
 }
 
 std::optional<std::vector<std::int64_t>> sendMessages(const QString& folder,
+                                                      const QString& socketName,
                                                       std::span<const WindowMessage> messages,
                                                       int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(messageSocketPath(folder));
+    socket.connectToServer(messageSocketPath(folder, socketName));
     if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
     std::vector<std::int64_t> answers;
     for (const WindowMessage& message : messages) {

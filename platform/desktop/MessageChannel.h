@@ -18,7 +18,8 @@
 namespace platform::desktop {
 
 constexpr qsizetype kMaxLineBytes = 4096;
-constexpr const char* kMessageSocketName = "Marvokin.TMainForm";
+// The message whose line carries text instead of two numbers.
+constexpr std::uint32_t CopyDataMessage = 0x004A;
 
 struct WindowMessage {
     std::uint32_t message = 0;
@@ -29,12 +30,21 @@ struct WindowMessage {
     bool operator==(const WindowMessage&) const = default;
 };
 
-// Numbers are decimal or "0x" hexadecimal; the message may be given by its name.
-std::optional<WindowMessage> parseMessageLine(QByteArrayView line);
+// A message number a line may give by name; each program has its own.
+struct MessageName {
+    const char* name;
+    std::uint32_t value;
+};
+
+// Numbers are decimal or "0x" hexadecimal; the message may be given by one of the names,
+// ignoring case. "WM_COPYDATA <text>" is the copied-text message.
+std::optional<WindowMessage> parseMessageLine(QByteArrayView line,
+                                              std::span<const MessageName> names = {});
 // nullopt when the copied text holds a line break, which the protocol cannot carry.
 std::optional<QByteArray> formatMessageLine(const WindowMessage& message);
 
-QString messageSocketPath(const QString& folder);
+// The socket socketName (the program's own name for it) in the instance folder.
+QString messageSocketPath(const QString& folder, const QString& socketName);
 
 class MessageServer {
 public:
@@ -43,14 +53,14 @@ public:
     // the sender's answer, and the answer is sent before queued work runs.
     using Handler = std::function<std::int64_t(const WindowMessage&)>;
 
-    explicit MessageServer(Handler handler);
+    explicit MessageServer(Handler handler, std::span<const MessageName> names = {});
     ~MessageServer();
     MessageServer(const MessageServer&) = delete;
     MessageServer& operator=(const MessageServer&) = delete;
 
-    // Serves folder/Marvokin.TMainForm. Refuses when a live server answers there; a socket
-    // left by an ended instance is replaced.
-    bool listen(const QString& folder);
+    // Serves folder/socketName. Refuses when a live server answers there; a socket left by an
+    // ended instance is replaced.
+    bool listen(const QString& folder, const QString& socketName);
     QString errorString() const;
 
 private:
@@ -61,6 +71,7 @@ private:
 // Sends the messages in order on one connection and waits for each answer, at most timeoutMs
 // for the whole exchange. The answers received so far; nullopt when no server could be reached.
 std::optional<std::vector<std::int64_t>> sendMessages(const QString& folder,
+                                                      const QString& socketName,
                                                       std::span<const WindowMessage> messages,
                                                       int timeoutMs);
 

@@ -44,11 +44,16 @@ QByteArray userName() {
 
 }  // namespace
 
-QString instanceFolder(QString* errorText) {
+QString instanceFolder(const QString& programName, QString* errorText) {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && isPrivateFolder(runtime, nullptr)) return QFile::decodeName(runtime);
 
-    const QByteArray fallback = "/tmp/Marvokin-" + userName();
+    // A name that could leave /tmp is refused rather than followed.
+    if (programName.isEmpty() || programName.contains(u'/') || programName.startsWith(u'.')) {
+        if (errorText) *errorText = QStringLiteral("unusable program name");
+        return {};
+    }
+    const QByteArray fallback = "/tmp/" + QFile::encodeName(programName) + '-' + userName();
     if (mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST) {
         if (errorText) *errorText = errnoText();
         return {};

@@ -6,9 +6,9 @@
 
 namespace platform::desktop {
 
-// $XDG_RUNTIME_DIR when it is a private folder of this user, else /tmp/Marvokin-<user>, made
-// with mode 0700. Empty when neither can be had safely (errorText tells why).
-QString instanceFolder(QString* errorText = nullptr);
+// $XDG_RUNTIME_DIR when it is a private folder of this user, else /tmp/<programName>-<user>,
+// made with mode 0700. Empty when neither can be had safely (errorText tells why).
+QString instanceFolder(const QString& programName, QString* errorText = nullptr);
 
 class InstanceLock {
 public:

@@ -2,7 +2,7 @@
 
 #include "Deviceconfigmanager.h"
 #include "Utils/LogFile.h"
-#include "platform/desktop/WindowMessages.h"
+#include "WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -308,12 +308,12 @@ int runFirstInstance(const QString& exeFile, int restores) {
     if (info.LoadIniFile() != 0) return 3;
     int seen = 0;
     const bool serving = info.StartMessageServer([&](const platform::desktop::WindowMessage& m) {
-        if (m.message == platform::desktop::WM_COPYDATA) {
+        if (m.message == WM_COPYDATA) {
             const qsizetype zero = m.data.indexOf('\0');
             const QByteArray name = zero < 0 ? m.data : m.data.left(zero);
             LogFile.InfoW(QStringLiteral("Received WM_COPYDATA Message: ") +
                           QString::fromUtf8(name));
-        } else if (m.message == platform::desktop::WM_QXD_RESTORE && ++seen == restores) {
+        } else if (m.message == WM_QXD_RESTORE && ++seen == restores) {
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return 0;

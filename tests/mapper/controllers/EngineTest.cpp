@@ -4,7 +4,7 @@
 #include "EngineFixture.h"
 #include "RecvMessage.h"
 #include "Timer.h"
-#include "platform/desktop/WindowMessages.h"
+#include "WindowMessages.h"
 
 namespace {
 
@@ -352,7 +352,7 @@ TEST_F(EngineTest, DeviceDialogInFrontSuppressesOutputButNotTheState) {
     EXPECT_TRUE(TakeKeys().empty());
     EXPECT_TRUE(ButtonPressed[0][56]);
     EXPECT_EQ(host.dialogMessages,
-              (std::vector<std::uint32_t>{platform::desktop::WM_QXD_DEVICE_MONITOR}));
+              (std::vector<std::uint32_t>{WM_QXD_DEVICE_MONITOR}));
 }
 
 TEST_F(EngineTest, HeldOutputIsReleasedWhenOutputStops) {
@@ -506,7 +506,7 @@ TEST_F(EngineTest, PressedStateNoticesAreCoalesced) {
     js0->setButton(1, false);
     Tick();
     EXPECT_EQ(host.mainMessages,
-              (std::vector<std::uint32_t>(2, platform::desktop::WM_QXD_BUTTONS_CHANGED)));
+              (std::vector<std::uint32_t>(2, WM_QXD_BUTTONS_CHANGED)));
 }
 
 TEST_F(EngineTest, ProfileSwitchInputRequestsTheSwitchAtTheEndOfTheTick) {

@@ -7,7 +7,7 @@
 #include "RecvMessage.h"
 #include "Timer.h"
 #include "Utils/LogFile.h"
-#include "platform/desktop/WindowMessages.h"
+#include "WindowMessages.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ TEST_F(TimerTest, DetectionIsRetriedEvery64thTickWhileNoControllerExists) {
     EXPECT_EQ(JoystickCount, 1);
     for (int i = 0; i < 70; ++i) TimerCallback();
     EXPECT_EQ(host.mainMessages,
-              (std::vector<std::uint32_t>{platform::desktop::WM_QXD_STATUS_CHANGED}));
+              (std::vector<std::uint32_t>{WM_QXD_STATUS_CHANGED}));
 }
 
 TEST_F(TimerTest, DisablingReleasesHeldOutput) {

@@ -11,7 +11,7 @@
 #include "Timer.h"
 #include "Utils/Utils.h"
 #include "platform/desktop/ScriptedForeground.h"
-#include "platform/desktop/WindowMessages.h"
+#include "WindowMessages.h"
 #include "platform/input/VirtualDevices.h"
 
 #include <QTemporaryDir>
@@ -204,7 +204,7 @@ TEST_F(EngineRunnerTest, ApplicationLinkSwitchesWithTheScriptedWindowInFront) {
 
     foreground_.bringToFront(0x100);
     EXPECT_TRUE(WaitFor([&] { return CurrentName() == QStringLiteral("Racing"); }));
-    EXPECT_TRUE(WaitFor([&] { return Posted(platform::desktop::WM_QXD_PROFILE_CHANGED); }));
+    EXPECT_TRUE(WaitFor([&] { return Posted(WM_QXD_PROFILE_CHANGED); }));
 
     // No link for the next window: back to the profile chosen by hand.
     foreground_.bringToFront(0x200);
@@ -216,7 +216,7 @@ TEST_F(EngineRunnerTest, ApplicationLinkSwitchesWithTheScriptedWindowInFront) {
     foreground_.bringToFront(0x100);
     ASSERT_TRUE(WaitFor([&] { return foreground_.askedSinceChange() >= 2; }));
     EXPECT_EQ(CurrentName(), QStringLiteral("Default"));
-    EXPECT_FALSE(Posted(platform::desktop::WM_QXD_PROFILE_CHANGED));
+    EXPECT_FALSE(Posted(WM_QXD_PROFILE_CHANGED));
 
     runner_->SuspendAppLinks(false);
     foreground_.bringToFront(0x200);

@@ -8,9 +8,9 @@
 #include "RecvMessage.h"
 #include "Timer.h"
 #include "Utils/Utils.h"
+#include "WindowMessages.h"
 #include "platform/desktop/MessageChannel.h"
 #include "platform/desktop/SingleInstance.h"
-#include "platform/desktop/WindowMessages.h"
 #include "platform/input/VirtualDevices.h"
 #include "platform/output/Output.h"
 
@@ -244,9 +244,9 @@ std::vector<std::int64_t> SendOverChannel(std::vector<platform::desktop::WindowM
     std::atomic<bool> done{false};
     std::vector<std::int64_t> answers;
     std::thread sender([&] {
-        answers =
-            platform::desktop::sendMessages(platform::desktop::instanceFolder(), messages, 15000)
-                .value_or(std::vector<std::int64_t>{});
+        answers = platform::desktop::sendMessages(TApplicationInfo::InstanceFolder(),
+                                                  MessageSocketName, messages, 15000)
+                      .value_or(std::vector<std::int64_t>{});
         done = true;
     });
     const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
@@ -281,19 +281,17 @@ TEST_F(MainFormTest, RemoteButtonsPressTheTargetMappingOverTheChannel) {
         }
         return keysSeen;
     };
-    namespace wm = platform::desktop;
     // Out of range: nothing happens, but every line is answered.
-    EXPECT_EQ(SendOverChannel({{wm::WM_QXD_VJOY_SELECT, 40, 1, {}},
-                               {wm::WM_QXD_VJOY_PRESS, 0, 32, {}},
-                               {wm::WM_QXD_VJOY_PRESS, 0, -1, {}}}),
+    EXPECT_EQ(SendOverChannel({{WM_QXD_VJOY_SELECT, 40, 1, {}},
+                               {WM_QXD_VJOY_PRESS, 0, 32, {}},
+                               {WM_QXD_VJOY_PRESS, 0, -1, {}}}),
               (std::vector<std::int64_t>{0, 0, 0}));
     EXPECT_EQ(RecvMessage->TargetConfig.load(), -1);
     // Joystick 2's mapping driven by remote button 1, pressed and released.
-    EXPECT_EQ(
-        SendOverChannel({{wm::WM_QXD_VJOY_SELECT, -1, 1, {}}, {wm::WM_QXD_VJOY_PRESS, 0, 0, {}}}),
-        (std::vector<std::int64_t>{0, 0}));
+    EXPECT_EQ(SendOverChannel({{WM_QXD_VJOY_SELECT, -1, 1, {}}, {WM_QXD_VJOY_PRESS, 0, 0, {}}}),
+              (std::vector<std::int64_t>{0, 0}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !keyEvents().empty(); }, 10000));
-    SendOverChannel({{wm::WM_QXD_VJOY_RELEASE, 0, 0, {}}});
+    SendOverChannel({{WM_QXD_VJOY_RELEASE, 0, 0, {}}});
     EXPECT_TRUE(QTest::qWaitFor([&] { return keyEvents().size() >= 2; }, 10000));
     EXPECT_EQ(keyEvents(), (std::vector<std::pair<int, bool>>{{'B', false}, {'B', true}}));
     form_.reset();
@@ -301,14 +299,13 @@ TEST_F(MainFormTest, RemoteButtonsPressTheTargetMappingOverTheChannel) {
 }
 
 TEST_F(MainFormTest, SuspendAndResumeKeepOneTimerAndTheUsersSuspension) {
-    namespace wm = platform::desktop;
     TMainForm& form = Open();
     const auto ticking = [] {
         const std::int32_t before = TickCount.load();
         return QTest::qWaitFor([&] { return TickCount.load() - before >= 3; }, 10000);
     };
     const auto power = [&](std::int64_t event) {
-        form.Dispatch({wm::WM_POWERBROADCAST, event, 0, {}});
+        form.Dispatch({WM_POWERBROADCAST, event, 0, {}});
     };
     form.MMDisableJoystick->trigger();
     EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Marvokin Ver5.9 (Suspended) : ")));

@@ -4,7 +4,7 @@
 #include "ConfigFileManager.h"
 #include "Engine.h"
 #include "Utils/LogFile.h"
-#include "platform/desktop/WindowMessages.h"
+#include "WindowMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +52,7 @@ public:
         ConfigFileManager->OnTargetWindowChanged(path, title);
     }
     void PostToMainWindow(std::uint32_t message) override {
-        if (message == platform::desktop::WM_QXD_PROFILE_CHANGED) ++ProfileChanged;
+        if (message == WM_QXD_PROFILE_CHANGED) ++ProfileChanged;
     }
     void PostToDeviceDialog(std::uint32_t) override {}
 

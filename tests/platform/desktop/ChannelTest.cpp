@@ -1,6 +1,5 @@
 #include "platform/desktop/MessageChannel.h"
 #include "platform/desktop/SingleInstance.h"
-#include "platform/desktop/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -24,6 +23,21 @@ namespace {
 
 using namespace platform::desktop;
 
+// A program's own messages and names, as a program hands them to the channel.
+constexpr std::uint32_t WM_COPYDATA = CopyDataMessage;
+constexpr std::uint32_t WM_QXD_RESTORE = 0x8065;
+constexpr std::uint32_t WM_QXD_VJOY_SELECT = 0x83E8;
+constexpr std::uint32_t WM_QXD_VJOY_PRESS = 0x83F3;
+constexpr std::uint32_t WM_QXD_SWITCH_FILE = 0x83FC;
+constexpr std::uint32_t WM_QXD_SHOW = 0x83FD;
+constexpr MessageName kNames[] = {{"WM_COPYDATA", WM_COPYDATA},
+                                  {"WM_QXD_RESTORE", WM_QXD_RESTORE},
+                                  {"WM_QXD_VJOY_SELECT", WM_QXD_VJOY_SELECT},
+                                  {"WM_QXD_VJOY_PRESS", WM_QXD_VJOY_PRESS},
+                                  {"WM_QXD_SWITCH_FILE", WM_QXD_SWITCH_FILE},
+                                  {"WM_QXD_SHOW", WM_QXD_SHOW}};
+const QString kSocket = QStringLiteral("Tester.TMainWindow");
+
 QCoreApplication& app() {
     static int argc = 1;
     static char name[] = "desktop_channel_test";
@@ -44,11 +58,20 @@ void runSender(Sender sender) {
     thread.join();
 }
 
+// Blocks the calling thread until the condition holds, at most 20 s.
+template <typename Condition>
+void waitUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // A raw client: writes bytes, then collects what comes back until the server closes or falls
 // silent.
 QByteArray exchange(const QString& folder, const QByteArray& bytes) {
     QLocalSocket socket;
-    socket.connectToServer(messageSocketPath(folder));
+    socket.connectToServer(messageSocketPath(folder, kSocket));
     if (!socket.waitForConnected(2000)) return "<no connection>";
     socket.write(bytes);
     socket.waitForBytesWritten(2000);
@@ -85,7 +108,12 @@ TEST(MessageChannel, ParsesNamesNumbersAndCopiedText) {
         {"WM_QXD_VJOY_PRESS 0 0x100000000", std::nullopt},
         {"WM_QXD_VJOY_PRESS 0 99999999999999999999999", std::nullopt},
     };
-    for (const LineCase& c : cases) EXPECT_EQ(parseMessageLine(c.line), c.message) << c.line;
+    for (const LineCase& c : cases)
+        EXPECT_EQ(parseMessageLine(c.line, kNames), c.message) << c.line;
+    // Names are the program's own: without them only numbers and copied text are read.
+    EXPECT_EQ(parseMessageLine("WM_QXD_SHOW"), std::nullopt);
+    EXPECT_EQ(parseMessageLine("0x83FD"), (WindowMessage{WM_QXD_SHOW, 0, 0, {}}));
+    EXPECT_EQ(parseMessageLine("WM_COPYDATA Racing"), (WindowMessage{WM_COPYDATA, 0, 0, "Racing"}));
 }
 
 TEST(MessageChannel, FormattedLinesReadBack) {
@@ -96,7 +124,7 @@ TEST(MessageChannel, FormattedLinesReadBack) {
         const auto line = formatMessageLine(m);
         ASSERT_TRUE(line);
         EXPECT_TRUE(line->endsWith('\n'));
-        EXPECT_EQ(parseMessageLine(line->chopped(1)), m);
+        EXPECT_EQ(parseMessageLine(line->chopped(1), kNames), m);
     }
     EXPECT_EQ(formatMessageLine({WM_COPYDATA, 0, 0, "two\nlines"}), std::nullopt);
 }
@@ -114,15 +142,17 @@ protected:
 
 TEST_F(Channel, AnswersEachMessageWithTheHandlersResultInOrder) {
     std::vector<WindowMessage> received;
-    MessageServer server([&](const WindowMessage& m) {
-        received.push_back(m);
-        return m.lParam * 2;
-    });
-    ASSERT_TRUE(server.listen(folder));
+    MessageServer server(
+        [&](const WindowMessage& m) {
+            received.push_back(m);
+            return m.lParam * 2;
+        },
+        kNames);
+    ASSERT_TRUE(server.listen(folder, kSocket));
     std::optional<std::vector<std::int64_t>> answers;
     const std::vector<WindowMessage> sent = {
         {WM_COPYDATA, 0, 0, "Racing"}, {WM_QXD_VJOY_PRESS, 0, 21, {}}, {WM_QXD_RESTORE, 0, 0, {}}};
-    runSender([&] { answers = sendMessages(folder, sent, 5000); });
+    runSender([&] { answers = sendMessages(folder, kSocket, sent, 5000); });
     ASSERT_TRUE(answers);
     EXPECT_EQ(*answers, (std::vector<std::int64_t>{0, 42, 0}));
     EXPECT_EQ(received, sent);
@@ -130,8 +160,8 @@ TEST_F(Channel, AnswersEachMessageWithTheHandlersResultInOrder) {
 
 TEST_F(Channel, BadLinesAreAnsweredZeroAndLongLinesEndTheConnection) {
     int calls = 0;
-    MessageServer server([&](const WindowMessage&) { return ++calls; });
-    ASSERT_TRUE(server.listen(folder));
+    MessageServer server([&](const WindowMessage&) { return ++calls; }, kNames);
+    ASSERT_TRUE(server.listen(folder, kSocket));
     QByteArray answer;
     runSender([&] { answer = exchange(folder, "NONSENSE\nWM_QXD_SHOW\n"); });
     EXPECT_EQ(answer, "0\n1\n");
@@ -151,46 +181,60 @@ TEST_F(Channel, BadLinesAreAnsweredZeroAndLongLinesEndTheConnection) {
 }
 
 TEST_F(Channel, SenderGivesUpOnAHandlerThatDoesNotAnswer) {
-    MessageServer server([&](const WindowMessage&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        return 1;
-    });
-    ASSERT_TRUE(server.listen(folder));
+    // The handler answers only after the sender has given up.
+    std::atomic<bool> senderReturned = false;
+    MessageServer server(
+        [&](const WindowMessage&) {
+            waitUntil([&] { return senderReturned.load(); });
+            return 1;
+        },
+        kNames);
+    ASSERT_TRUE(server.listen(folder, kSocket));
     std::optional<std::vector<std::int64_t>> answers;
     const WindowMessage restore{WM_QXD_RESTORE, 0, 0, {}};
-    runSender([&] { answers = sendMessages(folder, std::span(&restore, 1), 300); });
+    runSender([&] {
+        answers = sendMessages(folder, kSocket, std::span(&restore, 1), 300);
+        senderReturned = true;
+    });
     ASSERT_TRUE(answers);
     EXPECT_TRUE(answers->empty());
 }
 
 TEST_F(Channel, TheAnswerLeavesBeforeWorkTheHandlerQueued) {
-    // The handler queues what would wait for the user, as a message box would.
-    MessageServer server([&](const WindowMessage&) {
-        QTimer::singleShot(0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
-        return 7;
-    });
-    ASSERT_TRUE(server.listen(folder));
+    // The handler queues what would wait for the user, as a message box would; here the queued
+    // work waits for the sender's answer, so an answer held back behind it never arrives.
+    std::atomic<bool> senderReturned = false;
+    MessageServer server(
+        [&](const WindowMessage&) {
+            QTimer::singleShot(0, [&] { waitUntil([&] { return senderReturned.load(); }); });
+            return 7;
+        },
+        kNames);
+    ASSERT_TRUE(server.listen(folder, kSocket));
     std::optional<std::vector<std::int64_t>> answers;
     const WindowMessage copy{WM_COPYDATA, 0, 0, "Missing"};
-    runSender([&] { answers = sendMessages(folder, std::span(&copy, 1), 1000); });
+    runSender([&] {
+        answers = sendMessages(folder, kSocket, std::span(&copy, 1), 10000);
+        senderReturned = true;
+    });
     ASSERT_TRUE(answers);
     EXPECT_EQ(*answers, std::vector<std::int64_t>{7});
 }
 
 TEST_F(Channel, NoServerMeansNoAnswer) {
     const WindowMessage restore{WM_QXD_RESTORE, 0, 0, {}};
-    EXPECT_EQ(sendMessages(folder, std::span(&restore, 1), 500), std::nullopt);
+    EXPECT_EQ(sendMessages(folder, kSocket, std::span(&restore, 1), 500), std::nullopt);
 }
 
 TEST_F(Channel, ALiveServerKeepsItsSocketAndAStaleOneIsReplaced) {
     {
-        QFile stale(messageSocketPath(folder));
+        QFile stale(messageSocketPath(folder, kSocket));
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     }
-    MessageServer first([](const WindowMessage&) { return 1; });
-    ASSERT_TRUE(first.listen(folder));
-    MessageServer second([](const WindowMessage&) { return 2; });
-    EXPECT_FALSE(second.listen(folder));
+    MessageServer first([](const WindowMessage&) { return 1; }, kNames);
+    ASSERT_TRUE(first.listen(folder, kSocket));
+    MessageServer second([](const WindowMessage&) { return 2; }, kNames);
+    EXPECT_FALSE(second.listen(folder, kSocket));
     QByteArray answer;
     runSender([&] { answer = exchange(folder, "WM_QXD_SHOW\n"); });
     EXPECT_EQ(answer, "1\n");
@@ -201,9 +245,9 @@ TEST_F(Channel, OtherUsersAreRefused) {
     // A folder the other user can reach, so that only the peer check stands in the way.
     chmod(QFile::encodeName(folder).constData(), 0755);
     int calls = 0;
-    MessageServer server([&](const WindowMessage&) { return ++calls; });
-    ASSERT_TRUE(server.listen(folder));
-    chmod(QFile::encodeName(messageSocketPath(folder)).constData(), 0777);
+    MessageServer server([&](const WindowMessage&) { return ++calls; }, kNames);
+    ASSERT_TRUE(server.listen(folder, kSocket));
+    chmod(QFile::encodeName(messageSocketPath(folder, kSocket)).constData(), 0777);
     const pid_t child = fork();
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
@@ -240,15 +284,20 @@ TEST(InstanceFolder, APrivateRuntimeFolderElseOneOfOurOwnInTmp) {
     const QByteArray path = QFile::encodeName(runtime.path());
     chmod(path.constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", path);
-    EXPECT_EQ(instanceFolder(), runtime.path());
+    EXPECT_EQ(instanceFolder(QStringLiteral("Tester")), runtime.path());
 
     chmod(path.constData(), 0755);
-    const QString fallback = instanceFolder();
-    ASSERT_TRUE(fallback.startsWith(QStringLiteral("/tmp/Marvokin-"))) << fallback.toStdString();
+    const QString fallback = instanceFolder(QStringLiteral("Tester"));
+    ASSERT_TRUE(fallback.startsWith(QStringLiteral("/tmp/Tester-"))) << fallback.toStdString();
     struct stat st {};
     ASSERT_EQ(lstat(QFile::encodeName(fallback).constData(), &st), 0);
     EXPECT_EQ(st.st_uid, geteuid());
     EXPECT_EQ(st.st_mode & 0777, 0700U);
+    QString why;
+    for (const char* unusable : {"", "../Tester", "a/b", ".hidden"}) {
+        EXPECT_TRUE(instanceFolder(QString::fromLatin1(unusable), &why).isEmpty()) << unusable;
+    }
+    EXPECT_FALSE(why.isEmpty());
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 
