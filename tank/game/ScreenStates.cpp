@@ -3,6 +3,7 @@
 #include "platform/text/Text.h"
 #include "tank/game/CommonDM.h"
 #include "tank/game/DefineSpriteArms.h"
+#include "tank/game/DefineSpriteCookie.h"
 #include "tank/game/DefineSpriteGeneral.h"
 #include "tank/game/DefineSpriteTables.h"
 #include "tank/game/DefineSpriteText.h"
@@ -515,7 +516,7 @@ void TScreenStates::EnterTally() {
     for (int i = engine_.Count() - 1; i >= 0; --i) {
         TSprite* child = engine_.Items(i);
         if (dynamic_cast<TTankSprite*>(child) || dynamic_cast<TArmsSprite*>(child) ||
-            (FieldItems() && FieldItems()->KindOf(child) == TFieldItems::ikCookie))
+            dynamic_cast<TCookieSprite*>(child))
             child->Kill();
     }
     for (int p = 1; p <= g.PlayerCount(); ++p)

@@ -2,6 +2,7 @@
 
 #include "platform/text/Text.h"
 #include "tank/game/CommonDM.h"
+#include "tank/game/DefineSpriteCookie.h"
 #include "tank/game/DefineSpriteGeneral.h"
 #include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteTables.h"
@@ -245,11 +246,7 @@ void TStage::MapCellChanged(TChipsSprite* sender, int col, int row) {
             HiddenBonusCell[i] != std::array{col, row})
             continue;
         HiddenBonusArmed[i] = false;
-        const int targetX = 16 * rnd(38) + 24;
-        const int targetY = 16 * rnd(28) + 24;
-        if (TFieldItems* items = FieldItems())
-            items->CreateCookie(HiddenBonusKinds[i], targetX, targetY, 60, 16.0 * col, 16.0 * row);
-        PlaySound(13, true);
+        if (sender->Parent) RevealHiddenCookie(sender->Parent, HiddenCookieKinds[i], col, row);
     }
 }
 

@@ -96,9 +96,6 @@ public:
     // The wall map's OnChange.
     void MapCellChanged(TChipsSprite* sender, int col, int row);
 
-    // Hidden power-up i is of this kind.
-    static constexpr std::array<int, 2> HiddenBonusKinds{4, 18};
-
 private:
     void disarmHiddenBonuses() { HiddenBonusArmed = {false, false}; }
 

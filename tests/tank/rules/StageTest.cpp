@@ -1,6 +1,7 @@
 #include "FakeItems.h"
 #include "RulesWorld.h"
 
+#include "tank/game/DefineSpriteCookie.h"
 #include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteTables.h"
 #include "tank/game/GameState.h"
@@ -76,6 +77,12 @@ protected:
         QDir::setCurrent(previousFolder);
         SetGameRandom(nullptr);
         SetFieldItems(nullptr);
+    }
+    std::vector<TCookieSprite*> cookies() const {
+        std::vector<TCookieSprite*> out;
+        for (int i = 0; i < world.Engine.Count(); ++i)
+            if (auto* c = dynamic_cast<TCookieSprite*>(world.Engine.Items(i))) out.push_back(c);
+        return out;
     }
     QString file(const char* name = "Stage.Dat") const { return world.Folder.filePath(name); }
     void writeRecords(const std::vector<TRecordBytes>& records) {
@@ -341,17 +348,18 @@ TEST_F(StageTest, DestroyingTheHideoutRevealsThePowerUpOnce) {
     stage.HiddenBonusArmed = {true, false};
     stage.HiddenBonusCell[0] = {10, 12};
     WallMap->SetChip(11, 12, -1);
-    EXPECT_TRUE(items.Cookies.empty()) << "a neighbouring cell";
+    EXPECT_TRUE(cookies().empty()) << "a neighbouring cell";
     WallMap->SetChip(10, 12, 28);
-    EXPECT_TRUE(items.Cookies.empty()) << "still a wall";
+    EXPECT_TRUE(cookies().empty()) << "still a wall";
     WallMap->SetChip(10, 12, 8);
-    ASSERT_EQ(items.Cookies.size(), 1u);
-    EXPECT_EQ(items.Cookies[0].kind, 4);
-    EXPECT_EQ(items.Cookies[0].rounds, 60);
+    ASSERT_EQ(cookies().size(), 1u);
+    EXPECT_EQ(cookies()[0]->Kind, 4);
+    EXPECT_EQ(cookies()[0]->X, 160) << "it starts from the uncovered cell";
+    EXPECT_EQ(cookies()[0]->Y, 192);
     EXPECT_EQ(world.Sounds.Count(13), 1);
     WallMap->SetChip(10, 12, 24);
     WallMap->SetChip(10, 12, -1);
-    EXPECT_EQ(items.Cookies.size(), 1u);
+    EXPECT_EQ(cookies().size(), 1u);
 }
 
 TEST_F(StageTest, LastStagesHiddenPowerUpsDoNotGoOffWhileTheNextIsFilled) {
@@ -365,10 +373,10 @@ TEST_F(StageTest, LastStagesHiddenPowerUpsDoNotGoOffWhileTheNextIsFilled) {
     stage.HiddenBonusArmed = {true, true};
     stage.HiddenBonusCell = {{{10, 12}, {20, 5}}};
     ASSERT_TRUE(stage.LoadStage());
-    EXPECT_TRUE(items.Cookies.empty());
+    EXPECT_TRUE(cookies().empty());
     stage.HiddenBonusArmed = {true, true};
     GroundMap->FillChips(-1);
     WallMap->FillChips(-1);
     stage.MakeRandomStage();
-    EXPECT_TRUE(items.Cookies.empty());
+    EXPECT_TRUE(cookies().empty());
 }
