@@ -2,6 +2,7 @@
 
 #include "tank/game/CommonDM.h"
 #include "tank/game/DefineSpriteGeneral.h"
+#include "tank/game/DefineSpriteHiscore.h"
 #include "tank/game/DefineSpriteText.h"
 #include "tank/game/GbkText.h"
 #include "tank/game/Random.h"
@@ -12,7 +13,10 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QtGlobal>
 
@@ -68,11 +72,9 @@ TfmMain::TfmMain(QWidget* owner, TGameMode mode) : QDialog(owner), Mode(mode) {
     DXTimer.OnActivate = [this] { DXTimerActivate(); };
     DXTimer.OnDeactivate = [this] { DXTimerDeactivate(); };
     Loop.SetDisplay(DXDraw);
-    Loop.OnInput = [this] {
-        if (Mode != gmSingle) return;
-        DXInput0.Update();
-        DXInput1.Update();
-    };
+    Loop.OnInput = [this] { handlePlayerInput(); };
+    Loop.OnUpdateStateTimers = [this](int dt) { States.UpdateStateTimers(dt); };
+    Loop.OnCheckNameEntry = [this] { States.CheckNameEntry(); };
     Loop.OnOverlayRects = [this] { addOverlayRects(); };
     setUpInput(DXInput0, Player1Keys, 1);
     setUpInput(DXInput1, Player2Keys, 2);
@@ -105,6 +107,9 @@ void TfmMain::FormCreate() {
     }
     GameRandom().Randomize();
     Loop.CreateMaps(DXImageList, Mode == gmClient);
+    WallMap->OnChange = [this](TChipsSprite* map, int col, int row) {
+        Stage.MapCellChanged(map, col, row);
+    };
     Loop.CreateDirector(&input0Bits_, &input1Bits_);
     if (Mode != gmClient) {
         ChangeState(gsHighScores);
@@ -118,8 +123,8 @@ void TfmMain::LoadSettings() {
     TGameSettings s;
     DefaultSettings(&DXInput0, &DXInput1, s);
     ReadSettings(s);
-    DifficultySetting = std::uint16_t(s.Difficulty);
-    CreditSetting = std::uint16_t(s.Credit);
+    States.DifficultySetting = std::uint16_t(s.Difficulty);
+    States.CreditSetting = std::uint16_t(s.Credit);
     ShowFPS = s.ShowFPS;
     AutoPause = s.AutoPause;
     SetTimeMode(s.MoveMode);
@@ -180,7 +185,13 @@ void TfmMain::caption(const QString& suffix) {
 }
 
 void TfmMain::ChangeState(int state) {
-    QCoreApplication::postEvent(this, new TChangeStateEvent(state));
+    States.ChangeState(state);
+}
+
+// The states keep the requests; the posted message only makes the window look at them once its
+// queued events get there, and a timer call looks again after its ticks.
+void TfmMain::StateRequested() {
+    QCoreApplication::postEvent(this, new TChangeStateEvent(0));
 }
 
 void TfmMain::customEvent(QEvent* event) {
@@ -188,20 +199,97 @@ void TfmMain::customEvent(QEvent* event) {
         QDialog::customEvent(event);
         return;
     }
-    if (Mode == gmClient || ending_) return;
-    WMChangeState(static_cast<TChangeStateEvent*>(event)->State);
+    WMChangeState();
 }
 
-void TfmMain::WMChangeState(int state) {
-    InStateChange = true;
+void TfmMain::WMChangeState() {
+    if (Mode == gmClient || ending_ || !States.StatesPending()) return;
     try {
-        GameState = state;
+        States.DispatchStates(InTimer);
     } catch (const std::exception& e) {
         abandonGame("screen state change", e.what());
     } catch (...) {
         abandonGame("screen state change", "unknown error");
     }
-    InStateChange = false;
+}
+
+void TfmMain::handlePlayerInput() {
+    if (Mode != gmSingle) return;
+    DXInput0.Update();
+    DXInput1.Update();
+    States.HandlePlayerFire(1);
+    States.HandlePlayerFire(2);
+}
+
+void TfmMain::Pause(int milliseconds) {
+    QThread::msleep(unsigned(milliseconds));
+}
+
+bool TfmMain::AskPlayerName(int, const QString& caption, std::string& name) {
+    QString text = DecodeGbk(name);
+    bool ok = false;
+    if (NamePrompt) {
+        ok = NamePrompt(caption, text);
+    } else {
+        text = QInputDialog::getText(this, caption, QString(), QLineEdit::Normal, text, &ok);
+    }
+    if (ok) name = EncodeGbk(text);
+    return ok;
+}
+
+bool TfmMain::SaveGame(const QString& fileName) {
+    TSaveRecord rec;
+    rec.GameType = Mode;
+    rec.GameStartTime = GameStartTime;
+    rec.SaveTime = Now();
+    rec.StartDifficulty = std::uint16_t(StartDifficulty);
+    rec.Difficulty = GameGeneral->Difficulty;
+    rec.StartCredits = std::uint16_t(StartCredits);
+    rec.Credits = GameGeneral->Credits;
+    rec.StageIndex = std::uint16_t(StageIndex);
+    rec.StageNumber = std::uint16_t(StageNumber);
+    for (int p = 1; p <= std::min(GameGeneral->PlayerCount(), SavedPlayerCount); ++p)
+        rec.Players[std::size_t(p - 1)] = EncodeSavedPlayer(GameGeneral->SavePlayerState(p));
+    return WriteSaveFile(ResolveGameFile(fileName), rec);
+}
+
+double TfmMain::Now() const {
+    return DateNow();
+}
+
+bool TfmMain::LoadBackground(const QString& path) {
+    const QImage picture = LoadPicture(path);
+    const bool loaded = !picture.isNull() && BackSurface;
+    if (loaded) BackSurface->Assign(picture);
+    GroundMap->Background = loaded ? BackSurface.get() : nullptr;
+    GroundMap->BuildCache();
+    DirtyRects.Add(DirtyRects.ClipRect);
+    return loaded;
+}
+
+bool TfmMain::LoadCurtain(const QString& path) {
+    const QImage picture = LoadPicture(path);
+    auto* item = DXImageList.Find(QStringLiteral("StageIn"));
+    if (picture.isNull() || !item) return false;
+    item->SetPicture(picture);
+    return true;
+}
+
+void TfmMain::ToggleHelp() {
+    HelpPage += 1;
+    if (HelpPage == 1) {
+        savedBackName_ = Stage.BackName;
+        Stage.SetBackgroundPicture("CookieHelp.jpg");
+        HelpBlitPending = true;
+    } else if (HelpPage == 2) {
+        Stage.SetBackgroundPicture("ScreenHelp.jpg");
+        HelpBlitPending = true;
+    } else {
+        Stage.SetBackgroundPicture(EncodeGbk(savedBackName_));
+        HelpPage = 0;
+        HelpBlitPending = false;
+        DirtyRects.Add(DirtyRects.ClipRect);
+    }
 }
 
 void TfmMain::abandonGame(const char* where, const char* what) {
@@ -234,6 +322,7 @@ void TfmMain::DXTimerTimer(int lagCount) {
     InTimer = true;
     try {
         Loop.Step(dt);
+        States.DispatchStates(false);
     } catch (const std::exception& e) {
         abandonGame("logic tick", e.what());
     } catch (...) {
@@ -346,9 +435,9 @@ void TfmMain::DXDrawInitialize() {
 void TfmMain::DXDrawFinalize() {
     if (Mode != gmClient) DXTimer.SetEnabled(false);
     BackSurface.reset();
+    if (GroundMap) GroundMap->Background = nullptr;
     Loop.FreeGroundCache();
-    BackLoaded = false;
-    CurtainLoaded = false;
+    Stage.ForgetPictures();
 }
 
 void TfmMain::DXDrawRestoreSurface() {
@@ -390,8 +479,64 @@ void TfmMain::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfmMain::FormKeyDown(QKeyEvent* event) {
-    if (event->isAutoRepeat()) return;
-    if (event->key() == Qt::Key_F4) ToggleFullScreen();
+    if (event->isAutoRepeat() || InStateChange) return;
+    if ((event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ||
+        QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    if (HelpPage > 0) {
+        ToggleHelp();
+        PlaySound(17, false);
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (GameState != gsAttract && GameState != gsHighScores) return;
+            ChangeState(gsTitle);
+            break;
+        case Qt::Key_Escape:
+            confirmQuit();
+            break;
+        case Qt::Key_F1:
+            ToggleHelp();
+            break;
+        case Qt::Key_F4:
+            ToggleFullScreen();
+            break;
+        case Qt::Key_F5:
+            ShowFPS = !ShowFPS;
+            break;
+        case Qt::Key_F6:
+            SetTimeMode(!TimeMode);
+            break;
+        case Qt::Key_F7:
+            GameGeneral->SetDrawEx(!GameGeneral->DoDrawEx);
+            break;
+        case Qt::Key_F8:
+            AutoPause = !AutoPause;
+            break;
+        case Qt::Key_F10:
+            GroundMap->InvalidateAll();
+            break;
+        case Qt::Key_F11:
+            ShowMsg = !ShowMsg;
+            break;
+        default:
+            return;
+    }
+    PlaySound(17, false);
+}
+
+void TfmMain::confirmQuit() {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("退出游戏"),
+                    QStringLiteral("真的要退出游戏吗？"), QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes) return;
+    ChangeState(gsNone);
+    States.DispatchStates(InTimer);
+    ending_ = true;
+    DXTimer.SetEnabled(false);
+    done(QDialog::Accepted);
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {

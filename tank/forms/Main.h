@@ -13,6 +13,8 @@
 #include "tank/game/GameClock.h"
 #include "tank/game/GameLoop.h"
 #include "tank/game/GameState.h"
+#include "tank/game/ScreenStates.h"
+#include "tank/game/Stage.h"
 
 #include <QDialog>
 #include <QRect>
@@ -20,6 +22,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace tank {
@@ -27,7 +30,7 @@ namespace tank {
 inline const std::array<QString, 3> GameModeNames{
     QStringLiteral("单机"), QStringLiteral("联网主机"), QStringLiteral("联网客户机")};
 
-class TfmMain : public QDialog, public TGameWindowHooks {
+class TfmMain : public QDialog, public TGameWindowHooks, public TStateHost, public TStagePictures {
 public:
     TfmMain(QWidget* owner, TGameMode mode);
     ~TfmMain() override;
@@ -45,14 +48,16 @@ public:
     platform::dx::TDXInput DXInput0;
     platform::dx::TDXInput DXInput1;
 
+    // The stage and the screen states run in the loop's engine.
+    TStage Stage{this};
+    TScreenStates States{Loop.Engine(), Stage, *this};
+
     bool InTimer = false;
-    bool InStateChange = false;
+    bool& InStateChange = States.InStateChange;
     int HelpPage = 0;
     bool HelpBlitPending = false;
-    bool DialogOpen = false;
+    bool& DialogOpen = States.DialogOpen;
     TLogicClock& Clock = Loop.Clock;  // TickCount and Accumulator
-    int StateTimer = 0;
-    int StateElapsed = 0;
     int NetElapsed = 0;
     int BytesSent = 0;
     double ByteRate = 0;
@@ -63,18 +68,11 @@ public:
     bool ShowMsg = true;
     bool AutoPause = false;
     std::unique_ptr<platform::dx::TDirectDrawSurface> BackSurface;
-    QString BackName;
-    QString CurtainName;
-    bool BackLoaded = false;
-    bool CurtainLoaded = false;
     QSize FpsExtent{0, 0};
     QSize FpsExtentPrev{0, 0};
     QSize ChatExtent{0, 0};
     QSize ChatExtentPrev{0, 0};
-    QString SaveFileName;
-    // Settings for the next game start, kept to 16 bits.
-    std::uint16_t DifficultySetting = 2;
-    std::uint16_t CreditSetting = 0;
+    QString& SaveFileName = States.SaveFileName;
     // Frames presented since the window was created.
     int FrameCount = 0;
 
@@ -93,6 +91,19 @@ public:
     void WMActivateApp(bool active);
     void DrawChatOverlay();
     void PlaySound(int index, bool broadcast) override;
+    void ToggleHelp();
+
+    // What the states and the stage ask of the window.
+    void StateRequested() override;
+    void Pause(int milliseconds) override;
+    bool AskPlayerName(int player, const QString& caption, std::string& name) override;
+    bool SaveGame(const QString& fileName) override;
+    double Now() const override;
+    void ResetAccumulator() override { Clock.Accumulator = 0; }
+    bool LoadBackground(const QString& path) override;
+    bool LoadCurtain(const QString& path) override;
+    // Asking the prompt for a name; tests answer it without a prompt.
+    std::function<bool(const QString& caption, QString& name)> NamePrompt;
 
 protected:
     void customEvent(QEvent* event) override;
@@ -103,7 +114,9 @@ private:
     void FormCreate();
     void FormDestroy();
     void FormKeyDown(QKeyEvent* event);
-    void WMChangeState(int state);
+    void WMChangeState();
+    void confirmQuit();
+    void handlePlayerInput();
 
     void drawFrame(bool& sendNetworkFrame);
     void addOverlayRects();
@@ -129,6 +142,7 @@ private:
 
     TInputBits input0Bits_{DXInput0};
     TInputBits input1Bits_{DXInput1};
+    QString savedBackName_;
     bool fullScreen_ = false;
     bool ending_ = false;
     QRect windowedGeometry_;

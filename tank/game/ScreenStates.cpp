@@ -95,6 +95,10 @@ std::string rankLine(int rank, const std::string& name) {
 
 }  // namespace
 
+void TStateHost::SeedRandom() {
+    GameRandom().Randomize();
+}
+
 TScreenStates::TScreenStates(TSpriteEngine& engine, TStage& stage, TStateHost& host)
     : engine_(engine), stage_(stage), host_(host) {}
 
@@ -420,7 +424,7 @@ void TScreenStates::makeCurtains(bool closing) {
 }
 
 void TScreenStates::EnterStageIntro() {
-    GameRandom().Randomize();
+    host_.SeedRandom();
     ResetScreen();
     GroundMap->Visible = WallMap->Visible = true;
     if (!stage_.LoadStage()) stage_.MakeRandomStage();

@@ -33,6 +33,8 @@ public:
     // The game time the logic owes is dropped (a state starts on a fresh tick).
     virtual void ResetAccumulator() {}
     virtual double Now() const = 0;
+    // Each stage intro seeds the game's generator; a replayed game keeps its seed.
+    virtual void SeedRandom();
     // A host's message to its clients (map reset, map).
     virtual void HostSend(int /*message*/) {}
 };

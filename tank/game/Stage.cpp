@@ -32,6 +32,12 @@ std::uint16_t word(std::span<const std::uint8_t, StageRecordSize> data, int offs
     return qFromLittleEndian<std::uint16_t>(data.data() + offset);
 }
 
+// Stage pictures are bitmaps or JPEG pictures; any other name loads nothing.
+bool stagePictureType(const QString& name) {
+    const QString ext = name.section(QLatin1Char('.'), -1).toUpper();
+    return name.contains(QLatin1Char('.')) && (ext == u"BMP" || ext == u"JPG" || ext == u"JPEG");
+}
+
 int rnd(int range) {
     return GameRandom().Random(range);
 }
@@ -195,7 +201,7 @@ void TStage::SetBackgroundPicture(const std::string& name) {
     const QString wanted = DecodeGbk(StagePictureName(name));
     if (wanted == BackName) return;
     BackName = wanted;
-    BackLoaded = !wanted.isEmpty() && pictures_ &&
+    BackLoaded = stagePictureType(wanted) && pictures_ &&
                  pictures_->LoadBackground(ResolveGameFile(QStringLiteral("Map/") + wanted));
     if (pictures_) pictures_->StageLookChanged();
 }
@@ -204,7 +210,7 @@ void TStage::SetCurtainPicture(const std::string& name) {
     const QString wanted = DecodeGbk(StagePictureName(name));
     if (wanted == CurtainName) return;
     CurtainName = wanted;
-    CurtainLoaded = !wanted.isEmpty() && pictures_ &&
+    CurtainLoaded = stagePictureType(wanted) && pictures_ &&
                     pictures_->LoadCurtain(ResolveGameFile(QStringLiteral("Map/") + wanted));
     if (pictures_) pictures_->CurtainChanged();
 }

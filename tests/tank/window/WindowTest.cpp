@@ -1,15 +1,16 @@
 // The menu, the saved-game list and the game window on a real display.
 
-#include "tank/game/CommonDM.h"
 #include "tank/forms/LoadFm.h"
 #include "tank/forms/Main.h"
 #include "tank/forms/ModeSelectFm.h"
+#include "tank/game/CommonDM.h"
 #include "tools/tankdata/ImageListFormat.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -202,10 +203,20 @@ TEST_F(WindowTest, SingleGameRunsItsLoopAndReturnsToTheMenu) {
         EXPECT_EQ(game.DXDraw->size(), QSize(640, 480));
         ran = runsFrames(game, 20, 20);
         EXPECT_EQ(GameState, gsHighScores);
-        // Esc alone leaves the game running.
-        QTest::keyClick(game.DXDraw, Qt::Key_Escape);
-        EXPECT_TRUE(game.isVisible());
-        game.close();
+        // Esc asks; No leaves the game running, Yes ends it.
+        for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+            QString question;
+            whenModal<QMessageBox>([&](QMessageBox& box) {
+                question = box.windowTitle() + u'|' + box.text();
+                EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
+                box.button(answer)->click();
+            });
+            QTest::keyClick(game.DXDraw, Qt::Key_Escape);
+            EXPECT_EQ(question, QStringLiteral("退出游戏|真的要退出游戏吗？"));
+            EXPECT_EQ(game.isVisible(), answer == QMessageBox::No);
+        }
+        EXPECT_EQ(GameState, gsNone);
+        if (game.isVisible()) game.close();
     });
     QTest::mouseClick(menu.sbSimple(), Qt::LeftButton);
     EXPECT_TRUE(ran);
@@ -246,6 +257,8 @@ TEST_F(WindowTest, PicturesThatCannotBeDecodedCountAsMissing) {
 TEST_F(WindowTest, AMovedSpriteLeavesNoTrace) {
     TfmMain game(nullptr, gmSingle);
     game.show();
+    // Entering a screen state clears the field: the block comes after.
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
     auto& item = game.DXImageList.Add(QStringLiteral("Block"), 32, 32);
     QImage red(32, 32, QImage::Format_ARGB32);
     red.fill(Red);
@@ -257,14 +270,16 @@ TEST_F(WindowTest, AMovedSpriteLeavesNoTrace) {
     ASSERT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), Red);
     block->X = block->Y = 316;
     ASSERT_TRUE(runsFrames(game, 2, 1));
-    EXPECT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), 0xFF000000u);
-    EXPECT_EQ(game.DXDraw->Surface()->Image().pixel(310, 310), Red);
+    const QImage& screen = game.DXDraw->Surface()->Image();
+    EXPECT_EQ(screen.pixel(110, 110), screen.pixel(630, 470)) << "the screen's back colour";
+    EXPECT_EQ(screen.pixel(310, 310), Red);
 }
 
 TEST_F(WindowTest, FullScreenAndBackKeepsThePicture) {
     TfmModeSelect menu;
     menu.show();
     whenModal<TfmMain>([&](TfmMain& game) {
+        ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
         auto& item = game.DXImageList.Add(QStringLiteral("Block"), 32, 32);
         QImage red(32, 32, QImage::Format_ARGB32);
         red.fill(Red);
@@ -288,7 +303,8 @@ TEST_F(WindowTest, FullScreenAndBackKeepsThePicture) {
         const QImage full = game.DXDraw->grab().toImage();
         EXPECT_EQ(full.pixel(shown.left() + int(110 * scale), shown.top() + int(110 * scale)), Red);
         EXPECT_EQ(full.pixel(shown.left() + int(90 * scale), shown.top() + int(90 * scale)),
-                  0xFF000000u);
+                  full.pixel(shown.left() + int(630 * scale), shown.top() + int(470 * scale)))
+            << "the screen's back colour around the block";
 
         QTest::keyClick(game.DXDraw, Qt::Key_F4);
         EXPECT_FALSE(game.FullScreen());
