@@ -46,6 +46,14 @@ wait_exit() {
     done
     fail "process $1 did not end"
 }
+# Waits until the log holds more than $1 lines with the text $2.
+wait_log() {
+    for _ in $(seq 200); do
+        [ "$(grep -cF "$2" "$app/Marvokin.log" 2>/dev/null)" -gt "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "no new log line with '$2'"
+}
 hidden() {
     xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN
 }
@@ -68,6 +76,9 @@ wait_exit "$marvokin"
 cp "$app/Profile 1.cfg" "$app/Alpha.cfg"
 cp "$app/Profile 1.cfg" "$app/Racing.cfg"
 printf 'AppLinkData\r\n46\r\n0\r\n\r\nEvents|Racing|/xev\r\n' >"$app/AppLink.dat"
+# The debug log tells when a tick has seen a window come to the front.
+sed -i 's/^ShowDebugLog=0/ShowDebugLog=1/' "$app/Marvokin.ini"
+grep -q '^ShowDebugLog=1' "$app/Marvokin.ini" || fail "no ShowDebugLog setting to switch on"
 
 start
 window=$(wait_title "Marvokin Ver5.9 : Profile 1")
@@ -95,8 +106,9 @@ target=$(wait_title "xev-target")
 # xev does not say which process it is; the window query reads _NET_WM_PID.
 xprop -id "$target" -f _NET_WM_PID 32c -set _NET_WM_PID "$xev"
 # The window manager put xev in front before it had a process; back and forth again.
+seen=$(grep -cF "Title='Marvokin Ver5.9 : Alpha'" "$app/Marvokin.log")
 xdotool windowactivate --sync "$window"
-sleep 0.3
+wait_log "$seen" "Title='Marvokin Ver5.9 : Alpha'"
 xdotool windowactivate --sync "$target"
 wait_title "Marvokin Ver5.9 : Racing" >/dev/null
 
@@ -111,7 +123,8 @@ kill -0 "$marvokin" || fail "remote-button messages ended the program"
 answers=$(send 'WM_COPYDATA ../Nope' 'WM_COPYDATA Nope' 'WM_QXD_SWITCH_FILE 0 122')
 [ "$answers" = $'0\n0\n0' ] || fail "unknown profiles answered '$answers'"
 box=$(wait_title "ERROR: WM_QXD_SWITCH_FILE")
-sleep 0.5
+# One more message through the program's loop: the queued boxes of the three have had their turn.
+[ "$(send 'WM_QXD_STATUS_CHANGED 0 0')" = 0 ] || fail "the program stopped answering under its box"
 [ "$(xdotool search --name '^ERROR: WM_QXD_SWITCH_FILE$' | wc -l)" -eq 1 ] || fail "boxes piled up"
 xdotool windowactivate --sync "$box" key Return
 wait_title "Marvokin Ver5.9 : Racing" >/dev/null

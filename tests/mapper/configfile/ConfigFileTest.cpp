@@ -2,18 +2,15 @@
 #include "Eventimpl.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Text.h"
+#include "tests/support/GermanLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -364,18 +361,8 @@ TEST_F(ConfigFileTest, ANewProfileSendsNothingAndClearReleasesWhatIsHeld) {
 
 // Numbers are written and read with "." whatever the user's locale.
 TEST_F(ConfigFileTest, NumbersIgnoreTheLocale) {
-    const QString locales = dir.filePath(u"locales"_qs);
-    QDir().mkpath(locales);
-    QProcess::execute(u"localedef"_qs,
-                      {u"-i"_qs, u"de_DE"_qs, u"-f"_qs, u"UTF-8"_qs, locales + u"/de_DE.UTF-8"_qs});
-    setenv("LOCPATH", locales.toLocal8Bit().constData(), 1);
-    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    char sample[16];
-    std::snprintf(sample, sizeof sample, "%.1f", 0.5);
-    if (!set || std::string(sample) != "0,5") {
-        std::setlocale(LC_ALL, "C");
-        GTEST_SKIP() << "no German locale can be made here";
-    }
+    std::optional<GermanLocale> german(std::in_place);
+    if (!german->active()) GTEST_SKIP() << german->reason();
     TConfigFile profile;
     profile.Joysticks[0].Buttons[56].LoadFromString(
         u"2,    0,   0,   0, 0, 0, 0, 0.500, 0, 95, 2.5, 100, 0, 0, 0,    0"_qs, 57);
@@ -385,8 +372,7 @@ TEST_F(ConfigFileTest, NumbersIgnoreTheLocale) {
     profile.Save(path);
     TConfigFile read;
     read.Load(path);
-    std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
+    german.reset();
     const IniFile file(path);
     EXPECT_EQ(file.readString(u"Joystick 1"_qs, u"Button01"_qs, {}),
               u"2,    0,   0,   0, 0, 0, 0, 0.500, 0, 95, 2.5, 100, 0, 0, 0,    0"_qs);

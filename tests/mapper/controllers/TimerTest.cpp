@@ -47,7 +47,7 @@ TEST_F(TimerTest, RunsAtTheSpeedModesPeriodAndKeepsASuspension) {
 
     TimerEnable();
     const std::int32_t start = TickCount;
-    for (int i = 0; i < 200 && TickCount - start < 5; ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 2000 && TickCount - start < 5; ++i) std::this_thread::sleep_for(5ms);
     EXPECT_GE(TickCount - start, 5);
     TimerTerminate();
     EXPECT_TRUE(TimerDisabled);

@@ -8,6 +8,7 @@
 #include "Eventimpl.h"
 #include "JoystickDI.h"
 #include "Timer.h"
+#include "platform/desktop/DisplayQuery.h"
 #include "platform/input/VirtualDevices.h"
 #include "platform/output/Output.h"
 
@@ -21,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -34,11 +36,14 @@ using platform::input::VirtualGamepad;
 using platform::input::VirtualJoystick;
 using KeyEvents = std::vector<std::pair<int, KeySym>>;
 
+// Wake-ups of the timer thread, counted by its probe.
+std::atomic<int> TicksRun{0};
+
 constexpr int VkA = 0x41;
 constexpr int VkB = 0x42;
 
 template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 3s) {
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 10s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -123,10 +128,13 @@ protected:
             XGetInputFocus(display, &focus, &revert);
             return focus == target;
         });
-        std::this_thread::sleep_for(200ms);
+        // The window manager takes its time to manage a new window and may move the focus
+        // meanwhile; once it names the window active, the focus stays.
+        platform::desktop::DisplayQuery query;
+        const bool active = WaitUntil([&] { return query.foregroundWindow() == target; }, 10s);
         XSetInputFocus(display, target, RevertToParent, CurrentTime);
         XSync(display, False);
-        return focused;
+        return focused && active;
     }
 
     void Assign(int joystick, int slot, int type, std::int32_t key = 0) {
@@ -158,10 +166,10 @@ protected:
     }
 
     // Key events on the window until count arrived or none comes for a while.
-    KeyEvents Keys(std::size_t count, std::chrono::milliseconds limit = 3s) {
+    KeyEvents Keys(std::size_t count, Window from = 0) {
         KeyEvents received;
         XEvent event;
-        while (received.size() < count && WaitUntil([&] { return Take(event); }, limit)) {
+        while (received.size() < count && WaitUntil([&] { return Take(event, from); })) {
             received.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
         }
         return received;
@@ -186,9 +194,10 @@ protected:
         return rootX;
     }
 
-    bool Take(XEvent& event) {
+    bool Take(XEvent& event, Window from = 0) {
         XSync(display, False);
-        return XCheckWindowEvent(display, window, KeyPressMask | KeyReleaseMask, &event);
+        return XCheckWindowEvent(display, from != 0 ? from : window, KeyPressMask | KeyReleaseMask,
+                                 &event);
     }
 
     Display* display = nullptr;
@@ -234,21 +243,42 @@ TEST_F(EndToEnd, AutoRepeatFollowsTheSpeedMode) {
         double repeatsPerSecond;
     } cases[] = {{0, 10.0}, {4, 160.0}};
     for (const Case& c : cases) {
+        const int intervalMs = 16 >> c.turboMode;
         Start(c.turboMode);
         CountPresses(XK_b);
         const auto start = std::chrono::steady_clock::now();
+        const std::int32_t startTick = TickCount.load();
+        TicksRun = 0;
+        SetTimerProbe([](std::int64_t) { ++TicksRun; });
         stick->setButton(0, true);
-        std::this_thread::sleep_for(600ms);
+        // Held for 600 ms of the timer's clock.
+        ASSERT_TRUE(
+            WaitUntil([&] { return TickCount.load() - startTick >= 600 / intervalMs; }, 20s));
         stick->setButton(0, false);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::this_thread::sleep_for(100ms);
-        const int presses = CountPresses(XK_b);
+        const int ticksRun = TicksRun.load();
+        // Every press is followed by its release; the last release ends the count.
+        int presses = 0;
+        int releases = 0;
+        XEvent event;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                while (Take(event)) {
+                    if (XLookupKeysym(&event.xkey, 0) != XK_b) continue;
+                    ++(event.type == KeyPress ? presses : releases);
+                }
+                return presses > 0 && releases == presses;
+            },
+            10s))
+            << presses << " presses, " << releases << " releases";
+        SetTimerProbe(nullptr);
         TimerTerminate();
-        const double expected = seconds * c.repeatsPerSecond;
-        // Ticks lost to a busy machine make fewer repeats, never more.
-        EXPECT_LE(presses, expected * 1.15 + 2) << "speed mode " << c.turboMode;
-        EXPECT_GE(presses, expected * 0.4) << "speed mode " << c.turboMode;
+        // Ticks lost to a busy machine make fewer repeats, never more: at most as many as the
+        // wall clock allows, at least a share of what the ticks that ran allow.
+        EXPECT_LE(presses, seconds * c.repeatsPerSecond * 1.15 + 2) << "speed mode " << c.turboMode;
+        const double ranSeconds = ticksRun * intervalMs / 1000.0;
+        EXPECT_GE(presses, ranSeconds * c.repeatsPerSecond * 0.4) << "speed mode " << c.turboMode;
     }
 }
 
@@ -257,6 +287,7 @@ TEST_F(EndToEnd, ForegroundChangeIsSeenByOneTick) {
     const Window other =
         XCreateSimpleWindow(display, DefaultRootWindow(display), 150, 150, 200, 100, 0, 0, 0);
     XStoreName(display, other, "Other window");
+    XSelectInput(display, other, KeyPressMask | KeyReleaseMask);
     const unsigned long pid = getpid();
     XChangeProperty(display, other, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
@@ -278,7 +309,12 @@ TEST_F(EndToEnd, ForegroundChangeIsSeenByOneTick) {
     TimerCallback();
     pad->setButton(VirtualGamepad::A, false);
     TimerCallback();
-    EXPECT_TRUE(Keys(1, 300ms).empty()) << "no output while the program's own window is in front";
+    // A marker key on the same connection after those ticks: a key they sent would come first.
+    synthesizer->key(VkB, 0x30, 0);
+    synthesizer->key(VkB, 0x30, platform::output::KEYEVENTF_KEYUP);
+    synthesizer->flush();
+    EXPECT_EQ(Keys(2, other), (KeyEvents{{KeyPress, XK_b}, {KeyRelease, XK_b}}))
+        << "no output while the program's own window is in front";
     XDestroyWindow(display, other);
 }
 
@@ -287,7 +323,7 @@ TEST_F(EndToEnd, UnpluggingThePadReleasesItsKey) {
     pad->setButton(VirtualGamepad::A, true);
     ASSERT_EQ(Keys(1), (KeyEvents{{KeyPress, XK_a}}));
     pad->detach();
-    EXPECT_EQ(Keys(1, 500ms), (KeyEvents{{KeyRelease, XK_a}}));
+    EXPECT_EQ(Keys(1), (KeyEvents{{KeyRelease, XK_a}}));
 }
 
 }  // namespace

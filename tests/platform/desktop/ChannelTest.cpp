@@ -2,6 +2,7 @@
 #include "platform/desktop/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
@@ -67,16 +68,19 @@ void waitUntil(Condition condition) {
     }
 }
 
-// A raw client: writes bytes, then collects what comes back until the server closes or falls
-// silent.
-QByteArray exchange(const QString& folder, const QByteArray& bytes) {
+// A raw client: writes bytes, then collects answers until `lines` have come, or, with lines
+// -1, until the server closes the connection (at most 20 s either way).
+QByteArray exchange(const QString& folder, const QByteArray& bytes, int lines = -1) {
     QLocalSocket socket;
     socket.connectToServer(messageSocketPath(folder, kSocket));
-    if (!socket.waitForConnected(2000)) return "<no connection>";
+    if (!socket.waitForConnected(20000)) return "<no connection>";
     socket.write(bytes);
-    socket.waitForBytesWritten(2000);
+    socket.waitForBytesWritten(20000);
+    const QDeadlineTimer deadline(20000);
     QByteArray answer;
-    while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(500)) {
+    while (socket.state() == QLocalSocket::ConnectedState &&
+           (lines < 0 || answer.count('\n') < lines) &&
+           socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
         answer += socket.readAll();
     }
     answer += socket.readAll();
@@ -152,7 +156,7 @@ TEST_F(Channel, AnswersEachMessageWithTheHandlersResultInOrder) {
     std::optional<std::vector<std::int64_t>> answers;
     const std::vector<WindowMessage> sent = {
         {WM_COPYDATA, 0, 0, "Racing"}, {WM_QXD_VJOY_PRESS, 0, 21, {}}, {WM_QXD_RESTORE, 0, 0, {}}};
-    runSender([&] { answers = sendMessages(folder, kSocket, sent, 5000); });
+    runSender([&] { answers = sendMessages(folder, kSocket, sent, 20000); });
     ASSERT_TRUE(answers);
     EXPECT_EQ(*answers, (std::vector<std::int64_t>{0, 42, 0}));
     EXPECT_EQ(received, sent);
@@ -163,11 +167,11 @@ TEST_F(Channel, BadLinesAreAnsweredZeroAndLongLinesEndTheConnection) {
     MessageServer server([&](const WindowMessage&) { return ++calls; }, kNames);
     ASSERT_TRUE(server.listen(folder, kSocket));
     QByteArray answer;
-    runSender([&] { answer = exchange(folder, "NONSENSE\nWM_QXD_SHOW\n"); });
+    runSender([&] { answer = exchange(folder, "NONSENSE\nWM_QXD_SHOW\n", 2); });
     EXPECT_EQ(answer, "0\n1\n");
 
     const QByteArray longest(kMaxLineBytes - 12, 'x');  // "WM_COPYDATA " makes it 4096
-    runSender([&] { answer = exchange(folder, "WM_COPYDATA " + longest + "\n"); });
+    runSender([&] { answer = exchange(folder, "WM_COPYDATA " + longest + "\n", 1); });
     EXPECT_EQ(answer, "2\n");
     runSender([&] { answer = exchange(folder, "WM_COPYDATA " + longest + "y\nWM_QXD_SHOW\n"); });
     EXPECT_EQ(answer, "<closed>");
@@ -176,7 +180,7 @@ TEST_F(Channel, BadLinesAreAnsweredZeroAndLongLinesEndTheConnection) {
     EXPECT_EQ(answer, "<closed>");
     EXPECT_EQ(calls, 2);
 
-    runSender([&] { answer = exchange(folder, "WM_QXD_SHOW\n"); });
+    runSender([&] { answer = exchange(folder, "WM_QXD_SHOW\n", 1); });
     EXPECT_EQ(answer, "3\n");
 }
 
@@ -236,7 +240,7 @@ TEST_F(Channel, ALiveServerKeepsItsSocketAndAStaleOneIsReplaced) {
     MessageServer second([](const WindowMessage&) { return 2; }, kNames);
     EXPECT_FALSE(second.listen(folder, kSocket));
     QByteArray answer;
-    runSender([&] { answer = exchange(folder, "WM_QXD_SHOW\n"); });
+    runSender([&] { answer = exchange(folder, "WM_QXD_SHOW\n", 1); });
     EXPECT_EQ(answer, "1\n");
 }
 

@@ -18,7 +18,7 @@ using platform::desktop::DisplayQuery;
 // The window manager answers a map request in its own time.
 template <typename Condition>
 bool waitFor(Condition condition) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -1,12 +1,11 @@
 #include "platform/ini/IniFile.h"
 
 #include "platform/text/Text.h"
+#include "tests/support/GermanLocale.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <clocale>
 
 using platform::ini::IniFile;
 
@@ -31,8 +30,9 @@ QByteArray readFile(const QString& path) {
 TEST(IniFile, ReadsEveryEncoding) {
     QTemporaryDir dir;
     const QString text = u"[General]\r\nName=Käse 日本\r\n"_qs;
-    const QByteArray utf16 = QByteArray("\xFF\xFE") +
-                             QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const QByteArray utf16 =
+        QByteArray("\xFF\xFE") +
+        QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     const std::pair<const char*, QByteArray> files[] = {
         {"utf16", utf16},
         {"utf8 bom", platform::text::encodeUtf8WithBom(text)},
@@ -48,7 +48,8 @@ TEST(IniFile, ReadsEveryEncoding) {
 
 TEST(IniFile, ReadsTypedValuesWithDefaults) {
     IniFile ini;
-    ini.loadFromText(u"[S]\nint=12\nhex=$10\nbad=x1\nyes=1\nno=0\nf=2.5\nfbad=2,5\n  spaced  =  v  \n"_qs);
+    ini.loadFromText(
+        u"[S]\nint=12\nhex=$10\nbad=x1\nyes=1\nno=0\nf=2.5\nfbad=2,5\n  spaced  =  v  \n"_qs);
     EXPECT_EQ(ini.readInteger(u"S"_qs, u"int"_qs, 0), 12);
     EXPECT_EQ(ini.readInteger(u"S"_qs, u"hex"_qs, 0), 16);
     EXPECT_EQ(ini.readInteger(u"S"_qs, u"bad"_qs, 7), 7);
@@ -64,8 +65,8 @@ TEST(IniFile, ReadsTypedValuesWithDefaults) {
 
 TEST(IniFile, WriteKeepsUnknownContentAndOrder) {
     QTemporaryDir dir;
-    const QString path = writeFile(
-        dir, "; kept\n[A]\nx=1\nunknown=keep\n\n[Other]\nq=w\n[A]\nlate=2\n");
+    const QString path =
+        writeFile(dir, "; kept\n[A]\nx=1\nunknown=keep\n\n[Other]\nq=w\n[A]\nlate=2\n");
     IniFile ini(path);
     ini.writeInteger(u"a"_qs, u"X"_qs, 5);
     ini.writeString(u"A"_qs, u"new"_qs, u"n"_qs);
@@ -83,13 +84,13 @@ TEST(IniFile, WriteKeepsUnknownContentAndOrder) {
 }
 
 TEST(IniFile, NumbersStayInCLocaleUnderGermanLocale) {
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const GermanLocale german;
+    if (!german.active()) GTEST_SKIP() << german.reason();
     IniFile ini;
     ini.writeFloat(u"S"_qs, u"f"_qs, 0.25);
     ini.writeBool(u"S"_qs, u"b"_qs, true);
     EXPECT_EQ(ini.toText(), u"[S]\r\nf=0.25\r\nb=1\r\n"_qs);
     EXPECT_DOUBLE_EQ(ini.readFloat(u"S"_qs, u"f"_qs, 0), 0.25);
-    std::setlocale(LC_ALL, "C");
 }
 
 TEST(IniFile, MissingFileIsEmptyAndUnwritableFolderFails) {

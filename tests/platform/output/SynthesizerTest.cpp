@@ -96,6 +96,21 @@ protected:
     }
     Events buttons(std::size_t count) { return receive(count, {ButtonPress, ButtonRelease}); }
 
+    // True when the first key or button event on the window is a marker that the test's own
+    // connection sends now: whatever was sent before it has had its turn.
+    bool nothingBeforeMarker() {
+        XEvent marker{};
+        marker.xkey.type = KeyPress;
+        marker.xkey.display = display_;
+        marker.xkey.window = window_;
+        marker.xkey.root = DefaultRootWindow(display_);
+        marker.xkey.same_screen = True;
+        marker.xkey.keycode = XKeysymToKeycode(display_, XK_F12);
+        XSendEvent(display_, window_, False, KeyPressMask, &marker);
+        return receive(1, {KeyPress, KeyRelease, ButtonPress, ButtonRelease}) ==
+               (Events{{KeyPress, XK_F12}});
+    }
+
     bool nothingArrived(Window window = 0) {
         XEvent event;
         return !take(window == 0 ? window_ : window,
@@ -182,8 +197,7 @@ TEST_F(XWindowTest, XTestSendsNothingBeforeFlush) {
     synthesizer->key(0x41, 0x1E, 0);
     synthesizer->key(0x41, 0x1E, KEYEVENTF_KEYUP);
     synthesizer->mouse(MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_RIGHTUP, 0, 0, 0);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(nothingArrived());
+    EXPECT_TRUE(nothingBeforeMarker());
 
     synthesizer->flush();
     EXPECT_EQ(keys(2), pressed(XK_a));
@@ -311,7 +325,11 @@ TEST_F(XWindowTest, XTestButtonsAndWheelArriveAsXButtons) {
         synthesizer->flush();
         EXPECT_EQ(buttons(c.expected.size()), c.expected);
     }
-    std::this_thread::sleep_for(100ms);
+    // A key after the cases on the same connection: any stray click would come before it.
+    synthesizer->key(0x5A, 0x2C, 0);
+    synthesizer->key(0x5A, 0x2C, KEYEVENTF_KEYUP);
+    synthesizer->flush();
+    EXPECT_EQ(keys(2), pressed(XK_z));
     EXPECT_TRUE(nothingArrived());
 }
 
@@ -353,10 +371,11 @@ TEST_F(XWindowTest, KeyMessageWithoutWindowOrToAGoneWindowGoesNowhere) {
     // The error about the gone window comes back while the program goes on sending.
     synthesizer->keyMessage(window_, WM_KEYDOWN, 0x41, 0x001E0001);
     synthesizer->flush();
-    std::this_thread::sleep_for(100ms);
+    // Once this key is in, the server has answered the gone window with its error.
+    ASSERT_EQ(keys(1), (Events{{KeyPress, XK_a}}));
     synthesizer->keyMessage(window_, WM_KEYUP, 0x41, 0xC01E0001);
     synthesizer->flush();
-    EXPECT_EQ(keys(2), pressed(XK_a));
+    EXPECT_EQ(keys(1), (Events{{KeyRelease, XK_a}}));
     XEvent stray;
     EXPECT_FALSE(XCheckTypedEvent(display_, KeyPress, &stray)) << "to window " << stray.xany.window;
 }
@@ -374,8 +393,7 @@ TEST_F(XWindowTest, WithoutDisplayEverythingIsDropped) {
         synthesizer->flush();
     }
     setenv("DISPLAY", display.c_str(), 1);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(nothingArrived());
+    EXPECT_TRUE(nothingBeforeMarker());
 }
 
 TEST_F(XWindowTest, UinputFallsBackToXTestByEvdevCode) {

@@ -1,8 +1,7 @@
 #include "platform/text/Text.h"
+#include "tests/support/GermanLocale.h"
 
 #include <gtest/gtest.h>
-
-#include <clocale>
 
 using namespace platform::text;
 
@@ -32,7 +31,9 @@ TEST(Text, DecodesByByteOrderMarkOrContent) {
 
 TEST(Text, EncodesWithByteOrderMarks) {
     EXPECT_EQ(encodeUtf8WithBom(u"ä"), QByteArray("\xEF\xBB\xBF\xC3\xA4"));
-    EXPECT_EQ(encodeUtf16LEWithBom(u"A"), QByteArray("\xFF\xFE" "A\0", 4));
+    EXPECT_EQ(encodeUtf16LEWithBom(u"A"), QByteArray("\xFF\xFE"
+                                                     "A\0",
+                                                     4));
     EXPECT_EQ(decode(encodeUtf16LEWithBom(u"日本|x")), u"日本|x"_qs);
 }
 
@@ -42,13 +43,23 @@ TEST(Text, ParsesIntegersAsTheClassLibrary) {
         std::optional<std::int32_t> value;
     };
     const Case cases[] = {
-        {"42", 42},          {"  -7", -7},        {"+3", 3},
-        {"$1F", 31},         {"0x1f", 31},        {"$FFFFFFFF", -1},
-        {"-$10", -16},       {"2147483647", 2147483647},
+        {"42", 42},
+        {"  -7", -7},
+        {"+3", 3},
+        {"$1F", 31},
+        {"0x1f", 31},
+        {"$FFFFFFFF", -1},
+        {"-$10", -16},
+        {"2147483647", 2147483647},
         {"-2147483648", std::numeric_limits<std::int32_t>::min()},
-        {"2147483648", std::nullopt},             {"$100000000", std::nullopt},
-        {"12 ", std::nullopt}, {"1.5", std::nullopt}, {"", std::nullopt},
-        {"-", std::nullopt}, {"0x", std::nullopt}, {"abc", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"$100000000", std::nullopt},
+        {"12 ", std::nullopt},
+        {"1.5", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"0x", std::nullopt},
+        {"abc", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -59,7 +70,8 @@ TEST(Text, ParsesIntegersAsTheClassLibrary) {
 
 TEST(Text, FloatsIgnoreTheProcessLocale) {
     // A German locale would write and read "0,5" through printf/strtod.
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const GermanLocale german;
+    if (!german.active()) GTEST_SKIP() << german.reason();
     EXPECT_EQ(floatToStr(0.5), u"0.5"_qs);
     EXPECT_EQ(floatToStr(100), u"100"_qs);
     EXPECT_EQ(floatToStr(1e20), u"1E20"_qs);
@@ -70,7 +82,6 @@ TEST(Text, FloatsIgnoreTheProcessLocale) {
     EXPECT_EQ(parseFloat(u"3,125"), std::nullopt);
     EXPECT_EQ(parseFloat(u"nan"), std::nullopt);
     EXPECT_EQ(strToFloatDef(u"", 1.5), 1.5);
-    std::setlocale(LC_ALL, "C");
 }
 
 TEST(Text, RoundsHalfToEvenAndTruncatesTowardZero) {
