@@ -58,6 +58,8 @@ public:
     virtual TLifeSprite* CreateBase() = 0;
     virtual void FortifyBase(TLifeSprite* base, bool justCreated) = 0;
     virtual void ClearGrids() = 0;
+    // Puts out every fire and removes every mine, with the grids (the tally).
+    virtual void ClearFiresAndMines() = 0;
 };
 // Not owned; nullptr: no power-ups, base, fires or mines.
 void SetFieldItems(TFieldItems* items);

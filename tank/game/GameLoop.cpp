@@ -40,6 +40,7 @@ TGameLoop::~TGameLoop() {
     FreeGroundCache();
     // Tanks leave the director's list as they go.
     Engine().Clear();
+    if (FieldItems() == &items_) SetFieldItems(nullptr);
     if (GroundMap == ground_) GroundMap = nullptr;
     if (WallMap == walls_) WallMap = nullptr;
     DirtyRects.Clear();
@@ -77,6 +78,7 @@ void TGameLoop::CreateDirector(TPlayerTank::TInputSource* player1,
     GameGeneral->SetPlayerCount(2);
     GameGeneral->SetPlayerInput(1, player1);
     GameGeneral->SetPlayerInput(2, player2);
+    SetFieldItems(&items_);
 }
 
 TGeneral* TGameLoop::Director() {

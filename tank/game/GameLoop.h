@@ -11,6 +11,7 @@
 #include "platform/dx/ImageList.h"
 #include "tank/game/DXSprite.h"
 #include "tank/game/DefineSpriteGeneral.h"
+#include "tank/game/DefineSpriteItems.h"
 #include "tank/game/GameClock.h"
 
 #include <functional>
@@ -56,11 +57,13 @@ public:
     void FreeGroundCache();
 
     // A new director in this engine replaces GameGeneral, with two players reading the given
-    // inputs (not owned; they must outlive the loop or be taken back with SetPlayerInput).
+    // inputs (not owned; they must outlive the loop or be taken back with SetPlayerInput). The
+    // loop's field items (power-ups, the base, fires, mines) become the game's.
     void CreateDirector(TPlayerTank::TInputSource* player1, TPlayerTank::TInputSource* player2,
                         std::string hiscoreFile = "Hiscore.Dat");
     // GameGeneral when it is this loop's director, else nullptr.
     TGeneral* Director();
+    TGameItems& Items() { return items_; }
 
     // One timer call's logic with dt game time units; returns the logic ticks it ran.
     int Step(int dt);
@@ -74,6 +77,7 @@ private:
     TChipsSprite* ground_ = nullptr;
     TChipsSprite* walls_ = nullptr;
     std::unique_ptr<TDirectDrawSurface> groundCache_;
+    TGameItems items_{&Engine()};
 };
 
 }  // namespace tank

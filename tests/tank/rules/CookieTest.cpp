@@ -333,6 +333,22 @@ TEST_F(Cookies, DeathDropBands) {
     SetGameRandom(nullptr);
 }
 
+TEST_F(Cookies, DroppedThroughTheFieldItems) {
+    GameGeneral->CookiesOnField = 0;
+    world->Items.CreateCookie(18, 296, 40, 60, 112, 144);
+    TCookieSprite* cookie = nullptr;
+    for (int i = 0; i < world->Engine.Count() && !cookie; ++i)
+        cookie = dynamic_cast<TCookieSprite*>(world->Engine.Items(i));
+    ASSERT_NE(cookie, nullptr);
+    EXPECT_EQ(cookie->Kind, 18);
+    EXPECT_DOUBLE_EQ(cookie->X, 112) << "starts where it was dropped";
+    EXPECT_DOUBLE_EQ(cookie->Y, 144);
+    EXPECT_EQ(GameGeneral->CookiesOnField, 1);
+    Run((1500 + 60 * 1000 + 5000) / 20);
+    EXPECT_FALSE(cookie->Dead) << "lives its 60 rounds";
+    EXPECT_EQ(world->Items.KindOf(cookie), TFieldItems::ikCookie);
+}
+
 TEST_F(Cookies, HiddenCookieRevealedInItsCell) {
     GameGeneral->CookiesOnField = 0;
     TCookieSprite* cookie = RevealHiddenCookie(&world->Engine, HiddenCookieKinds[1], 7, 9);
@@ -346,8 +362,17 @@ TEST_F(Cookies, HiddenCookieRevealedInItsCell) {
     EXPECT_LE(cookie->X, 16 * 37 + 24);
     EXPECT_GE(cookie->Y, 24);
     EXPECT_LE(cookie->Y, 16 * 27 + 24);
-    Run((1500 + 60 * 1000 + 5000) / 20 - 1000 / 20);
-    EXPECT_FALSE(cookie->Dead) << "lives 60 rounds";
+}
+
+TEST_F(Cookies, TakenByTheTankThatTouchesIt) {
+    TPlayerTank* tank = Player(1, 200, 200);
+    TCookieSprite* cookie = Cookie(2);
+    Run(1500 / 20);
+    tank->Collide();
+    EXPECT_EQ(tank->FireLevel, 1);
+    EXPECT_FALSE(cookie->Collidable);
+    tank->Collide();
+    EXPECT_EQ(tank->FireLevel, 1) << "taken once";
 }
 
 // ---- the base ----

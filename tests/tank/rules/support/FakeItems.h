@@ -48,6 +48,7 @@ public:
     TLifeSprite* CreateBase() override { return nullptr; }
     void FortifyBase(TLifeSprite*, bool) override {}
     void ClearGrids() override {}
+    void ClearFiresAndMines() override {}
 };
 
 // Draws from a queue of scripted values while it lasts, then from the seeded generator.

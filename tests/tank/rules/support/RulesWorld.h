@@ -58,6 +58,7 @@ public:
     platform::dx::TCustomDXDraw Display;
     TGameLoop Loop;
     TSpriteEngine& Engine = Loop.Engine();
+    TGameItems& Items = Loop.Items();
     TChipsSprite* Ground = nullptr;
     TChipsSprite* Walls = nullptr;
     TRecordingSounds Sounds;

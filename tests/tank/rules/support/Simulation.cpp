@@ -1,5 +1,7 @@
 #include "Simulation.h"
 
+#include "tank/game/DefineSpriteCookie.h"
+
 namespace tank::testing {
 
 TBattle::TBattle(TRulesWorld& world, std::uint32_t stageSeed, int maxEnemies, int reservePerKind,
@@ -13,6 +15,8 @@ TBattle::TBattle(TRulesWorld& world, std::uint32_t stageSeed, int maxEnemies, in
     GameGeneral->SetLives(1, 3);
     GameGeneral->SetLives(2, 3);
     GameGeneral->StartStage();
+    // The base holds out, so the battle runs its whole length instead of ending the game.
+    if (auto* base = dynamic_cast<TFlagSprite*>(GameGeneral->Flag)) base->SetGuard(1 << 30);
     world_.Loop.OnInput = [this] {
         Steer(world_.Input1, 1);
         Steer(world_.Input2, 2);

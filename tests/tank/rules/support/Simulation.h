@@ -1,7 +1,7 @@
 #pragma once
 // A battle on a generated stage: two players steered by a fixed script against a full enemy
-// reserve, enemies placed by a wave timer as the field allows, run by the game loop's own
-// timer calls.
+// reserve, enemies placed by a wave timer as the field allows, around a base that stays
+// guarded, run by the game loop's own timer calls.
 
 #include "RulesWorld.h"
 
