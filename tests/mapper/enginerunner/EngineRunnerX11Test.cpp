@@ -1,0 +1,136 @@
+// An application-link switch through the display's own answers: X windows of this process come
+// to the front, the real window query finds this test's executable behind them.
+
+#include "AppInfo.h"
+#include "AppLink/AppLinkManager.h"
+#include "ConfigFile.h"
+#include "ConfigFileManager.h"
+#include "EngineRunner.h"
+#include "Timer.h"
+#include "Utils/Utils.h"
+#include "platform/desktop/DisplayQuery.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+// GoogleTest before Xlib, which defines None and Bool as macros.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class TNoPrompts : public TProfilePrompts {
+public:
+    QString InputName(const QString&, const QString&) override { return {}; }
+    TAnswer Ask(const QString&, const QString&, bool) override { return No; }
+    void ShowError(const QString&, const QString&) override {}
+};
+
+class EngineRunnerX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr) << "needs DISPLAY";
+        ASSERT_TRUE(dir_.isValid());
+        info_ =
+            std::make_unique<TApplicationInfo>(Dir() + QStringLiteral("Marvokin"), QStringList());
+        info_->ConfigDir = Dir();
+        info_->IniFile = Dir() + QStringLiteral("Marvokin.ini");
+        AppInfo = info_.get();
+    }
+    void TearDown() override {
+        runner_.reset();
+        AppInfo = nullptr;
+        if (display_) XCloseDisplay(display_);
+    }
+
+    QString Dir() const { return dir_.path() + QLatin1Char('/'); }
+    QString CurrentName() {
+        const std::lock_guard lock(csTimer);
+        return ConfigFileManager->ConfigNames.value(ConfigFileManager->CurrentIndex);
+    }
+    // A top-level window; with a process id, it names this process.
+    Window CreateWindow(const char* title, bool withProcessId) {
+        const Window window =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 50, 50, 200, 100, 0, 0, 0);
+        XStoreName(display_, window, title);
+        if (withProcessId) {
+            const unsigned long pid = getpid();
+            XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False),
+                            XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&pid), 1);
+        }
+        // A window manager that is still starting may miss the first map request.
+        int tries = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            if (tries++ % 100 == 0) XMapRaised(display_, window);
+            XWindowAttributes attributes;
+            XGetWindowAttributes(display_, window, &attributes);
+            return attributes.map_state == IsViewable;
+        }));
+        return window;
+    }
+    // Focuses the window until the window manager names it the active one.
+    bool BringToFront(Window window) {
+        platform::desktop::DisplayQuery query;
+        return WaitFor([&] {
+            XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+            XSync(display_, False);
+            return query.foregroundWindow() == window;
+        });
+    }
+
+    Display* display_ = nullptr;
+    QTemporaryDir dir_;
+    std::unique_ptr<TApplicationInfo> info_;
+    TNoPrompts prompts_;
+    std::unique_ptr<TEngineRunner> runner_;
+};
+
+TEST_F(EngineRunnerX11Test, ApplicationLinkSwitchesWhenTheLinkedProgramComesToTheFront) {
+    for (const char* name : {"Default", "Linked"}) {
+        TConfigFile profile;
+        ASSERT_TRUE(profile.Save(Dir() + QString::fromLatin1(name) + QStringLiteral(".cfg")));
+    }
+    info_->FileName = QStringLiteral("Default");
+    const std::optional<QString> self = platform::desktop::processImagePath(getpid());
+    ASSERT_TRUE(self);
+    const Window unnamed = CreateWindow("No process", false);
+    const Window linked = CreateWindow("This test", true);
+    ASSERT_TRUE(BringToFront(unnamed));
+
+    runner_ = std::make_unique<TEngineRunner>(&prompts_, nullptr, nullptr);
+    ASSERT_TRUE(runner_->Start());
+    {
+        const std::lock_guard lock(csTimer);
+        AppLinkManager->Items.emplace_back(QStringLiteral("This test"), QStringLiteral("Linked"),
+                                           QFileInfo(*self).fileName());
+    }
+    runner_->StartTimer();
+    ASSERT_TRUE(BringToFront(linked));
+    EXPECT_TRUE(WaitFor([&] { return CurrentName() == QStringLiteral("Linked"); }));
+    // A window that names no process counts as the desktop: no link, back to the hand's choice.
+    ASSERT_TRUE(BringToFront(unnamed));
+    EXPECT_TRUE(WaitFor([&] { return CurrentName() == QStringLiteral("Default"); }));
+}
+
+}  // namespace
