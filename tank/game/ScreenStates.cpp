@@ -511,6 +511,7 @@ void TScreenStates::EnterTally() {
     TGeneral& g = *GameGeneral;
     stage_.HiddenBonusArmed = {false, false};
     ResetForTally();
+    if (TFieldItems* items = FieldItems()) items->ClearFiresAndMines();
     GroundMap->Visible = WallMap->Visible = false;
     const bool anyLives = someoneHasLives();
     if (anyLives) {

@@ -20,7 +20,7 @@ namespace {
 
 class TCountingItems : public TFakeItems {
 public:
-    void ClearGrids() override { ++GridsCleared; }
+    void ClearFiresAndMines() override { ++GridsCleared; }
     int GridsCleared = 0;
 };
 
