@@ -31,7 +31,7 @@ TAppCaptureDialog::TAppCaptureDialog(QWidget* owner)
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::TAppCaptureDialog>()) {
     ui_->setupUi(this);
-    setFont(FormFont(QStringLiteral("Calibri"), 13));
+    setFont(FormFont(QStringLiteral("Calibri"), 12));
     setFixedSize(size());
     editSeconds = ui_->editSeconds;
     btnCapture = ui_->btnCapture;

@@ -29,7 +29,7 @@ TAppLinkItemDialog::TAppLinkItemDialog(QWidget* owner)
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::TAppLinkItemDialog>()) {
     ui_->setupUi(this);
-    setFont(FormFont(QStringLiteral("Calibri"), 13));
+    setFont(FormFont(QStringLiteral("Calibri"), 12));
     setFixedSize(size());
     EditAppName = ui_->EditAppName;
     EditPath = ui_->EditPath;

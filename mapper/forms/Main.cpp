@@ -7,6 +7,7 @@
 #include "FormFont.h"
 #include "Highlighting.h"
 #include "JoystickDI.h"
+#include "ProfileNotice.h"
 #include "ProfilePrompts.h"
 #include "ProgramIcon.h"
 #include "Timer.h"
@@ -49,6 +50,9 @@ TMainForm::TMainForm()
     CreatePopupMenus();
     CreateTray();
     ConnectHandlers();
+    Notice = std::make_unique<TProfileNotice>(
+        [this](const QString& title, const QString& text) { ShowBalloon(title, text); },
+        [this](const QString& path) { ShowPictureError(this, path); });
     FormCreate();
 }
 
@@ -107,6 +111,11 @@ void TMainForm::ConnectHandlers() {
     onTrigger(MMExit, &TMainForm::MMExitClick);
     onTrigger(MMOverview, &TMainForm::MMOverviewClick);
     onTrigger(MMFAQ, &TMainForm::MMFAQClick);
+    onTrigger(MMPreference, &TMainForm::MMPreferenceClick);
+    onTrigger(MMAppLink, &TMainForm::MMAppLinkClick);
+    onTrigger(MMManual, &TMainForm::MMManualClick);
+    onTrigger(MMChanges, &TMainForm::MMChangesClick);
+    onTrigger(MMAbout, &TMainForm::MMAboutClick);
     onTrigger(PMButtonListEdit, &TMainForm::lvButtonListDblClick);
     onTrigger(PMTaskTrayDetect, &TMainForm::btnDetectClick);
     onTrigger(PMTaskTrayOpen, &TMainForm::PMTaskTrayOpenClick);
@@ -199,8 +208,10 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::FormActivate() {
-    // The greeting of a first start is shown here once it exists; a start is a start all the same.
-    AppInfo->FirstStart = false;
+    // Shown once the activation is over, not from inside it.
+    if (!AppInfo->FirstStart || GreetingQueued) return;
+    GreetingQueued = true;
+    QMetaObject::invokeMethod(this, &TMainForm::ShowGreeting, Qt::QueuedConnection);
 }
 
 // ---- caption, minimise, restore and the tray ------------------------------------------------

@@ -18,6 +18,7 @@
 #include <optional>
 
 class QSystemTrayIcon;
+class TProfileNotice;
 
 // Colours of pressed inputs, by joystick index modulo 8.
 inline constexpr std::array<QRgb, 8> HighlightColors = {
@@ -102,6 +103,14 @@ private:
     void MMOpenConfigDirClick();
     void MMOverviewClick();
     void MMFAQClick();
+    void MMPreferenceClick();
+    void MMAppLinkClick();
+    void MMManualClick();
+    void MMChangesClick();
+    void MMAboutClick();
+    // The read-me or the change history, from the program's folder.
+    void ShowTextFile(const QString& fileName, const QString& caption);
+    void ShowGreeting();
     void MMDisableAppLinkClick(bool checked);
     void MMDisableJoystickClick(bool checked);
     void btnDetectClick();
@@ -127,6 +136,9 @@ private:
     void OnRemoteMinimize();
 
     std::unique_ptr<TProfilePrompts> Prompts;
+    // Picture, balloon and sound when the current profile changes.
+    std::unique_ptr<TProfileNotice> Notice;
+    bool GreetingQueued = false;
     TEngineRunner Engine;
     bool SizeAdjusted = false;
     bool SwitchErrorOpen = false;
@@ -134,3 +146,6 @@ private:
 };
 
 extern TMainForm* MainForm;
+
+// The box for a profile picture that exists but cannot be read; it does not wait for an answer.
+void ShowPictureError(QWidget* owner, const QString& path);

@@ -4,7 +4,9 @@
 #include "Main.h"
 
 #include "ConfigFile.h"
+#include "ImageFrm.h"
 #include "MessageEvent.h"
+#include "ProfileNotice.h"
 #include "RecvMessage.h"
 #include "Utils/LogFile.h"
 #include "WindowMessages.h"
@@ -158,6 +160,7 @@ void TMainForm::OnConfigFileChanged() {
     }
     RefreshButtonList();
     UpdateCaption();
+    Notice->Run(ImageForm);
 }
 
 void TMainForm::OnButtonsChanged() {

@@ -3,6 +3,7 @@
 
 #include "AppInfo.h"
 #include "Eventimpl.h"
+#include "ImageFrm.h"
 #include "Main.h"
 #include "Timer.h"
 #include "Utils/LogFile.h"
@@ -122,6 +123,8 @@ int main(int argc, char* argv[]) {
     int result = 0;
     {
         TMainForm form;
+        TImageForm imageForm;
+        ImageForm = &imageForm;
         if (AppInfo->StartIconified) {
             LogFile.Info("Marvokin", __LINE__, "wWinMain", "Starting in a minimized mode");
             if (AppInfo->HideWhenMinimized && QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -133,6 +136,7 @@ int main(int argc, char* argv[]) {
             form.show();
         }
         result = QApplication::exec();
+        ImageForm = nullptr;
     }
     AppInfo = nullptr;
     return result;

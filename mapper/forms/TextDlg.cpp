@@ -18,7 +18,7 @@ TTextDialog::TTextDialog(QWidget* owner)
     setFixedSize(size());
     Memo1 = ui_->Memo1;
     Button1 = ui_->Button1;
-    Memo1->setFont(FormFont(QStringLiteral("FixedSys"), 15));
+    Memo1->setFont(FormFont(QStringLiteral("FixedSys"), 13));
     ShowError = [this](const QString& text) {
         QMessageBox::critical(this, QStringLiteral("Error"), text);
     };

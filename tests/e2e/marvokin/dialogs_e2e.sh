@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# The real Marvokin and its dialogs: the greeting of the first start (once, and the start is
+# remembered even when the program ends while it is open), the profile picture shown above the
+# window in front without taking the focus when another program switches the profile, and the
+# capture of another X client's program path for an application link after its delay.
+# With SHOTS set to a folder, a screenshot of each dialog is left there.
+set -uo pipefail
+exe=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+app=$work/app
+mkdir "$app"
+cp "$exe" "$(dirname "$exe")/Readme.txt" "$(dirname "$exe")/Changes.txt" "$app/"
+log=$app/Marvokin.log
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$log" ] && cat "$log" >&2
+    exit 1
+}
+shot() {
+    [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/$1.png"
+}
+# Waits until a visible window has exactly this title; prints its id.
+wait_title() {
+    for _ in $(seq 100); do
+        if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no window titled '$1'"
+}
+wait_gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window '$1' still shown"
+}
+wait_active() {
+    for _ in $(seq 100); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "window $1 never came to the front"
+}
+wait_log() {
+    for _ in $(seq 150); do
+        grep -qF -- "$1" "$log" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "no log line '$1'"
+}
+send() {
+    printf '%s\n' "$@" | socat -t 5 - "UNIX-CONNECT:$XDG_RUNTIME_DIR/Marvokin.TMainForm"
+}
+wait_exit() {
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    fail "process $1 did not end"
+}
+start() {
+    "$app/Marvokin" "$@" &
+    pids+=($!)
+    marvokin=$!
+}
+click() {  # window x y: a left click at a point of the window's client area
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+# A menu command by its access keys; pressed again when the menu was not open yet.
+menu() {  # menu-key item-key title-of-the-dialog; prints the dialog's id
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$main" >/dev/null 2>&1
+        xdotool key "alt+$1" && xdotool key "$2"
+        for _ in $(seq 30); do
+            if id=$(xdotool search --onlyvisible --name "^$3\$" 2>/dev/null | head -1) && [ -n "$id" ]; then
+                echo "$id"
+                return 0
+            fi
+            sleep 0.1
+        done
+        xdotool key Escape Escape
+    done
+    fail "menu $1 $2 opened no '$3'"
+}
+# A click that closes a window; clicked again while a window manager's animation swallowed it.
+click_closing() {  # window x y title
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$1" >/dev/null 2>&1
+        click "$1" "$2" "$3"
+        for _ in $(seq 30); do
+            xdotool search --onlyvisible --name "^$4\$" >/dev/null 2>&1 || return 0
+            sleep 0.1
+        done
+    done
+    fail "window '$4' still shown"
+}
+greeting="Thank you for downloading Marvokin"
+no_greeting() {
+    # Messages answered means the window's queued work before them has run.
+    send 'WM_QXD_STATUS_CHANGED 0 0' 'WM_QXD_STATUS_CHANGED 0 0' >/dev/null
+    [ -z "$(xdotool search --onlyvisible --name "^$greeting\$" 2>/dev/null)" ] || fail "$1"
+}
+
+# First start: the greeting, once; its OK brings back the main window without a second one.
+start
+main=$(wait_title "Marvokin Ver5.9 : Profile 1") || exit 1
+hello=$(wait_title "$greeting") || exit 1
+[ "$(xdotool search --onlyvisible --name "^$greeting\$" | wc -l)" -eq 1 ] || fail "more than one greeting"
+shot greeting
+xdotool windowactivate --sync "$hello" key Return
+wait_gone "$greeting"
+xdotool windowactivate --sync "$main"
+wait_active "$main"
+no_greeting "the greeting came back in the same run"
+send 'WM_QUERYENDSESSION 0 0' >/dev/null
+wait_exit "$marvokin"
+
+# A first start that ends while the greeting is open still counts as a start.
+rm "$app/Marvokin.ini"
+start
+wait_title "$greeting" >/dev/null
+send 'WM_QUERYENDSESSION 0 0' >/dev/null
+wait_exit "$marvokin"
+grep -q '^Started=1' "$app/Marvokin.ini" || fail "the start was not recorded: $(cat "$app/Marvokin.ini")"
+
+# Two profiles, the second with a picture; notices by picture (centred, until clicked) and sound.
+convert -size 240x120 xc:'#2a6fdb' -fill white -draw 'circle 120,60 120,20' "$app/alpha.png"
+printf 'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x22\x56\x00\x00\x22\x56\x00\x00\x01\x00\x08\x00data\x00\x00\x00\x00' >"$app/ding.wav"
+# The files as the program wrote them (CR LF line ends): only the values change.
+setkey() {  # file key value
+    sed -i "s/^\($2=\)[^\r]*/\1$3/" "$1"
+    grep -q "^$2=$3" "$1" || fail "no key $2 in $1"
+}
+cp "$app/Profile 1.cfg" "$app/Alpha.cfg"
+setkey "$app/Alpha.cfg" ImageFile alpha.png
+setkey "$app/Marvokin.ini" NotifyProfileImage 1
+setkey "$app/Marvokin.ini" ProfileImagePosition 4
+setkey "$app/Marvokin.ini" ProfileImageDuration 0
+setkey "$app/Marvokin.ini" NotifySoundFile ding.wav
+setkey "$app/Marvokin.ini" FileName "Profile 1"
+
+start
+main=$(wait_title "Marvokin Ver5.9 : Profile 1") || exit 1
+wait_active "$main"
+no_greeting "the greeting came at a later start"
+
+# Another program in front; a switch by message shows the picture over it, the focus stays.
+xev -name xev-target -geometry 400x300+40+40 >/dev/null &
+xev=$!
+pids+=($xev)
+target=$(wait_title "xev-target") || exit 1
+xprop -id "$target" -f _NET_WM_PID 32c -set _NET_WM_PID "$xev"
+xdotool windowactivate --sync "$target"
+wait_active "$target"
+[ "$(send 'WM_QXD_SWITCH_FILE 0 65')" = 0 ] || fail "switch not answered"
+picture=$(wait_title "ImageForm") || exit 1
+wait_log "Displaying an image file: $app/alpha.png"
+wait_log "Playing a sound file: $app/ding.wav"
+shot picture
+[ "$(xdotool getactivewindow)" = "$target" ] || fail "the picture took the focus"
+xprop -id "$picture" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the picture is not above others"
+top=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*, //; s/.*# //')
+[ "$((top))" = "$picture" ] || fail "the picture is not the top window ($top, $picture)"
+eval "$(xdotool getwindowgeometry --shell "$picture")"
+[ "$WIDTH" = 240 ] && [ "$HEIGHT" = 120 ] && [ "$X" = 520 ] && [ "$Y" = 452 ] ||
+    fail "picture at $X,$Y size ${WIDTH}x$HEIGHT"
+# Shown until clicked (duration 0).
+click "$picture" 10 10
+wait_gone "ImageForm"
+[ "$(xdotool getactivewindow)" = "$target" ] || fail "the click on the picture moved the focus"
+
+# Every dialog of the menus opens; the link dialog captures xev's path after its delay.
+prefs=$(menu s p "Preferences") || exit 1
+shot preferences
+xdotool windowactivate --sync "$prefs" key Escape
+wait_gone "Preferences"
+
+viewer=$(menu h r "Note about this software") || exit 1
+shot readme
+xdotool windowactivate --sync "$viewer" key Escape
+wait_gone "Note about this software"
+viewer=$(menu h c "Marvokin Change History") || exit 1
+shot changes
+xdotool windowactivate --sync "$viewer" key Escape
+wait_gone "Marvokin Change History"
+about=$(menu h a "About") || exit 1
+shot about
+xdotool windowactivate --sync "$about" key Return
+wait_gone "About"
+
+links=$(menu s a "Associate Profiles with Target Applications") || exit 1
+wait_active "$links"
+eval "$(xdotool getwindowgeometry --shell "$links")"
+click "$links" 45 $((HEIGHT - 22))  # Add
+item=$(wait_title "Association between Application and Profile") || exit 1
+wait_active "$item"
+click "$item" 100 40
+xdotool type --delay 20 "Events"
+click "$item" 100 225
+xdotool type --delay 20 "Alpha"
+shot link-item
+click "$item" 110 172  # Capture Application Info...
+capture=$(wait_title "Capture Application Info by Timer") || exit 1
+wait_active "$capture"
+shot capture
+click "$capture" 66 51
+xdotool key ctrl+a
+xdotool type "2"
+click "$capture" 155 95  # Capture Application Info
+xdotool windowactivate "$target" 2>/dev/null
+grep -q "Application info captured" "$log" && fail "captured before its delay"
+wait_log "Application info captured [HWND="
+grep -qF "Path='/usr/bin/xev']" "$log" || fail "captured the wrong program: $(grep captured "$log")"
+item=$(wait_title "Association between Application and Profile") || exit 1
+wait_active "$item"
+shot link-item-captured
+click_closing "$item" 308 264 "Association between Application and Profile"  # OK
+links=$(wait_title "Associate Profiles with Target Applications") || exit 1
+shot links
+eval "$(xdotool getwindowgeometry --shell "$links")"
+click_closing "$links" $((WIDTH - 150)) $((HEIGHT - 22)) "Associate Profiles with Target Applications"  # OK
+iconv -f UTF-16 -t UTF-8 "$app/AppLink.dat" | tr -d '\r' | grep -qx 'Events|Alpha|/usr/bin/xev' ||
+    fail "link not saved: $(iconv -f UTF-16 -t UTF-8 "$app/AppLink.dat")"
+
+send 'WM_QUERYENDSESSION 0 0' >/dev/null
+wait_exit "$marvokin"
+echo "Marvokin dialogs end to end: OK"
