@@ -340,7 +340,12 @@ TEST_F(WindowTest, SettingsFileShapesTheLoop) {
     EXPECT_EQ(game.windowTitle(), QStringLiteral("Ferrobrand - 单机 [Pause]"));
     EXPECT_FALSE(game.DXTimer.Enabled());
     const int ticks = game.Clock.TickCount;
-    QTest::qWait(100);
+    // A timer of the game's interval fires twenty times, so the game's would have as well.
+    QTimer witness;
+    int fired = 0;
+    QObject::connect(&witness, &QTimer::timeout, [&] { ++fired; });
+    witness.start(game.DXTimer.Interval());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired >= 20; }, 5000));
     EXPECT_EQ(game.Clock.TickCount, ticks);
     game.DXTimerActivate();
     EXPECT_EQ(game.windowTitle(), QStringLiteral("Ferrobrand - 单机"));

@@ -11,11 +11,8 @@ if [ -z "$menu" ]; then
     exit 1
 fi
 xdotool windowactivate --sync "$menu" key --clearmodifiers alt+F4
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
+# Waits for tank to end, at most 10 s.
+if ! timeout 10 tail --pid="$pid" -s 0.05 -f /dev/null; then
     echo "tank still runs after its menu closed"
     kill "$pid"
     exit 1
