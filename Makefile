@@ -23,14 +23,14 @@ run-tank: build
 	@cd $(BUILD)/tank && ./tank
 
 test: build
-	@bash tools/with-x.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@bash tools/with-x.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 120
 
 # The seeded battle and the whole game's run once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
 	@cmake -S . -B $(BUILD)-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVOKIN_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)-san -j $(JOBS) --target tank_rules_simulation_test tank_game_run_test
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-		ctest --test-dir $(BUILD)-san -L simulation --output-on-failure
+		ctest --test-dir $(BUILD)-san -L simulation --output-on-failure --timeout 120
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-san

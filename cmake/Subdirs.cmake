@@ -10,15 +10,23 @@ function(add_all_subdirectories)
     endforeach()
 endfunction()
 
-# add_gtest(NAME sources... LIBS libs... [NEEDS_X]) builds a GoogleTest program and registers it
-# with CTest. Tests that need the X display get a shared resource lock so they never overlap.
+# Seconds a single test may run before CTest stops it: generous, for a loaded machine or a
+# sanitizer build, yet a hung test ends the run instead of stalling it.
+set(MARVOKIN_TEST_TIMEOUT 120 CACHE STRING "Time limit of a single test in seconds")
+
+# add_gtest(NAME sources... LIBS libs... [NEEDS_X] [LABEL label]) builds a GoogleTest program and
+# registers its tests with CTest, each with the time limit. Tests that need the X display get a
+# shared resource lock so they never overlap.
 function(add_gtest name)
-    cmake_parse_arguments(T "NEEDS_X" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "NEEDS_X" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    set(properties TIMEOUT ${MARVOKIN_TEST_TIMEOUT})
     if(T_NEEDS_X)
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST PROPERTIES RESOURCE_LOCK xdisplay LABELS x11)
-    else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+        list(APPEND properties RESOURCE_LOCK xdisplay LABELS x11)
+    elseif(T_LABEL)
+        list(APPEND properties LABELS ${T_LABEL})
     endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+        PROPERTIES ${properties})
 endfunction()
