@@ -301,7 +301,9 @@ TEST_F(AppLinkDlgTest, CaptureDelayIsAtLeastOneSecond) {
         capture.editSeconds->setText(QString::fromLatin1(c.text));
         capture.btnCaptureClick();
         EXPECT_EQ(capture.Timer1.isActive(), c.interval > 0);
-        if (c.interval > 0) EXPECT_EQ(capture.Timer1.interval(), c.interval);
+        if (c.interval > 0) {
+            EXPECT_EQ(capture.Timer1.interval(), c.interval);
+        }
         EXPECT_EQ(errors, c.errors);
         capture.Timer1.stop();
     }

@@ -153,7 +153,9 @@ TEST_F(ProfileNoticeTest, PictureBalloonAndSoundFollowTheSettingsAndTheProfile) 
 
         const QByteArray log = NewLogLines();
         for (const QByteArray& line : c.logged) EXPECT_TRUE(log.contains(line)) << log.constData();
-        if (c.logged.empty()) EXPECT_FALSE(log.contains("image file")) << log.constData();
+        if (c.logged.empty()) {
+            EXPECT_FALSE(log.contains("image file")) << log.constData();
+        }
         EXPECT_EQ(image.isVisible(), c.pictureShown);
         EXPECT_EQ(notice.Sound.playing(), c.soundPlays);
         EXPECT_EQ(balloons, c.notifyBalloon ? std::vector<QString>{"Marvokin/Profile: Alpha"}
