@@ -327,6 +327,9 @@ TEST_F(WindowTest, SettingsFileShapesTheLoop) {
     TfmMain game(nullptr, gmSingle);
     QFile::remove(SettingsFileName());
     game.show();
+    // Activation comes from the window manager; once it is there it cannot restart the timer
+    // in the middle of the pause below.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&game));
     EXPECT_EQ(game.DXTimer.Interval(), 10);
     EXPECT_EQ(game.GameSpeed, 3);
     ASSERT_TRUE(runsFrames(game, 3, 3));
