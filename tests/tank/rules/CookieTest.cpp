@@ -131,9 +131,13 @@ TEST_F(Cookies, PlayerEffects) {
              EXPECT_EQ(t->Life, 8);
          }},
         {"AmphiTank", 5, nullptr, [](TPlayerTank* t) { EXPECT_EQ(t->Mode, 1); }},
+        {"AntiSkid", 6, nullptr, [](TPlayerTank* t) { EXPECT_EQ(t->Mode, 2); }},
+        {"Shield of Moon", 7, nullptr, [](TPlayerTank* t) { EXPECT_EQ(t->Mode, 3); }},
         {"Memory of Sea", 8, nullptr, [](TPlayerTank* t) { EXPECT_EQ(t->Mode, 4); }},
+        {"+ 200", 9, nullptr, [](TPlayerTank*) { EXPECT_EQ(GameGeneral->GetScore(1), 200); }},
         {"+ 500 with the common part", 10, nullptr,
          [](TPlayerTank*) { EXPECT_EQ(GameGeneral->GetScore(1), 500); }},
+        {"+1000", 11, nullptr, [](TPlayerTank*) { EXPECT_EQ(GameGeneral->GetScore(1), 1000); }},
         {"+2000", 12, nullptr, [](TPlayerTank*) { EXPECT_EQ(GameGeneral->GetScore(1), 2000); }},
         {"Who PA Who with 20000 left", 13, [](TPlayerTank* t) { t->SetShield(20000); },
          [](TPlayerTank* t) { EXPECT_EQ(t->ShieldTime, 32500 + 1000); }},
@@ -152,6 +156,16 @@ TEST_F(Cookies, PlayerEffects) {
         {"Caisson", 19, nullptr, [](TPlayerTank* t) { EXPECT_EQ(t->Ammo, 2 * AmmoCap[1]); }},
         {"Rapid Gun again adds a cap", 20, nullptr,
          [](TPlayerTank* t) { EXPECT_EQ(t->Ammo, 2 * AmmoCap[1]); }},
+        {"Fire Gun", 21, nullptr,
+         [](TPlayerTank* t) {
+             EXPECT_EQ(t->Weapon, 2);
+             EXPECT_EQ(t->Ammo, AmmoCap[2]);
+         }},
+        {"AP Gun", 22, nullptr,
+         [](TPlayerTank* t) {
+             EXPECT_EQ(t->Weapon, 3);
+             EXPECT_EQ(t->Ammo, AmmoCap[3]);
+         }},
         {"Explosion Gun replaces the ammunition", 23, nullptr,
          [](TPlayerTank* t) {
              EXPECT_EQ(t->Weapon, 4);
@@ -286,6 +300,54 @@ TEST_F(Cookies, ComputerSideEffects) {
     ApplyCookie(Cookie(13), taker);
     EXPECT_EQ(taker->Mode, 3);
     EXPECT_EQ(mate->Mode, 3);
+}
+
+TEST_F(Cookies, FlagOnGuardFortifiesOrDisarmsTheBase) {
+    auto* base = dynamic_cast<TFlagSprite*>(world->Items.CreateBase());
+    GameGeneral->Flag = base;
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->GuardTime, 20000) << "a new base";
+    ApplyCookie(Cookie(14), Player(1, 80, 80));
+    EXPECT_EQ(base->GuardTime, 30000);
+    EXPECT_GE(world->Walls->GetChip(19, 28), 40) << "the ring is up";
+    TEnemyTank* enemy = Enemy(1, 300, 300);
+    enemy->SetMode(4);
+    ApplyCookie(Cookie(14), enemy);
+    EXPECT_FALSE(base->Invulnerable);
+    EXPECT_LT(world->Walls->GetChip(19, 28), 40) << "the ring is back to bricks";
+}
+
+TEST_F(Cookies, TakenCookieFliesToWhereItsEffectShows) {
+    struct Case {
+        const char* name;
+        int kind;
+        bool player;
+        int side;
+        double x, y;
+        int alpha;
+    };
+    const Case cases[] = {
+        {"a computer tank's", 1, false, 0, 320, -16, 64},
+        {"the base's", 15, true, 1, 320, 464, 64},
+        {"a score, player 1", 9, true, 1, -10, -10, 0},
+        {"lives, player 2", 17, true, 2, 650, -10, 0},
+        {"equipment, player 2", 20, true, 2, 650, 490, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        TTankSprite* tank =
+            c.player ? static_cast<TTankSprite*>(Player(c.side, 80, 80)) : Enemy(1, 300, 300);
+        TCookieSprite* cookie = Cookie(c.kind);
+        Run(1500 / 20);
+        ApplyCookie(cookie, tank);
+        ASSERT_EQ(cookie->KeyframeCount(), 5);
+        const TKeyframe& last = cookie->Keyframes.back();
+        EXPECT_DOUBLE_EQ(last.X, c.x);
+        EXPECT_DOUBLE_EQ(last.Y, c.y);
+        EXPECT_EQ(last.Alpha, c.alpha);
+        EXPECT_EQ(last.Width, 96) << "three times its size";
+    }
 }
 
 TEST_F(Cookies, PickupAnimationAndCaptions) {

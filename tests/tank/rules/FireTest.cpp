@@ -321,13 +321,13 @@ TEST_F(Field, TankSetsOffAnEnemyMine) {
 
 TEST_F(Field, BlastSetsOffArmedMinesAround) {
     TMineSprite* first = Mine(10, 10, 1, 3);
-    TMineSprite* second = Mine(12, 10, 0, 1);
+    Mine(12, 10, 0, 1);
     TMineSprite* own = Mine(10, 12, 1, 1);
     Run(300 / 20);
     first->Explode();
     EXPECT_EQ(world->Sounds.Count(8) + world->Sounds.Count(9), 1);
     Run(300 / 20);
-    EXPECT_TRUE(second->Exploded) << "chain reaction";
+    EXPECT_FALSE(world->Items.MineAt(12, 10)) << "chain reaction: gone with its blast";
     EXPECT_FALSE(own->Exploded) << "a blast spares its own side's mines";
 }
 
