@@ -524,8 +524,15 @@ void TScreenStates::EnterTally() {
             dynamic_cast<TCookieSprite*>(child))
             child->Kill();
     }
+    bool panels = false;
     for (int p = 1; p <= g.PlayerCount(); ++p)
-        if (g.GetInStage(p)) makeTallyPanel(p, anyLives);
+        if (g.GetInStage(p)) {
+            makeTallyPanel(p, anyLives);
+            panels = true;
+        }
+    // Without a panel nothing would ever end the tally (a loaded game whose players had no
+    // lives left took no part in the stage).
+    if (!panels) TallyFinished(nullptr);
 }
 
 void TScreenStates::makeTallyPanel(int p, bool anyLives) {
@@ -669,7 +676,7 @@ void TScreenStates::GiveReward(TSprite* sprite) {
 }
 
 void TScreenStates::TallyFinished(TSprite* sprite) {
-    sprite->Kill();
+    if (sprite) sprite->Kill();
     if (!someoneHasLives()) {
         ChangeState(gsGameOver);
         return;

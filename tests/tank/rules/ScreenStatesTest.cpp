@@ -358,3 +358,16 @@ TEST_F(ScreenStatesTest, LostStageIsPlayedAgainThenGameOverLeadsToTheTitle) {
     run(200);
     EXPECT_EQ(GameState, gsTitle);
 }
+
+TEST_F(ScreenStatesTest, ATallyWithoutPanelsEndsAtOnce) {
+    // A saved game whose players had no lives left: nobody takes part in the stage.
+    enter(gsTitle);
+    GameGeneral->SetCredit(0);
+    enter(gsStageIntro);
+    run(3600);
+    ASSERT_EQ(GameState, gsPlaying);
+    states.UpdateStateTimers(20);
+    run(4100);
+    EXPECT_EQ(GameState, gsGameOver);
+    EXPECT_EQ(states.History.end()[-2], gsTally);
+}
