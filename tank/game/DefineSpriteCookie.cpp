@@ -201,8 +201,9 @@ void ShowCaption(const TCookieSprite* cookie, int kind) {
     for (int i = 0; i < 2; ++i) {
         auto* text = new TStringSprite(engine);
         text->UseWorldPosition = true;
-        text->AssignImage(GamePicture(kind < 9 ? "Text3" : "Text2"));
-        if (kind < 9 && kind != 4) {
+        const bool big = kind == 4 || kind == 18;
+        text->AssignImage(GamePicture(kind < 9 || big ? "Text3" : "Text2"));
+        if (kind < 9 && !big) {
             text->Transformed = true;
             text->Width /= 2;
             text->Height /= 2;

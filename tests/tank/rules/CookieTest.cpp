@@ -368,6 +368,32 @@ TEST_F(Cookies, PickupAnimationAndCaptions) {
     EXPECT_EQ(Captions(), 0);
 }
 
+TEST_F(Cookies, CaptionFonts) {
+    struct Case {
+        int kind;
+        const char* font;
+        bool halved;
+    };
+    const Case cases[] = {
+        {1, "Text3", true}, {4, "Text3", false}, {18, "Text3", false}, {10, "Text2", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Fresh();
+        ApplyCookie(Cookie(c.kind), Player(1, 80, 80));
+        const TStringSprite* caption = nullptr;
+        for (int i = 0; i < world->Engine.Count() && !caption; ++i) {
+            const auto* s = dynamic_cast<const TStringSprite*>(world->Engine.Items(i));
+            if (s && s->Z == 12) caption = s;
+        }
+        ASSERT_NE(caption, nullptr);
+        TPictureCollectionItem* font = GamePicture(c.font);
+        EXPECT_EQ(caption->Image, font);
+        EXPECT_EQ(caption->Width, font->PatternWidth() / (c.halved ? 2 : 1));
+        EXPECT_EQ(caption->Transformed, c.halved);
+        EXPECT_EQ(caption->Content, CookieNames[std::size_t(c.kind)]);
+    }
+}
+
 TEST_F(Cookies, KindBeyondTheTableOnlyGoes) {
     TPlayerTank* tank = Player(1, 80, 80);
     GameGeneral->CookiesOnField = 0;
