@@ -223,6 +223,38 @@ TEST_F(WindowTest, SingleGameRunsItsLoopAndReturnsToTheMenu) {
     EXPECT_TRUE(menu.isVisible());
 }
 
+TEST_F(WindowTest, HelpPagesStopTheGameAndAnyKeyLeadsBack) {
+    TfmMain game(nullptr, gmSingle);
+    game.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    const QString before = game.Stage.BackName;
+    const struct {
+        Qt::Key key;
+        int page;
+        QString back;
+    } steps[] = {
+        {Qt::Key_F1, 1, QStringLiteral("CookieHelp.jpg")},
+        {Qt::Key_F1, 2, QStringLiteral("ScreenHelp.jpg")},
+        {Qt::Key_Space, 0, before},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(game.DXDraw, step.key);
+        EXPECT_EQ(game.HelpPage, step.page);
+        EXPECT_EQ(game.Stage.BackName, step.back);
+        if (step.page > 0) {
+            const int ticks = game.Clock.TickCount;
+            for (int call = 0; call < 10; ++call) game.DXTimerTimer(4);
+            EXPECT_EQ(game.Clock.TickCount, ticks) << "timer calls do not move the game";
+        }
+    }
+    EXPECT_TRUE(runsFrames(game, 2, 2)) << "the game goes on";
+    const bool fps = game.ShowFPS;
+    QTest::keyClick(game.DXDraw, Qt::Key_F5);
+    EXPECT_NE(game.ShowFPS, fps);
+    QTest::keyClick(game.DXDraw, Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_NE(game.ShowFPS, fps) << "keys with Shift are not the window's";
+}
+
 TEST_F(WindowTest, PicturesThatCannotBeDecodedCountAsMissing) {
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("Res")));
     QFile list(QStringLiteral("Res/ImageList.txt"));
