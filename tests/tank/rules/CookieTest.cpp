@@ -572,3 +572,23 @@ TEST_F(Base, ShotsOfAnySideDestroyOnlyAnUnguardedBase) {
         EXPECT_EQ(base->Dying, !guarded);
     }
 }
+
+TEST_F(Base, TanksAndBlastsAgainstTheBase) {
+    for (const bool guarded : {true, false}) {
+        SCOPED_TRACE(guarded);
+        Fresh();
+        TFlagSprite* base = Place();
+        base->SetGuard(guarded ? 5000 : 0);
+        TEnemyTank* enemy = Enemy(0, 320, 464 - 24);
+        enemy->SetDirection(2);
+        TPlayerTank* witness = Player(1, 280, 420);
+        witness->SetLife(8);
+        new TExploseSprite(&world->Engine, 256, 400, 3, 0);
+        Run(150 / 20);
+        EXPECT_LT(witness->Life, 8) << "the blast is a strong one";
+        enemy->Collide();
+        EXPECT_EQ(enemy->Dying, guarded) << "a computer tank touching a guarded base is destroyed";
+        EXPECT_FALSE(enemy->PathClear) << "the base stops it";
+        EXPECT_FALSE(base->Dying) << "blasts never hurt the base";
+    }
+}
