@@ -5,6 +5,7 @@
 #include "ui_TextDlg.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -44,19 +45,21 @@ void TTextDialog::FormActivate() {
     Memo1->clear();
     QFile file(TextFileName);
     QString why;
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QFileInfo info(TextFileName);
+    if (info.exists() && !info.isFile()) {
+        // A pipe or a device would never end (or never start) reading.
+        why = QStringLiteral("It is not a file.");
+    } else if (!file.open(QIODevice::ReadOnly)) {
         why = file.errorString();
-    } else if (file.size() > MaxFileSize) {
+    } else if (const QByteArray bytes = file.read(MaxFileSize + 1); bytes.size() > MaxFileSize) {
         why = QStringLiteral("The file is too large to show.");
-    } else {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) {
-            QString text = platform::text::decode(bytes);
-            text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-            Memo1->setPlainText(text);
-            return;
-        }
+    } else if (file.error() != QFileDevice::NoError) {
         why = file.errorString();
+    } else {
+        QString text = platform::text::decode(bytes);
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+        Memo1->setPlainText(text);
+        return;
     }
     const QString text = QStringLiteral("Cannot open file \"%1\". %2").arg(TextFileName, why);
     // After the viewer is on screen, so the box stands in front of it.

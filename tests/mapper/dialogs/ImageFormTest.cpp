@@ -127,8 +127,15 @@ TEST_F(ImageFormTest, ASecondChangeReplacesThePictureAndItsTimeAtOnce) {
 TEST_F(ImageFormTest, UnreadablePicturesHideTheWindow) {
     WriteFile(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n broken", 16));
     WriteFile(QStringLiteral("empty.jpg"), {});
+    // A header claiming 60000 x 60000 pixels: 14 GB if it were believed.
+    WriteFile(QStringLiteral("huge.png"),
+              QByteArray("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00"
+                         "\xea\x60\x00\x00\xea\x60\x08\x06\x00\x00\x00\x80\xd2\x75\x42\x00\x00"
+                         "\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\x60\xa0\x0c\x00\x00\x00\x40\x00"
+                         "\x01\xb7\x34\x7c\xef\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+                         69));
     TImageForm form;
-    for (const char* name : {"broken.png", "empty.jpg", "missing.bmp"}) {
+    for (const char* name : {"broken.png", "empty.jpg", "missing.bmp", "huge.png"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(form.ShowImage(Picture("ok.png", {20, 20}, Qt::red), 0, 100000));
         EXPECT_FALSE(form.ShowImage(Dir() + QString::fromLatin1(name), 0, 100000));

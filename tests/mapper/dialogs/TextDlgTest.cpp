@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <vector>
 
 namespace {
@@ -80,12 +82,16 @@ TEST_F(TextDlgTest, AFileThatCannotBeShownGivesOneBoxAndAnEmptyViewer) {
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
     ASSERT_TRUE(huge.resize(TTextDialog::MaxFileSize + 1));
     huge.close();
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Dir() + QStringLiteral("Zero.txt")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(Dir() + QStringLiteral("Pipe.txt")).constData(), 0600), 0);
     const struct {
         const char* name;
         const char* why;
     } cases[] = {
         {"Readme.txt", "No such file or directory"},
         {"Huge.txt", "The file is too large to show."},
+        {"Zero.txt", "It is not a file."},
+        {"Pipe.txt", "It is not a file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
