@@ -43,15 +43,20 @@ public:
 };
 
 // Heads for the nearest computer tank: lines up with it on the shorter axis, then turns to it
-// and fires. A tank that stops moving tries the other axis for a while.
+// and fires. A tank that stops moving tries the other axis for a while; a player out of the
+// game holds fire to join again.
 class TScriptedPlayer {
 public:
     TScriptedPlayer(int player, TScriptedInput& input) : player_(player), input_(input) {}
 
     void Steer(bool fight) {
         input_.Bits = 0;
+        if (!fight) return;
         const TPlayerTank* me = GameGeneral->GetPlayerTank(player_);
-        if (!fight || !me || me->Dying) return;
+        if (!me || me->Dying) {
+            input_.Bits = 16;  // out: fire to join again while credits last
+            return;
+        }
         const TTankSprite* target = nullptr;
         double best = 1e18;
         for (int i = 0; i < GameGeneral->TankCount(); ++i) {
@@ -130,6 +135,28 @@ public:
             states_.DispatchStates(false);
             observe();
         }
+        return result();
+    }
+
+    // From the title straight into stage record Index at the settings' difficulty; true when the
+    // players end it with lives left. Credits let them join again should their base fall.
+    bool ClearStage(int index, int difficulty) {
+        startStage_ = index;
+        states_.CreditSetting = 9;
+        states_.DifficultySetting = std::uint16_t(difficulty);
+        states_.ChangeState(gsTitle);
+        states_.DispatchStates(false);
+        for (int frame = 0; frame < FrameBudget && GameState != gsTally; ++frame) {
+            world_.Frame();
+            states_.DispatchStates(false);
+        }
+        return GameState == gsTally && GameGeneral->TotalLives() > 0 && StageIndex == index + 1;
+    }
+
+    std::string StageName() const { return stage_.StageName; }
+
+private:
+    TRunResult result() {
         TRunResult r;
         r.States = states_.History;
         r.Hash = world_.StateHash();
@@ -138,7 +165,6 @@ public:
         return r;
     }
 
-private:
     // About twenty minutes of game time at 6 units a frame.
     static constexpr int FrameBudget = 1'200'000;
 
@@ -149,6 +175,7 @@ private:
         // The title: both players press fire once the attract stage has handed over to it.
         if (GameState == gsTitle && !overSeen_) {
             world_.Input1.Bits = world_.Input2.Bits = (world_.TickCount() / 4) % 2 ? 16 : 0;
+            if (startStage_ > 0) StageIndex = StageNumber = startStage_;
         }
         states_.HandlePlayerFire(1);
         states_.HandlePlayerFire(2);
@@ -175,6 +202,7 @@ private:
     int lastState_ = gsNone;
     int won_ = 0;
     bool overSeen_ = false;
+    int startStage_ = 0;
 };
 
 }  // namespace
@@ -192,4 +220,12 @@ TEST(GameRun, FromTheHighScoresThroughTwoStagesToGameOverReplaysFromItsSeed) {
         << "each won stage saves into the game's one file";
     EXPECT_EQ(first.Hash, TGameRun(20261214).Play().Hash) << "the same seed, the same game";
     EXPECT_NE(first.Hash, TGameRun(7).Play().Hash) << "another seed, another game";
+}
+
+TEST(GameRun, ScriptedPlayersClearEveryStageOfTheFile) {
+    const int stages = int(tankdata::stages().size());
+    for (int index = 1; index < stages; ++index) {
+        TGameRun run(1000 + std::uint32_t(index));
+        EXPECT_TRUE(run.ClearStage(index, 2)) << "stage record " << index << " " << run.StageName();
+    }
 }
