@@ -1,0 +1,676 @@
+#include "AppInfo.h"
+#include "AssignDlg.h"
+#include "ConfigFile.h"
+#include "ConfigFileManager.h"
+#include "KeyEdit.h"
+#include "Utils/Utils.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+// Field names read as text in failures.
+void PrintTo(const QStringList& list, std::ostream* out) {
+    *out << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
+}
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "assigndlg_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class TYesPrompts : public TProfilePrompts {
+public:
+    QString InputName(const QString&, const QString&) override { return {}; }
+    TAnswer Ask(const QString&, const QString&, bool) override { return Yes; }
+    void ShowError(const QString&, const QString&) override {}
+};
+
+// The names of the persisted fields in which two records differ.
+QStringList Differences(const TJoyButtonAssignment& a, const TJoyButtonAssignment& b) {
+    QStringList names;
+    const auto check = [&](const char* name, bool same) {
+        if (!same) names << QString::fromLatin1(name);
+    };
+    check("Type", a.Type == b.Type);
+    check("Toggle", a.Toggle == b.Toggle);
+    check("AutoRepeat", a.AutoRepeat == b.AutoRepeat);
+    check("AutoRepeatDelay", a.AutoRepeatDelay == b.AutoRepeatDelay);
+    check("Keys", std::memcmp(a.Keys, b.Keys, sizeof a.Keys) == 0);
+    check("SwitchMode", a.SwitchMode == b.SwitchMode);
+    check("Delay", a.Delay == b.Delay);
+    check("HoldDuration", a.HoldDuration == b.HoldDuration);
+    check("AnalogThreshold1", a.AnalogThreshold1 == b.AnalogThreshold1);
+    check("AnalogThreshold2", a.AnalogThreshold2 == b.AnalogThreshold2);
+    check("MouseX", a.MouseX == b.MouseX);
+    check("MouseY", a.MouseY == b.MouseY);
+    check("WheelH", a.WheelH == b.WheelH);
+    check("WheelV", a.WheelV == b.WheelV);
+    check("ClickLeft", a.ClickLeft == b.ClickLeft);
+    check("ClickMiddle", a.ClickMiddle == b.ClickMiddle);
+    check("ClickRight", a.ClickRight == b.ClickRight);
+    check("Click4", a.Click4 == b.Click4);
+    check("Click5", a.Click5 == b.Click5);
+    check("Acceleration", a.Acceleration == b.Acceleration);
+    check("SpeedAdjust", a.SpeedAdjust == b.SpeedAdjust);
+    check("AbsX", a.AbsX == b.AbsX);
+    check("AbsY", a.AbsY == b.AbsY);
+    check("RangeX", a.RangeX == b.RangeX);
+    check("RangeY", a.RangeY == b.RangeY);
+    check("JoystickIndex", a.JoystickIndex == b.JoystickIndex);
+    check("ProfileName", a.ProfileName == b.ProfileName);
+    check("Comment", a.Comment == b.Comment);
+    return names;
+}
+
+// Run-time state a Cancel must not touch either.
+QStringList RuntimeDifferences(const TJoyButton& a, const TJoyButton& b) {
+    QStringList names;
+    if (std::memcmp(a.ScanCodes, b.ScanCodes, sizeof a.ScanCodes) != 0) names << "ScanCodes";
+    if (a.RepeatPeriod != b.RepeatPeriod) names << "RepeatPeriod";
+    if (a.RepeatCounter != b.RepeatCounter) names << "RepeatCounter";
+    if (a.InputIndex != b.InputIndex || a.StepCounter != b.StepCounter) names << "steps";
+    if (a.Active != b.Active || a.HeldCount != b.HeldCount) names << "held";
+    return names;
+}
+
+// The dialog over a folder of two profiles, Alpha (current, four joysticks) and Beta.
+class AssignDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(dir_.isValid());
+        info_ =
+            std::make_unique<TApplicationInfo>(Dir() + QStringLiteral("Marvokin"), QStringList());
+        info_->ConfigDir = Dir();
+        AppInfo = info_.get();
+        TConfigFile alpha;
+        alpha.NumberOfJoysticks = 4;
+        ASSERT_TRUE(alpha.Save(Dir() + QStringLiteral("Alpha.cfg")));
+        TConfigFile beta;
+        ASSERT_TRUE(beta.Save(Dir() + QStringLiteral("Beta.cfg")));
+        info_->FileName = QStringLiteral("Alpha");
+        ConfigFileManager = new TConfigFileManager(&prompts_);
+        ConfigFileManager->Init();
+        dialog_ = std::make_unique<TAssignDialog>();
+        dialog_->ShowError = [this](const QString& caption, const QString& text) {
+            shown_ << caption + QStringLiteral(": ") + text;
+        };
+    }
+    void TearDown() override {
+        dialog_.reset();
+        delete ConfigFileManager;
+        ConfigFileManager = nullptr;
+        AppInfo = nullptr;
+    }
+
+public:
+    QString Dir() const { return dir_.path() + QLatin1Char('/'); }
+    TConfigFile& Current() const { return *ConfigFileManager->CurrentConfig; }
+    TJoyButton& Button(int joystick = 0, int slot = SlotButton1) const {
+        return Current().Joysticks[std::size_t(joystick)].Buttons[std::size_t(slot)];
+    }
+    template <typename T>
+    T* Find(const char* name) const {
+        T* child = dialog_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    TKeyEdit* Key(const char* name) const { return Find<TKeyEdit>(name); }
+    void Open(int joystick = 0, int slot = SlotButton1) {
+        dialog_->Load(joystick, slot, QStringLiteral("Button 1"));
+        dialog_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    }
+    void ClickOK() { Find<QPushButton>("btnOK")->click(); }
+    // Types into an edit as the user does, then leaves it with Tab.
+    void Type(const char* edit, const QString& text) {
+        QLineEdit* line = Find<QLineEdit>(edit);
+        line->setFocus(Qt::MouseFocusReason);
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Delete);
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    void Press(const char* keyEdit, Qt::Key key) {
+        TKeyEdit* edit = Key(keyEdit);
+        edit->setFocus();
+        QTest::keyClick(edit, key);
+    }
+
+protected:
+    QTemporaryDir dir_;
+    std::unique_ptr<TApplicationInfo> info_;
+    TYesPrompts prompts_;
+    std::unique_ptr<TAssignDialog> dialog_;
+    QStringList shown_;
+};
+
+struct TRoundTrip {
+    const char* name;
+    std::function<void(TJoyButton&)> record;
+    int page;
+    std::function<void(AssignDialogTest&)> change;
+    QStringList changed;
+};
+
+TEST_F(AssignDialogTest, OkWithoutChangesKeepsTheRecordAndOneControlChangesOneField) {
+    const auto keyboard = [](float repeat) {
+        return [repeat](TJoyButton& b) {
+            b.Type = ButtonTypeKeyboard;
+            b.Keys[0][0] = 0x41;
+            b.Keys[0][1] = 0xA2;
+            b.Keys[2][3] = 0x7B;  // hidden behind the Keyboard page, kept by OK
+            b.AutoRepeat = repeat;
+            b.AutoRepeatDelay = 300;
+            b.Toggle = 1;
+            b.MouseX = 7;
+            b.ClickRight = 1;
+            b.Comment = QStringLiteral("jump");
+        };
+    };
+    const auto multi = [](std::int32_t mode, std::int32_t delay, std::int32_t hold) {
+        return [=](TJoyButton& b) {
+            b.Type = ButtonTypeMultiInput;
+            b.SwitchMode = mode;
+            b.Delay = delay;
+            b.HoldDuration = hold;
+            if (mode == SwitchAnalogLevel) {
+                b.AnalogThreshold1 = 30;
+                b.AnalogThreshold2 = 70;
+            }
+            for (int input = 0; input < 4; ++input) b.Keys[input][0] = 0x41 + input;
+            b.Keys[1][1] = 0x0101;
+        };
+    };
+    using T = AssignDialogTest;
+    const TRoundTrip cases[] = {
+        {"unassigned opens on the Keyboard page",
+         [](TJoyButton&) {},
+         TAssignDialog::PageKeyboard,
+         [](T& t) { t.Press("Key1", Qt::Key_B); },
+         {"Keys"}},
+        {"keyboard",
+         keyboard(10.0f),
+         TAssignDialog::PageKeyboard,
+         [](T& t) { t.Find<QCheckBox>("cbToggle")->click(); },
+         {"Toggle"}},
+        {"keyboard, seconds per repeat",
+         keyboard(-2.5f),
+         TAssignDialog::PageKeyboard,
+         [](T& t) { t.Type("editAutoRepeatPerSec", QStringLiteral("45")); },
+         {"AutoRepeat"}},
+        {"rotation of 2",
+         multi(SwitchRotate2, 0, 20),
+         TAssignDialog::PageKeyboard2,
+         [](T& t) { t.Press("Key23", Qt::Key_F5); },
+         {"Keys"}},
+        {"rotation of 3",
+         multi(SwitchRotate3, 0, 20),
+         TAssignDialog::PageKeyboard2,
+         [](T& t) { t.Find<QRadioButton>("rbKeyMultiSwitch4")->click(); },
+         {"SwitchMode"}},
+        {"rotation of 4",
+         multi(SwitchRotate4, 0, 20),
+         TAssignDialog::PageKeyboard2,
+         [](T& t) { t.Find<QCheckBox>("cbToggle")->click(); },
+         {"Toggle"}},
+        {"short and long",
+         multi(SwitchShortLong, 600, 90),
+         TAssignDialog::PageKeyboard2,
+         [](T& t) { t.Type("editKeySwitchDelay", QStringLiteral("800")); },
+         {"Delay"}},
+        {"analog level",
+         multi(SwitchAnalogLevel, 0, 20),
+         TAssignDialog::PageKeyboard2,
+         [](T& t) { t.Type("editKeyAnalogThreshold2", QStringLiteral("85")); },
+         {"AnalogThreshold2"}},
+        {"release switch",
+         multi(SwitchOnRelease, 0, 150),
+         TAssignDialog::PageKeyboard2,
+         [](T& t) { t.Type("editMinimumHoldDuration", QStringLiteral("100")); },
+         {"HoldDuration"}},
+        {"press count",
+         multi(SwitchPressCount, 300, 64),
+         TAssignDialog::PageKeyboard2,
+         [](T& t) { t.Type("editKeyRepeatSwitch", QStringLiteral("250")); },
+         {"Delay"}},
+        {"sequence",
+         multi(SwitchSequence, 0, 48),
+         TAssignDialog::PageKeyboard2,
+         [](T& t) { t.Press("Key44", Qt::Key_Escape); },
+         {"Keys"}},
+        {"mouse",
+         [](TJoyButton& b) {
+             b.Type = ButtonTypeMouse;
+             b.MouseX = -40;
+             b.MouseY = 25;
+             b.WheelH = 3;
+             b.WheelV = -2;
+             b.ClickLeft = 1;
+             b.Acceleration = 3.0f;
+             b.SpeedAdjust = 150;
+             b.AutoRepeat = 5.0f;
+         },
+         TAssignDialog::PageMouse,
+         [](T& t) {
+             t.Find<QSlider>("tbMouseWheelV")->triggerAction(QSlider::SliderSingleStepSub);
+         },
+         {"WheelV"}},
+        {"mouse, speed only",
+         [](TJoyButton& b) {
+             b.Type = ButtonTypeMouse;
+             b.SpeedAdjust = 50;
+         },
+         TAssignDialog::PageMouse,
+         [](T& t) { t.Find<QCheckBox>("cbMouse4")->click(); },
+         {"Click4"}},
+        {"absolute position",
+         [](TJoyButton& b) {
+             b.Type = ButtonTypeAbsoluteMouse;
+             b.AbsX = 12.5f;
+             b.AbsY = 87.25f;
+             b.ClickMiddle = 1;
+             b.Click5 = 1;
+         },
+         TAssignDialog::PageMouse2,
+         [](T& t) { t.Type("editMouseCenterY", QStringLiteral("25.5")); },
+         {"AbsY"}},
+        {"spring on both axes as read from a file",
+         [](TJoyButton& b) {
+             b.Type = ButtonTypeAbsoluteMouse;
+             b.RangeX = 20;
+             b.RangeY = -30;
+             b.ClickLeft = 1;
+         },
+         TAssignDialog::PageMouse2,
+         [](T& t) { t.Find<QCheckBox>("cbMouseR_2")->click(); },
+         {"ClickRight"}},
+        {"SHIFT",
+         [](TJoyButton& b) {
+             b.Type = ButtonTypeShift;
+             b.JoystickIndex = 2;
+             b.Delay = 700;
+         },
+         TAssignDialog::PageSpecial,
+         [](T& t) { t.Find<QComboBox>("cbShiftKey")->setCurrentIndex(3); },
+         {"JoystickIndex"}},
+        {"profile switch",
+         [](TJoyButton& b) {
+             b.Type = ButtonTypeProfileSwitch;
+             b.ProfileName = QStringLiteral("Beta");
+         },
+         TAssignDialog::PageSpecial,
+         [](T& t) {
+             t.Find<QCheckBox>("cbSwitchProfileDelayed")->click();
+             t.Type("editSwitchProfileDelay", QStringLiteral("1500"));
+         },
+         {"Delay"}},
+        {"comment",
+         keyboard(0.5f),
+         TAssignDialog::PageKeyboard,
+         [](T& t) {
+             QLineEdit* comment = t.Find<QLineEdit>("editComment");
+             comment->setFocus();
+             QTest::keyClicks(comment, QStringLiteral(" high"));
+         },
+         {"Comment"}},
+    };
+    for (const TRoundTrip& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJoyButton& button = Button();
+        button.Init(0, SlotButton1);
+        c.record(button);
+        button.Prepare();
+        const TJoyButton before = button;
+
+        Current().Modified = false;
+        Open();
+        EXPECT_EQ(dialog_->PageType, c.page);
+        ClickOK();
+        EXPECT_FALSE(dialog_->isVisible());
+        EXPECT_EQ(Differences(before, button), QStringList());
+        EXPECT_TRUE(Current().Modified);
+
+        Open();
+        c.change(*this);
+        ClickOK();
+        EXPECT_FALSE(dialog_->isVisible());
+        EXPECT_EQ(Differences(before, button), c.changed);
+        EXPECT_EQ(shown_, QStringList());
+    }
+}
+
+TEST_F(AssignDialogTest, CancelAndTheCloseBoxLeaveTheRecordAsItWas) {
+    TJoyButton& button = Button();
+    button.Type = ButtonTypeMultiInput;
+    button.SwitchMode = SwitchAnalogLevel;
+    button.Keys[0][0] = 0x41;
+    button.AutoRepeat = 4.0f;
+    button.Comment = QStringLiteral("keep");
+    button.Prepare();
+    button.RepeatCounter = 9;
+    const TJoyButton before = button;
+    Current().Modified = false;
+    const std::function<void()> closes[] = {[this] { Find<QPushButton>("btnCancel")->click(); },
+                                            [this] { dialog_->close(); }};
+    for (const auto& close : closes) {
+        Open();
+        Find<QPushButton>("btnClear")->click();
+        Press("Key11", Qt::Key_Z);
+        Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageMouse);
+        Find<QSlider>("tbMouseH")->triggerAction(QSlider::SliderPageStepAdd);
+        close();
+        EXPECT_FALSE(dialog_->isVisible());
+        EXPECT_EQ(Differences(before, button), QStringList());
+        EXPECT_EQ(RuntimeDifferences(before, button), QStringList());
+        EXPECT_FALSE(Current().Modified);
+    }
+}
+
+TEST_F(AssignDialogTest, KindThreeWaitsForAPageBeforeOkAndCancel) {
+    Button().Type = ButtonTypeNoOutput;
+    Open();
+    EXPECT_EQ(dialog_->PageType, TAssignDialog::NoPage);
+    EXPECT_FALSE(Find<QPushButton>("btnOK")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("btnCancel")->isEnabled());
+    QTabWidget* pages = Find<QTabWidget>("PageControl1");
+    emit pages->tabBarClicked(TAssignDialog::PageDisabled);
+    EXPECT_EQ(dialog_->PageType, TAssignDialog::PageDisabled);
+    ASSERT_TRUE(Find<QPushButton>("btnOK")->isEnabled());
+    ClickOK();
+    EXPECT_EQ(Button().Type, ButtonTypeDisabled);
+}
+
+TEST_F(AssignDialogTest, PagesStoreTheirKindAsTheKeysAndChoicesSay) {
+    struct Case {
+        const char* name;
+        std::function<void(TJoyButton&)> record;
+        std::function<void(AssignDialogTest&)> act;
+        std::int32_t type;
+    };
+    using T = AssignDialogTest;
+    const Case cases[] = {
+        {"a key only in Key2 leaves the input unassigned", [](TJoyButton&) {},
+         [](T& t) { t.Press("Key1", Qt::Key_A); }, ButtonTypeDisabled},
+        {"Keyboard 2 stores kind 7 without any key", [](TJoyButton&) {},
+         [](T& t) {
+             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageKeyboard2);
+         },
+         ButtonTypeMultiInput},
+        {"Mouse 2 always stores kind 8", [](TJoyButton&) {},
+         [](T& t) {
+             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageMouse2);
+         },
+         ButtonTypeAbsoluteMouse},
+        {"a neutral Mouse page stores kind 0, acceleration alone too", [](TJoyButton&) {},
+         [](T& t) {
+             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageMouse);
+             t.Find<QSlider>("tbAccelerationFactor")->setValue(20);
+         },
+         ButtonTypeDisabled},
+        {"SHIFT wins over a profile", [](TJoyButton&) {},
+         [](T& t) {
+             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageSpecial);
+             t.Find<QComboBox>("cbShiftKey")->setCurrentIndex(1);
+             t.Find<QComboBox>("cbSwitchProfile")->setCurrentIndex(2);
+         },
+         ButtonTypeShift},
+        {"a kind 7 stored from the Keyboard page is kind 1 by its first key",
+         [](TJoyButton& b) {
+             b.Type = ButtonTypeMultiInput;
+             b.SwitchMode = SwitchRotate2;
+             b.Keys[0][0] = 0x41;
+         },
+         [](T& t) {
+             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageKeyboard);
+             EXPECT_EQ(t.Key("Key0")->text(), QStringLiteral("Disabled"));
+         },
+         ButtonTypeKeyboard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Button().Init(0, SlotButton1);
+        c.record(Button());
+        Open();
+        c.act(*this);
+        ClickOK();
+        EXPECT_EQ(Button().Type, c.type);
+    }
+}
+
+TEST_F(AssignDialogTest, ClearThenOkEmptiesEveryKeyAndTheComment) {
+    TJoyButton& button = Button();
+    button.Type = ButtonTypeKeyboard;
+    for (int input = 0; input < 4; ++input) button.Keys[input][2] = 0x30 + input;
+    button.Comment = QStringLiteral("gone");
+    Open();
+    Find<QPushButton>("btnClear")->click();
+    EXPECT_EQ(Key("Key0")->text(), QStringLiteral("Disabled"));
+    EXPECT_EQ(Key("Key33")->text(), QStringLiteral("Disabled"));
+    ClickOK();
+    EXPECT_EQ(button.Type, ButtonTypeDisabled);
+    EXPECT_EQ(Differences(button, TJoyButton()), QStringList());
+}
+
+TEST_F(AssignDialogTest, KeyEditsCaptureIntoTheirEntryAndMoveTheFocusOn) {
+    Open();
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageKeyboard2);
+    Press("Key12", Qt::Key_A);
+    EXPECT_EQ(dialog_->KeyBuffer[1], 0x41);
+    EXPECT_EQ(Key("Key12")->text(), QStringLiteral("A"));
+    EXPECT_TRUE(Key("Key13")->hasFocus());
+    Press("Key31", Qt::Key_Enter);  // the numeric pad's, from QTest without the keypad flag
+    EXPECT_EQ(dialog_->KeyBuffer[8], 0x0D);
+
+    // Enter and Esc are keys of the key edit; a held one never presses OK or closes.
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageKeyboard);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        Press("Key0", key);
+        QPushButton* ok = Find<QPushButton>("btnOK");
+        ASSERT_TRUE(ok->hasFocus());
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(ok, &repeat);
+        EXPECT_TRUE(dialog_->isVisible());
+    }
+    EXPECT_EQ(dialog_->KeyBuffer[0], 0x1B);
+
+    // Tab moves on from a key edit without taking the key.
+    Key("Key1")->setFocus();
+    QTest::keyClick(Key("Key1"), Qt::Key_Tab);
+    EXPECT_TRUE(Key("Key2")->hasFocus());
+    EXPECT_EQ(dialog_->KeyBuffer[1], 0x41);
+}
+
+TEST_F(AssignDialogTest, SpecialKeysThroughTheListAndTheMenu) {
+    Open();
+    QComboBox* select = Find<QComboBox>("cbKeySelect");
+    QComboBox* number = Find<QComboBox>("cbKeyNum");
+    ASSERT_EQ(select->itemText(0), QStringLiteral("Mouse Up"));
+    select->setCurrentIndex(0);
+    number->setCurrentIndex(1);
+    Find<QPushButton>("btnKeyAssign")->click();
+    EXPECT_EQ(dialog_->KeyBuffer[1], 0x0400);
+    EXPECT_TRUE(Key("Key1")->hasFocus());
+
+    // Typed text that names no row assigns nothing.
+    select->setEditText(QStringLiteral("Mouse"));
+    number->setCurrentIndex(2);
+    Find<QPushButton>("btnKeyAssign")->click();
+    EXPECT_EQ(dialog_->KeyBuffer[2], 0);
+
+    // The popup of Key31 writes entry 8.
+    dialog_->KeyBuffer[8] = 0x41;
+    for (QAction* action : Key("Key31")->SpecialKeyMenu()->actions()) {
+        if (action->text() == QStringLiteral("Clear")) action->trigger();
+    }
+    EXPECT_EQ(dialog_->KeyBuffer[8], 0);
+    EXPECT_EQ(Key("Key31")->text(), QStringLiteral("Disabled"));
+}
+
+TEST_F(AssignDialogTest, InvalidNumbersAreRefusedWithTheirMessageAndTheDialogStaysOpen) {
+    TJoyButton& button = Button();
+    button.Type = ButtonTypeShift;
+    button.JoystickIndex = 1;
+    button.Delay = 500;
+    const TJoyButton before = button;
+    Current().Modified = false;
+    Open();
+
+    Type("editShiftKeyDelay", QStringLiteral("99999999999"));
+    QLineEdit* delay = Find<QLineEdit>("editShiftKeyDelay");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown_.isEmpty(); }, 5000));
+    EXPECT_EQ(shown_, QStringList{"Error: 99999999999 is not a valid number"});
+    EXPECT_TRUE(delay->hasFocus());
+
+    shown_.clear();
+    ClickOK();
+    EXPECT_EQ(shown_, QStringList{"Error: 99999999999 is not a valid number"});
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_EQ(Differences(before, button), QStringList());
+    EXPECT_FALSE(Current().Modified);
+
+    // Typed signs and letters never reach a digits-only edit.
+    Type("editShiftKeyDelay", QStringLiteral("-7x5"));
+    EXPECT_EQ(delay->text(), QStringLiteral("75"));
+
+    shown_.clear();
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageMouse2);
+    Type("editMouseCenterX", QStringLiteral("150"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown_.isEmpty(); }, 5000));
+    EXPECT_EQ(shown_, QStringList{"Error: Please enter a number between 0.0 and 100.0"});
+    EXPECT_TRUE(Find<QLineEdit>("editMouseCenterX")->hasFocus());
+    shown_.clear();
+    ClickOK();
+    EXPECT_EQ(shown_, QStringList{"Error: Please enter a number between 0.0 and 100.0"});
+    EXPECT_TRUE(dialog_->isVisible());
+}
+
+TEST_F(AssignDialogTest, AutoRepeatEditsBoundTheValueAndEmptyOnesTurnItOff) {
+    Button().Type = ButtonTypeKeyboard;
+    Button().Keys[0][0] = 0x41;
+    Button().AutoRepeat = 10.0f;
+    Open();
+    QLineEdit* perSecond = Find<QLineEdit>("editAutoRepeatPerSec");
+    QLineEdit* period = Find<QLineEdit>("editAutoRepeatPeriod");
+    EXPECT_EQ(perSecond->text(), QStringLiteral("10"));
+
+    Type("editAutoRepeatPerSec", QStringLiteral("45"));
+    EXPECT_EQ(perSecond->text(), QStringLiteral("30"));
+    EXPECT_FLOAT_EQ(dialog_->AutoRepeatValue, 30.0f);
+
+    Type("editAutoRepeatPeriod", QStringLiteral("0.01"));
+    EXPECT_EQ(period->text(), QStringLiteral("0.033"));
+    EXPECT_TRUE(perSecond->text().isEmpty());
+    EXPECT_FLOAT_EQ(dialog_->AutoRepeatValue, -0.033f);
+
+    Type("editAutoRepeatPeriod", QStringLiteral("1e1x"));  // the letters are not typed
+    EXPECT_EQ(period->text(), QStringLiteral("11"));
+
+    Type("editAutoRepeatPeriod", QString());
+    EXPECT_FALSE(Find<QCheckBox>("cbAutoRepeat")->isChecked());
+    EXPECT_FLOAT_EQ(dialog_->AutoRepeatValue, 0.0f);
+    ClickOK();
+    EXPECT_EQ(Button().AutoRepeat, 0.0f);
+}
+
+TEST_F(AssignDialogTest, SharedStripFollowsThePageAndTheMode) {
+    Open();
+    QTabWidget* pages = Find<QTabWidget>("PageControl1");
+    QWidget* strip = Find<QWidget>("groupCommon");
+    const struct {
+        int page;
+        const char* radio;
+        bool shown;
+    } cases[] = {
+        {TAssignDialog::PageDisabled, nullptr, false},
+        {TAssignDialog::PageKeyboard, nullptr, true},
+        {TAssignDialog::PageKeyboard2, "rbKeyMultiSwitch3", true},
+        {TAssignDialog::PageKeyboard2, "rbKeyAnalogSwitch", false},
+        {TAssignDialog::PageMouse, nullptr, true},
+        {TAssignDialog::PageMouse2, nullptr, false},
+        {TAssignDialog::PageSpecial, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        pages->setCurrentIndex(c.page);
+        if (c.radio) Find<QRadioButton>(c.radio)->click();
+        EXPECT_EQ(strip->isVisible(), c.shown);
+        EXPECT_EQ(strip->isEnabled(), c.shown);
+    }
+    // Columns 3 and 4 follow the mode.
+    Find<QRadioButton>("rbKeyAnalogSwitch")->click();
+    EXPECT_TRUE(Key("Key31")->isEnabled());
+    EXPECT_FALSE(Key("Key41")->isEnabled());
+    Find<QRadioButton>("rbKeyRepeatSwitch")->click();
+    EXPECT_TRUE(Key("Key44")->isEnabled());
+}
+
+TEST_F(AssignDialogTest, ShiftListOffersOnlyTheJoysticksAfterTheEditedOne) {
+    Open(3);
+    QComboBox* shift = Find<QComboBox>("cbShiftKey");
+    EXPECT_EQ(shift->count(), 1);
+    EXPECT_EQ(shift->itemText(0), QStringLiteral("Disabled"));
+    dialog_->hide();
+    Open(1);
+    EXPECT_EQ(shift->count(), 3);
+    EXPECT_EQ(shift->itemText(2), QStringLiteral("Joystick 4"));
+    QComboBox* profiles = Find<QComboBox>("cbSwitchProfile");
+    EXPECT_EQ(profiles->count(), 3);
+    EXPECT_EQ(profiles->itemText(1), QStringLiteral("Alpha"));
+}
+
+// A switch while the dialog is open does not move the edit into the new profile.
+TEST_F(AssignDialogTest, OkWritesIntoTheProfileItWasOpenedForAndDropsTheEditWhenItIsGone) {
+    TConfigFile* alpha = ConfigFileManager->CurrentConfig;
+    Open();
+    Press("Key0", Qt::Key_Q);
+    ASSERT_EQ(ConfigFileManager->LoadConfigFile(1, true), 0);
+    TConfigFile* beta = ConfigFileManager->CurrentConfig;
+    ASSERT_NE(alpha, beta);
+    ClickOK();
+    EXPECT_EQ(alpha->Joysticks[0].Buttons[SlotButton1].Keys[0][0], 0x51);
+    EXPECT_EQ(beta->Joysticks[0].Buttons[SlotButton1].Type, ButtonTypeDisabled);
+    EXPECT_FALSE(beta->Modified);
+    // Alpha is not current, so nothing else would write it: it is in its file already.
+    TConfigFile reread;
+    reread.Load(Dir() + QStringLiteral("Alpha.cfg"));
+    EXPECT_EQ(reread.Joysticks[0].Buttons[SlotButton1].Keys[0][0], 0x51);
+
+    // Deleted while open: the edit is dropped with a message, and Beta stays as it was.
+    ASSERT_EQ(ConfigFileManager->LoadConfigFile(0, false), 0);
+    Open();
+    Press("Key0", Qt::Key_W);
+    ASSERT_TRUE(ConfigFileManager->DeleteConfigFile(0));
+    ClickOK();
+    EXPECT_FALSE(dialog_->isVisible());
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_TRUE(shown_[0].startsWith(QStringLiteral("Error: The profile \"Alpha\" was deleted")));
+    EXPECT_EQ(ConfigFileManager->CurrentConfig->Joysticks[0].Buttons[SlotButton1].Type,
+              ButtonTypeDisabled);
+    EXPECT_FALSE(ConfigFileManager->CurrentConfig->Modified);
+}
+
+}  // namespace
