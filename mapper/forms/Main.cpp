@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "AppInfo.h"
+#include "AssignDlg.h"
 #include "ButtonRows.h"
 #include "ConfigFile.h"
 #include "DeviceConfigDlg.h"
@@ -394,8 +395,14 @@ void TMainForm::tcJoystickChange(int index) {
 }
 
 void TMainForm::lvButtonListDblClick() {
-    // The assignment dialog opens here once it is part of the program; the row is then redrawn.
-    if (QTreeWidgetItem* row = lvButtonList->currentItem()) RefreshButtonRow(row);
+    QTreeWidgetItem* row = lvButtonList->currentItem();
+    if (row == nullptr) return;
+    if (AssignDialog != nullptr) {
+        AssignDialog->Execute(tcJoystick->currentIndex(), row->data(0, Qt::UserRole).toInt(),
+                              row->text(0));
+    }
+    // Whatever the outcome: the row shows the record again and the record is prepared.
+    RefreshButtonRow(row);
 }
 
 void TMainForm::InvalidateHighlights() {

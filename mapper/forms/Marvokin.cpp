@@ -2,6 +2,7 @@
 // window and the message loop.
 
 #include "AppInfo.h"
+#include "AssignDlg.h"
 #include "Eventimpl.h"
 #include "ImageFrm.h"
 #include "Main.h"
@@ -125,6 +126,8 @@ int main(int argc, char* argv[]) {
         TMainForm form;
         TImageForm imageForm;
         ImageForm = &imageForm;
+        TAssignDialog assignDialog(&form);
+        AssignDialog = &assignDialog;
         if (AppInfo->StartIconified) {
             LogFile.Info("Marvokin", __LINE__, "wWinMain", "Starting in a minimized mode");
             if (AppInfo->HideWhenMinimized && QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -137,6 +140,7 @@ int main(int argc, char* argv[]) {
         }
         result = QApplication::exec();
         ImageForm = nullptr;
+        AssignDialog = nullptr;
     }
     AppInfo = nullptr;
     return result;

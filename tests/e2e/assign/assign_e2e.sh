@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The real Marvokin: a double-click on the selected row of the button list opens the assignment
+# dialog for that input, a key typed into it and OK make the row's assignment, and the profile
+# written at the exit holds it. Then the same under a German keyboard map, where the key that
+# reads Z is where a US keyboard has Y.
+set -uo pipefail
+exe=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    setxkbmap us 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+app=$work/app
+mkdir "$app"
+cp "$exe" "$app/Marvokin"
+profile="$app/Profile 1.cfg"
+# Started before: no greeting in front of the list.
+printf '[Startup]\r\nStarted=1\r\n' >"$app/Marvokin.ini"
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$app/Marvokin.log" ] && cat "$app/Marvokin.log" >&2
+    exit 1
+}
+# xdotool matches titles as regular expressions.
+pattern() {
+    printf '^%s$' "$(printf '%s' "$1" | sed 's/[][().*+?|#^$\\]/\\&/g')"
+}
+wait_title() {
+    for _ in $(seq 100); do
+        if id=$(xdotool search --name "$(pattern "$1")" 2>/dev/null | head -1) && [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no window titled '$1'"
+}
+wait_gone() {
+    for _ in $(seq 100); do
+        xdotool search --name "$(pattern "$1")" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window '$1' still open"
+}
+wait_exit() {
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    fail "process $1 did not end"
+}
+send() {
+    printf '%s\n' "$@" | socat -t 5 - "UNIX-CONNECT:$XDG_RUNTIME_DIR/Marvokin.TMainForm"
+}
+# The centre of the selected row of the button list: the highlight colour in the window's right
+# part, where the list is (the profile list on the left has a highlighted row too).
+selected_row() {
+    local window=$1 x y w h shot box
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    x=$X y=$Y w=$WIDTH h=$HEIGHT
+    shot=$work/shot.png
+    for _ in $(seq 50); do
+        import -window root "$shot" 2>/dev/null
+        box=$(convert "$shot" -crop "$((w * 6 / 10))x${h}+$((x + w * 4 / 10))+$y" +repage \
+            -fill black +opaque 'srgb(48,140,198)' -fill white -opaque 'srgb(48,140,198)' \
+            -format '%@' info: 2>/dev/null)
+        case $box in
+        *x*+*+*)
+            local bw=${box%%x*} rest=${box#*x}
+            local bh=${rest%%+*} bx=${rest#*+}
+            bx=${bx%%+*}
+            local by=${rest##*+}
+            [ "$bw" -gt 20 ] && [ "$bh" -lt 40 ] && {
+                echo "$((x + w * 4 / 10 + bx + bw / 2)) $((y + by + bh / 2))"
+                return 0
+            }
+            ;;
+        esac
+        sleep 0.1
+    done
+    fail "no selected row found in the button list"
+}
+# Double-clicks the selected row, types the key into the dialog and confirms with Enter, which
+# the OK button has once the first key edit took a key.
+assign() {
+    local window=$1 key=$2 title=$3 point
+    point=$(selected_row "$window") || exit 1
+    xdotool mousemove $point click --repeat 2 --delay 60 1
+    dialog=$(wait_title "$title") || exit 1
+    xdotool windowactivate --sync "$dialog" 2>/dev/null
+    xdotool key --clearmodifiers "$key"
+    xdotool key --clearmodifiers Return
+    wait_gone "$title"
+}
+
+"$app/Marvokin" &
+pids+=($!)
+marvokin=$!
+window=$(wait_title "Marvokin Ver5.9 : Profile 1") || exit 1
+assign "$window" a 'Assignment for "Stick1: ←" (Joystick#1)'
+
+# The German map: the key xdotool finds for z is the one a US map calls Y.
+if setxkbmap de 2>/dev/null; then
+    # The list kept the focus: the next row down.
+    xdotool key Down
+    assign "$window" z 'Assignment for "Stick1: →" (Joystick#1)'
+    setxkbmap us
+    german=yes
+fi
+
+[ "$(send 'WM_QUERYENDSESSION 0 0')" = 1 ] || fail "end of session not answered 1"
+wait_exit "$marvokin"
+[ -f "$profile" ] || fail "profile not written at exit"
+tr -d '\r' <"$profile" | grep -q '^Axis1n=1, 41:00:00:00,' ||
+    fail "no assignment of A to the first row in the profile: $(tr -d '\r' <"$profile" | grep -i axis1)"
+if [ "${german:-}" = yes ]; then
+    tr -d '\r' <"$profile" | grep -q '^Axis1p=1, 5A:00:00:00,' ||
+        fail "no assignment of Z to the second row: $(tr -d '\r' <"$profile" | grep -i axis1)"
+fi
+echo "assignment dialog end to end: ok"
