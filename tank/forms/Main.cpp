@@ -430,6 +430,8 @@ void TfmMain::DXDrawInitialize() {
         BackSurface = std::make_unique<platform::dx::TDirectDrawSurface>(DXDraw->SurfaceWidth(),
                                                                          DXDraw->SurfaceHeight());
     Loop.CreateGroundCache(DXDraw->SurfaceWidth(), DXDraw->SurfaceHeight());
+    // A new back surface starts empty: the stage's pictures come back (full screen and back).
+    if (GroundMap) Stage.ReloadPictures();
 }
 
 void TfmMain::DXDrawFinalize() {
@@ -437,7 +439,6 @@ void TfmMain::DXDrawFinalize() {
     BackSurface.reset();
     if (GroundMap) GroundMap->Background = nullptr;
     Loop.FreeGroundCache();
-    Stage.ForgetPictures();
 }
 
 void TfmMain::DXDrawRestoreSurface() {

@@ -215,10 +215,13 @@ void TStage::SetCurtainPicture(const std::string& name) {
     if (pictures_) pictures_->CurtainChanged();
 }
 
-void TStage::ForgetPictures() {
+void TStage::ReloadPictures() {
+    const std::string back = EncodeGbk(BackName), curtain = EncodeGbk(CurtainName);
     BackName.clear();
     CurtainName.clear();
     BackLoaded = CurtainLoaded = false;
+    SetBackgroundPicture(back);
+    SetCurtainPicture(curtain);
 }
 
 void TStage::PlaceHiddenBonuses() {

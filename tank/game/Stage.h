@@ -91,8 +91,8 @@ public:
     void SetCurtainPicture(const std::string& name);
     // Chooses the cells of the armed hidden power-ups among the stage's breakable walls.
     void PlaceHiddenBonuses();
-    // The display was rebuilt: pictures load again on the next request.
-    void ForgetPictures();
+    // The display was rebuilt: the pictures of the current names load again.
+    void ReloadPictures();
     // The wall map's OnChange.
     void MapCellChanged(TChipsSprite* sender, int col, int row);
 

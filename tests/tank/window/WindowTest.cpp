@@ -255,6 +255,25 @@ TEST_F(WindowTest, HelpPagesStopTheGameAndAnyKeyLeadsBack) {
     EXPECT_NE(game.ShowFPS, fps) << "keys with Shift are not the window's";
 }
 
+TEST_F(WindowTest, TheStagePictureComesBackAfterFullScreen) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Map")));
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QStringLiteral("Map/Hiscore.jpg")));
+    TfmMain game(nullptr, gmSingle);
+    game.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    const auto shown = [&] {
+        return runsFrames(game, 2, 1) && game.Stage.BackLoaded &&
+               qRed(game.DXDraw->Surface()->Image().pixel(320, 470)) > 200;
+    };
+    EXPECT_TRUE(shown());
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(game.DXDraw, Qt::Key_F4);
+        EXPECT_TRUE(shown()) << (i == 0 ? "full screen" : "back in the window");
+    }
+}
+
 TEST_F(WindowTest, PicturesThatCannotBeDecodedCountAsMissing) {
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("Res")));
     QFile list(QStringLiteral("Res/ImageList.txt"));
