@@ -380,3 +380,25 @@ TEST_F(StageTest, LastStagesHiddenPowerUpsDoNotGoOffWhileTheNextIsFilled) {
     stage.MakeRandomStage();
     EXPECT_TRUE(cookies().empty());
 }
+
+TEST_F(StageTest, AStageOfGarbageChipsLoadsAndPlays) {
+    TRecordBytes r = blankRecord();
+    std::uint32_t seed = 12345;
+    for (int offset = 1200; offset < 6000; offset += 2) {
+        seed = seed * 1103515245u + 12345u;
+        put16(r, offset, int(seed >> 16));  // any 16-bit chip, negative ones too
+    }
+    put16(r, 144, 30);
+    put16(r, 208, 20);
+    writeRecords({r, r});
+    ASSERT_TRUE(stage.LoadStage());
+    SetFieldItems(&world.Loop.Items());
+    GameGeneral->SetLives(1, 3);
+    GameGeneral->StartStage();
+    world.Input1.Bits = 16 | 32;
+    for (int frame = 0; frame < 3000; ++frame) {
+        if (frame % 100 == 0) GameGeneral->SpawnEnemy();
+        world.Frame();
+    }
+    for (int col = 0; col < MapCols; ++col) EXPECT_EQ(WallMap->GetChip(col, 0), 64);
+}
