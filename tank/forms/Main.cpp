@@ -532,7 +532,12 @@ void TfmMain::confirmQuit() {
     QMessageBox box(QMessageBox::Question, QStringLiteral("退出游戏"),
                     QStringLiteral("真的要退出游戏吗？"), QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
-    if (box.exec() != QMessageBox::Yes) return;
+    // The game stands still while the question is open.
+    const bool wasOpen = DialogOpen;
+    DialogOpen = true;
+    const int answer = box.exec();
+    DialogOpen = wasOpen;
+    if (answer != QMessageBox::Yes) return;
     ChangeState(gsNone);
     States.DispatchStates(InTimer);
     ending_ = true;

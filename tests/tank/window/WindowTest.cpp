@@ -209,6 +209,9 @@ TEST_F(WindowTest, SingleGameRunsItsLoopAndReturnsToTheMenu) {
             whenModal<QMessageBox>([&](QMessageBox& box) {
                 question = box.windowTitle() + u'|' + box.text();
                 EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
+                const int ticks = game.Clock.TickCount;
+                for (int call = 0; call < 10; ++call) game.DXTimerTimer(4);
+                EXPECT_EQ(game.Clock.TickCount, ticks) << "the game waits for the answer";
                 box.button(answer)->click();
             });
             QTest::keyClick(game.DXDraw, Qt::Key_Escape);
