@@ -1,13 +1,18 @@
 // Frames per second of a busy battle in the game's loop: two full tile maps, 200 moving sprites
-// of which 20 turn and fade, each frame one timer call of the loop and its drawing pass into an
-// offscreen display, once by dirty rectangles and once repainted in full every frame.
+// of which 20 turn and fade, each frame one timer call of the loop and its drawing pass, once by
+// dirty rectangles and once repainted in full every frame. First into an offscreen display, then,
+// when there is an X display (tools/with-x.sh), presented in a window as the game presents.
 
 #include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/GameLoop.h"
 #include "tank/game/Random.h"
 
+#include "platform/dx/DisplayWidget.h"
+
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QWindow>
 
 #include <cstdio>
 #include <ctime>
@@ -33,13 +38,15 @@ QImage pictureOf(int width, int height, int salt, bool holes) {
 struct Battle {
     TDXImageList list;
     TDirectDrawSurface background;
-    platform::dx::TCustomDXDraw display;
+    platform::dx::TCustomDXDraw& display;
+    const bool present;
     TGameLoop loop;
     TChipsSprite* ground = nullptr;
     TChipsSprite* wall = nullptr;
     std::vector<TImageSprite*> sprites;
 
-    Battle() {
+    Battle(platform::dx::TCustomDXDraw& output, bool presented)
+        : display(output), present(presented) {
         TPictureCollectionItem& back = list.Add("Back", 16, 16);
         back.SetPicture(pictureOf(16 * 17, 16 * 4, 1, true));
         TPictureCollectionItem& shadow = list.Add("Shadow", 16, 16);
@@ -97,6 +104,14 @@ struct Battle {
 
     void draw() {
         loop.DrawSprites();
+        if (present) {
+            std::vector<QRect> rects;
+            for (int i = 0; i < DirtyRects.Count(); ++i)
+                rects.push_back(DirtyRects.GetRect(i).ToQRect());
+            display.Surface()->EndPaint();
+            display.Flip(rects);
+            QCoreApplication::processEvents();
+        }
         DirtyRects.Clear();
     }
 };
@@ -109,8 +124,9 @@ double cpuMs() {
 
 // dt: game time units per frame; 20 runs a logic tick every frame, 6 is what the game's 5 ms
 // timer brings at normal speed (a logic tick every third or fourth frame).
-void run(const char* name, bool full, int dt, int frames) {
-    Battle battle;
+void run(const char* name, bool full, int dt, int frames, platform::dx::TCustomDXDraw& display,
+         bool present = false) {
+    Battle battle(display, present);
     battle.draw();
     QElapsedTimer timer;
     timer.start();
@@ -127,19 +143,47 @@ void run(const char* name, bool full, int dt, int frames) {
 
 }  // namespace
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
+    platform::dx::TCustomDXDraw offscreen;
     if (argc > 1) {  // one path alone, for a profiler
-        run("dirty rectangles, moving each frame", false, LogicTickUnits, 3000);
+        run("dirty rectangles, moving each frame", false, LogicTickUnits, 3000, offscreen);
         return 0;
     }
     constexpr int kFrames = 600;
+    const int timerStep = GameTimeStep(1, 5, 0);
     std::printf(
         "busy scene in the game loop: two full 42x32 maps, 200 moving sprites (20 turned, "
         "alpha 160), %d frames offscreen; figures in thread CPU time\n",
         kFrames);
-    run("dirty rectangles, moving each frame", false, LogicTickUnits, kFrames);
-    run("full repaint, moving each frame", true, LogicTickUnits, kFrames);
-    run("dirty rectangles, 5 ms timer (6 units)", false, GameTimeStep(1, 5, 0), kFrames);
-    run("full repaint, 5 ms timer (6 units)", true, GameTimeStep(1, 5, 0), kFrames);
+    run("dirty rectangles, moving each frame", false, LogicTickUnits, kFrames, offscreen);
+    run("full repaint, moving each frame", true, LogicTickUnits, kFrames, offscreen);
+    run("dirty rectangles, 5 ms timer (6 units)", false, timerStep, kFrames, offscreen);
+    run("full repaint, 5 ms timer (6 units)", true, timerStep, kFrames, offscreen);
+
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::printf("presented on X: skipped, no DISPLAY (run it under tools/with-x.sh)\n");
+        return 0;
+    }
+    QApplication app(argc, argv);
+    platform::dx::TDXDraw window;
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed())) {
+        if (waited.elapsed() > 10000) {
+            std::printf("presented on X: skipped, the window was never shown\n");
+            return 1;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    window.Initialize();
+    std::printf(
+        "presented in a 640x480 window on X (%s); the X server's work is not in the CPU "
+        "figure, see wall\n",
+        qgetenv("DISPLAY").constData());
+    run("X: dirty rectangles, moving each frame", false, LogicTickUnits, kFrames, window, true);
+    run("X: full repaint, moving each frame", true, LogicTickUnits, kFrames, window, true);
+    run("X: dirty rectangles, 5 ms timer", false, timerStep, kFrames, window, true);
+    run("X: full repaint, 5 ms timer", true, timerStep, kFrames, window, true);
     return 0;
 }
