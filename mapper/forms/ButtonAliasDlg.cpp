@@ -8,8 +8,10 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPalette>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -21,6 +23,23 @@ bool IsSlot(int slot) {
     return slot >= 0 && slot < NumButtons;
 }
 
+// The report list's grid: a line right of and below every cell.
+class TGridLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QRect cell = option.rect;
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Midlight));
+        painter->drawLine(cell.topRight(), cell.bottomRight());
+        painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+        painter->restore();
+    }
+};
+
 int SlotOf(const QTreeWidgetItem* row) {
     return row->data(0, Qt::UserRole).toInt();
 }
@@ -28,7 +47,7 @@ int SlotOf(const QTreeWidgetItem* row) {
 }  // namespace
 
 TButtonAliasDialog::TButtonAliasDialog(QWidget* owner, TConfigFile& profile)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       Profile(profile),
       ui_(std::make_unique<Ui::TButtonAliasDialog>()) {
@@ -44,12 +63,12 @@ TButtonAliasDialog::TButtonAliasDialog(QWidget* owner, TConfigFile& profile)
     bold.setBold(true);
     lblSelected->setFont(bold);
     // Only the caption is bold; the captions inside keep the dialog's font.
-    for (QWidget* child : lblSelected->findChildren<QWidget*>()) child->setFont(font());
+    QFont normal = font();
+    normal.setBold(false);
+    for (QWidget* child : lblSelected->findChildren<QWidget*>()) child->setFont(normal);
     lvButtonAlias->setColumnWidth(0, 120);
     lvButtonAlias->setColumnWidth(1, 220);
-    lvButtonAlias->setStyleSheet(
-        QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); "
-                       "border-bottom: 1px solid palette(mid); }"));
+    lvButtonAlias->setItemDelegate(new TGridLineDelegate(lvButtonAlias));
 
     connect(lvButtonAlias, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* row) { lvButtonAliasSelectItem(row); });

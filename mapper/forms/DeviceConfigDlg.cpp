@@ -44,7 +44,7 @@ void PostToDeviceConfigDialog(std::uint32_t message) {
 }
 
 TDeviceConfigDialog::TDeviceConfigDialog(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::TDeviceConfigDialog>()) {
     ui_->setupUi(this);
