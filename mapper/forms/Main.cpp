@@ -49,6 +49,8 @@ TMainForm::TMainForm()
     lvButtonList->setItemDelegate(new TButtonRowDelegate(
         [this](int slot) { return lvButtonListCustomDrawItem(slot); }, lvButtonList));
     CreatePopupMenus();
+    CreateClipboardMenus();
+    CreateOptionsPage();
     CreateTray();
     ConnectHandlers();
     Notice = std::make_unique<TProfileNotice>(
@@ -368,6 +370,7 @@ void TMainForm::RefreshButtonList() {
     if (optionsShown) tcJoystick->setCurrentIndex(tcJoystick->count() - 1);
     PageControl1->setCurrentIndex(optionsShown ? 1 : 0);
     tcJoystick->show();
+    LoadOptionsPage();
     Updating = false;
 }
 

@@ -17,7 +17,10 @@
 #include <cstdint>
 #include <optional>
 
+class QKeyEvent;
 class QSystemTrayIcon;
+class TConfigFile;
+class TJoystick;
 class TProfileNotice;
 
 // Colours of pressed inputs, by joystick index modulo 8.
@@ -59,6 +62,7 @@ public:
     QAction* PMTaskTrayLine;
     QMenu* PMConfigList;
     QMenu* PMButtonList;
+    QMenu* PMJoystickTab;
 
     bool ExitRequested = false;
     bool Updating = false;
@@ -70,6 +74,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void PrepareForSleep(bool start);
@@ -97,6 +102,54 @@ private:
     void btnSaveClick();
     void tcJoystickChange(int index);
     void lvButtonListDblClick();
+
+    // Options page (MainOptions.cpp).
+    void CreateOptionsPage();
+    void LoadOptionsPage();
+    bool OptionsEventFilter(QObject* watched, QEvent* event);
+    // True when the key was taken.
+    bool editNumJoystickKeyDown(QLineEdit* edit, const QKeyEvent& key);
+    // The edit's number when it is one of 1 to 32; otherwise the user is told and the focus
+    // goes back to the edit.
+    std::optional<int> CheckedNumber(QLineEdit* edit);
+    void editNumJoystickExit();
+    void editNumButtonsExit();
+    void cbAxisDisplayModeChange(int index);
+    void cbUseDiagonalInputClick(bool checked);
+    void cbUsePOV8WayClick(bool checked);
+    void StoreThreshold(std::int32_t TConfigFile::*field, int position);
+    void tbThreshold1Change(int position);
+    void tbThreshold2Change(int position);
+    void cbKeySendModeChange(int index);
+    void StoreProfileFile(QString TConfigFile::*field, const QString& value);
+    void FileCheckClick(bool checked, QLineEdit* edit, QPushButton* button,
+                        QString TConfigFile::*field);
+    // The file-open dialog of the sound or the picture.
+    void FileButtonClick(const char* name, const QStringList& filters, const QString& suffix,
+                         QLineEdit* edit, QString TConfigFile::*field);
+    void FileEditExit(QLineEdit* edit, QString TConfigFile::*field);
+    void cbPlaySoundClick(bool checked);
+    void btnSoundFileClick();
+    void editSoundFileExit();
+    void cbShowProfileImageClick(bool checked);
+    void btnImageFileClick();
+    void editImageFileExit();
+    void btnButtonAliasClick();
+    void MMJoystickPropertyClick();
+    void SaveIfNoLongerCurrent(TConfigFile* profile);
+
+    // Clipboards and the wizard (MainOptions.cpp); they act on the selected tab and row.
+    void CreateClipboardMenus();
+    TJoystick* SelectedJoystick();
+    TJoyButton* SelectedButton();
+    void PMButtonListCopyClick();
+    void PMButtonListPasteClick();
+    void PMButtonListClearClick();
+    void PMButtonListAllClearClick();
+    void PMJoyCopyToClipboardClick();
+    void PMJoyPasteFromClipboardClick();
+    void PMJoyClearClick();
+    void btnConfigWizardClick();
 
     // Menus, tray and the two suspend switches.
     void MMExitClick();
@@ -143,6 +196,7 @@ private:
     bool SizeAdjusted = false;
     bool SwitchErrorOpen = false;
     bool WasMinimized = false;
+    bool CheckingNumber = false;
 };
 
 extern TMainForm* MainForm;
