@@ -13,12 +13,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -529,6 +531,16 @@ TEST_F(OptionsPageTest, JoystickClipboardCopiesAllInputsToAnotherTab) {
     }
     WriteProfile(QStringLiteral("Pads"), profile);
     TMainForm& form = Open();
+    // The tab control's own popup menu holds the three commands.
+    const QPoint at = form.tcJoystick->tabRect(0).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, form.tcJoystick->mapToGlobal(at));
+    QApplication::sendEvent(form.tcJoystick, &click);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.PMJoystickTab->isVisible(); }, kWaitMs));
+    EXPECT_EQ(form.PMJoystickTab->actions(),
+              (QList<QAction*>{form.PMJoyCopyToClipboard, form.PMJoyPasteFromClipboard,
+                               form.PMJoyClear}));
+    form.PMJoystickTab->hide();
+
     form.PMJoyCopyToClipboard->trigger();
     form.tcJoystick->setCurrentIndex(2);
     Current().Modified = false;
