@@ -1,0 +1,656 @@
+#include "platform/dx/Play.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace platform::dx {
+
+namespace {
+
+void putU32(QByteArray& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t getU32(const QByteArray& in, qsizetype at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t(std::uint8_t(in[at + i])) << (8 * i);
+    return v;
+}
+
+std::string clampName(const std::string& name) {
+    return name.substr(0, MaxNameBytes);
+}
+
+void putPlayer(QByteArray& out, const TPlayerInfo& p) {
+    putU32(out, p.Id);
+    out.append(char(p.Name.size()));
+    out.append(p.Name.data(), qsizetype(p.Name.size()));
+}
+
+// Reads id, length byte and name at `at`; false when it does not fit or the id is not valid.
+bool getPlayer(const QByteArray& in, qsizetype& at, TPlayerInfo& p) {
+    if (in.size() - at < 5) return false;
+    p.Id = getU32(in, at);
+    const auto length = qsizetype(std::uint8_t(in[at + 4]));
+    if (!ValidPlayerId(p.Id) || length > qsizetype(MaxNameBytes) || in.size() - at - 5 < length)
+        return false;
+    p.Name.assign(in.constData() + at + 5, std::size_t(length));
+    at += 5 + length;
+    return true;
+}
+
+class TTcpLink : public TLink {
+public:
+    explicit TTcpLink(QTcpSocket* socket) : socket_(socket) {
+        QObject::connect(socket_, &QTcpSocket::readyRead, socket_, [this] {
+            const QByteArray bytes = socket_->readAll();
+            if (OnBytes) OnBytes(bytes);
+        });
+        QObject::connect(socket_, &QTcpSocket::disconnected, socket_, [this] { closed(); });
+        QObject::connect(socket_, &QTcpSocket::errorOccurred, socket_,
+                         [this](QAbstractSocket::SocketError) { closed(); });
+    }
+    // The socket outlives the link until what was written has gone out.
+    ~TTcpLink() override {
+        if (!socket_) return;
+        QTcpSocket* socket = socket_;
+        socket->disconnect();
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            socket->deleteLater();
+            return;
+        }
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        socket->disconnectFromHost();
+        QTimer::singleShot(5000, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+    }
+    void Write(const QByteArray& bytes) override {
+        if (socket_) socket_->write(bytes);
+    }
+    void Close() override {
+        if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState)
+            socket_->disconnectFromHost();
+    }
+
+private:
+    void closed() {
+        if (done_) return;
+        done_ = true;
+        if (OnClosed) OnClosed();
+    }
+    QPointer<QTcpSocket> socket_;
+    bool done_ = false;
+};
+
+// Both ends pass their bytes through the event loop, as a socket would.
+class TLocalLink : public TLink {
+public:
+    static std::pair<std::unique_ptr<TLocalLink>, std::unique_ptr<TLocalLink>> Pair() {
+        auto a = std::make_unique<TLocalLink>();
+        auto b = std::make_unique<TLocalLink>();
+        a->other_ = b.get();
+        b->other_ = a.get();
+        return {std::move(a), std::move(b)};
+    }
+    ~TLocalLink() override {
+        if (other_) {
+            other_->other_ = nullptr;
+            other_->closeLater();
+        }
+    }
+    void Write(const QByteArray& bytes) override {
+        if (!other_ || closing_) return;
+        TLocalLink* to = other_;
+        QMetaObject::invokeMethod(
+            &to->context_,
+            [to, bytes] {
+                if (to->OnBytes && !to->done_) to->OnBytes(bytes);
+            },
+            Qt::QueuedConnection);
+    }
+    void Close() override {
+        if (closing_) return;
+        closing_ = true;
+        if (other_) other_->closeLater();
+    }
+
+private:
+    void closeLater() {
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                if (done_) return;
+                done_ = true;
+                if (OnClosed) OnClosed();
+            },
+            Qt::QueuedConnection);
+    }
+    QObject context_;
+    TLocalLink* other_ = nullptr;
+    bool closing_ = false;
+    bool done_ = false;
+};
+
+}  // namespace
+
+QByteArray EncodeFrame(TFrameType type, const QByteArray& payload) {
+    QByteArray out;
+    out.reserve(payload.size() + 5);
+    putU32(out, std::uint32_t(payload.size() + 1));
+    out.append(char(type));
+    out.append(payload);
+    return out;
+}
+
+bool TFrameReader::Feed(const char* data, std::size_t size, std::vector<TFrame>& out) {
+    if (broken_) return false;
+    buffer_.append(data, qsizetype(size));
+    qsizetype at = 0;
+    while (buffer_.size() - at >= 4) {
+        const std::uint32_t length = getU32(buffer_, at);
+        if (length == 0 || length > MaxFrameLength) {
+            broken_ = true;
+            break;
+        }
+        if (buffer_.size() - at < 5) break;
+        const auto type = std::uint8_t(buffer_[at + 4]);
+        if (type < std::uint8_t(TFrameType::Hello) || type > std::uint8_t(TFrameType::Pong)) {
+            broken_ = true;
+            break;
+        }
+        if (std::uint32_t(buffer_.size() - at - 4) < length) break;
+        out.push_back({TFrameType(type), buffer_.mid(at + 5, qsizetype(length) - 1)});
+        at += 4 + qsizetype(length);
+    }
+    if (broken_) {
+        buffer_.clear();
+        return false;
+    }
+    buffer_.remove(0, at);
+    return true;
+}
+
+void TLocalHub::Register(const QString& session, TDXPlay* host) {
+    hosts_[session] = host;
+}
+
+void TLocalHub::Unregister(TDXPlay* host) {
+    std::erase_if(hosts_, [host](const auto& entry) { return entry.second == host; });
+}
+
+TDXPlay* TLocalHub::Find(const QString& session) const {
+    const auto it = hosts_.find(session);
+    return it == hosts_.end() ? nullptr : it->second;
+}
+
+struct TDXPlay::TPeer {
+    std::unique_ptr<TLink> Link;
+    TFrameReader Reader;
+    TPlayerId Id = 0;  // 0 until the hello was accepted
+    bool Gone = false;
+    int Serial = 0;
+};
+
+TDXPlay::TDXPlay(QByteArray applicationId) : appId_(std::move(applicationId)) {
+    appId_.resize(16, '\0');
+}
+
+TDXPlay::~TDXPlay() {
+    OnAddPlayer = nullptr;
+    OnDeletePlayer = nullptr;
+    OnMessage = nullptr;
+    OnSessionLost = nullptr;
+    OnJoined = nullptr;
+    Close();
+}
+
+bool TDXPlay::HostTcp(const QHostAddress& address, quint16 port, const std::string& name,
+                      QString* error) {
+    Close();
+    server_ = std::make_unique<QTcpServer>();
+    if (!server_->listen(address, port)) {
+        if (error) *error = server_->errorString();
+        server_.reset();
+        return false;
+    }
+    QObject::connect(server_.get(), &QTcpServer::newConnection, &context_, [this] {
+        while (server_ && server_->hasPendingConnections()) {
+            QTcpSocket* socket = server_->nextPendingConnection();
+            socket->setParent(nullptr);
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            Accept(std::make_unique<TTcpLink>(socket));
+        }
+    });
+    host_ = true;
+    localName_ = clampName(name);
+    localId_ = hostId_ = newPlayerId();
+    players_.push_back({localId_, localName_, false});
+    return true;
+}
+
+quint16 TDXPlay::Port() const {
+    return server_ ? server_->serverPort() : 0;
+}
+
+void TDXPlay::JoinTcp(const QString& host, quint16 port, const std::string& name) {
+    Close();
+    auto* socket = new QTcpSocket;
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    auto link = std::make_unique<TTcpLink>(socket);
+    startClient(std::move(link), name);
+    QObject::connect(socket, &QTcpSocket::connected, &context_, [this, socket] {
+        QByteArray hello = appId_;
+        hello.append(localName_.data(), qsizetype(localName_.size()));
+        socket->write(EncodeFrame(TFrameType::Hello, hello));
+    });
+    socket->connectToHost(host, port);
+}
+
+bool TDXPlay::HostLocal(TLocalHub& hub, const QString& session, const std::string& name) {
+    Close();
+    if (hub.Find(session)) return false;
+    hub.Register(session, this);
+    hub_ = &hub;
+    host_ = true;
+    localName_ = clampName(name);
+    localId_ = hostId_ = newPlayerId();
+    players_.push_back({localId_, localName_, false});
+    return true;
+}
+
+void TDXPlay::JoinLocal(TLocalHub& hub, const QString& session, const std::string& name) {
+    Close();
+    TDXPlay* host = hub.Find(session);
+    auto [mine, theirs] = TLocalLink::Pair();
+    if (!host) {
+        startClient(std::move(mine), name);
+        joinFailed(QStringLiteral("no session"));
+        return;
+    }
+    startClient(std::move(mine), name);
+    host->Accept(std::move(theirs));
+    QByteArray hello = appId_;
+    hello.append(localName_.data(), qsizetype(localName_.size()));
+    peers_.front()->Link->Write(EncodeFrame(TFrameType::Hello, hello));
+}
+
+void TDXPlay::startClient(std::unique_ptr<TLink> link, const std::string& name) {
+    host_ = false;
+    joining_ = true;
+    localName_ = clampName(name);
+    auto peer = std::make_unique<TPeer>();
+    peer->Link = std::move(link);
+    peers_.push_back(std::move(peer));
+    attach(*peers_.back());
+    const int attempt = ++joinAttempt_;
+    QTimer::singleShot(JoinTimeoutMs, &context_, [this, attempt] {
+        if (joining_ && attempt == joinAttempt_)
+            joinFailed(QStringLiteral("no answer from the host"));
+    });
+}
+
+void TDXPlay::Accept(std::unique_ptr<TLink> link) {
+    const auto pending =
+        std::count_if(peers_.begin(), peers_.end(), [](const auto& p) { return p->Id == 0; });
+    if (!host_ || std::size_t(pending) >= MaxPendingLinks) {
+        link->Close();
+        dead_.push_back(std::make_unique<TPeer>(TPeer{std::move(link), {}, 0, true}));
+        reap();
+        return;
+    }
+    auto peer = std::make_unique<TPeer>();
+    peer->Link = std::move(link);
+    const int serial = peer->Serial = ++joinAttempt_;
+    peers_.push_back(std::move(peer));
+    attach(*peers_.back());
+    // A machine that never says hello does not keep its place.
+    QTimer::singleShot(JoinTimeoutMs, &context_, [this, serial] {
+        for (const auto& p : peers_)
+            if (p->Serial == serial && p->Id == 0 && !p->Gone) return dropPeer(*p, false);
+    });
+}
+
+void TDXPlay::attach(TPeer& peer) {
+    TPeer* p = &peer;
+    peer.Link->OnBytes = [this, p](const QByteArray& bytes) { onBytes(*p, bytes); };
+    peer.Link->OnClosed = [this, p] { onClosed(*p); };
+}
+
+void TDXPlay::onBytes(TPeer& peer, const QByteArray& bytes) {
+    if (peer.Gone) return;
+    std::vector<TFrame> frames;
+    const bool ok = peer.Reader.Feed(bytes.constData(), std::size_t(bytes.size()), frames);
+    for (const TFrame& frame : frames) {
+        if (peer.Gone) return;
+        if (host_)
+            hostFrame(peer, frame);
+        else
+            clientFrame(frame);
+    }
+    if (!ok && !peer.Gone) dropPeer(peer, true);
+}
+
+void TDXPlay::onClosed(TPeer& peer) {
+    if (!peer.Gone) dropPeer(peer, true);
+}
+
+void TDXPlay::hostFrame(TPeer& peer, const TFrame& frame) {
+    if (peer.Id == 0) {
+        if (frame.Type == TFrameType::Hello)
+            hostHello(peer, frame.Payload);
+        else
+            dropPeer(peer, false);
+        return;
+    }
+    switch (frame.Type) {
+        case TFrameType::Data:
+            if (frame.Payload.size() >= qsizetype(4 + MinMessageSize))
+                hostDeliver(peer.Id, getU32(frame.Payload, 0), frame.Payload.mid(4));
+            break;
+        case TFrameType::Bye:
+            dropPeer(peer, false);
+            break;
+        case TFrameType::Ping:
+            peer.Link->Write(EncodeFrame(TFrameType::Pong, frame.Payload));
+            break;
+        case TFrameType::Pong:
+            if (OnPong) OnPong();
+            break;
+        default:
+            dropPeer(peer, false);
+            break;  // only a host sends the others
+    }
+}
+
+void TDXPlay::hostHello(TPeer& peer, const QByteArray& payload) {
+    const auto refuse = [&](TRefuseReason reason) {
+        peer.Link->Write(EncodeFrame(TFrameType::Refuse, QByteArray(1, char(reason))));
+        peer.Link->Close();
+        peer.Gone = true;
+        reap();
+    };
+    if (payload.size() < 16 || payload.left(16) != appId_)
+        return refuse(TRefuseReason::WrongApplication);
+    if (players_.size() >= MaxPlayers) return refuse(TRefuseReason::Full);
+    TPlayerInfo info{newPlayerId(), clampName(payload.mid(16).toStdString()), true};
+    peer.Id = info.Id;
+    QByteArray welcome;
+    putU32(welcome, info.Id);
+    putU32(welcome, localId_);
+    players_.push_back(info);
+    welcome.append(char(players_.size()));
+    for (const TPlayerInfo& p : players_) putPlayer(welcome, p);
+    peer.Link->Write(EncodeFrame(TFrameType::Welcome, welcome));
+    QByteArray added;
+    putPlayer(added, info);
+    for (const auto& other : peers_)
+        if (other.get() != &peer && other->Id != 0 && !other->Gone)
+            other->Link->Write(EncodeFrame(TFrameType::PlayerAdded, added));
+    post({TEvent::Add, info, {}});
+}
+
+void TDXPlay::hostDeliver(TPlayerId from, TPlayerId to, const QByteArray& message) {
+    if (std::size_t(message.size()) < MinMessageSize) return;
+    QByteArray relayed;
+    putU32(relayed, from);
+    relayed.append(message);
+    const QByteArray frame = EncodeFrame(TFrameType::Data, relayed);
+    for (const auto& peer : peers_)
+        if (peer->Id != 0 && !peer->Gone && peer->Id != from &&
+            (to == AllPlayers || to == peer->Id))
+            peer->Link->Write(frame);
+    if (from != localId_ && (to == AllPlayers || to == localId_)) {
+        const TPlayerInfo* sender = FindPlayer(from);
+        if (sender) post({TEvent::Message, *sender, message});
+    }
+}
+
+void TDXPlay::clientFrame(const TFrame& frame) {
+    const QByteArray& in = frame.Payload;
+    switch (frame.Type) {
+        case TFrameType::Welcome:
+            if (joining_ && !takeWelcome(in))
+                joinFailed(QStringLiteral("a broken answer from the host"));
+            break;
+        case TFrameType::Refuse:
+            if (joining_)
+                joinFailed(!in.isEmpty() && in[0] == char(TRefuseReason::Full)
+                               ? QStringLiteral("the session is full")
+                               : QStringLiteral("another game"));
+            break;
+        case TFrameType::PlayerAdded: {
+            TPlayerInfo p;
+            qsizetype at = 0;
+            if (!Opened() || !getPlayer(in, at, p) || FindPlayer(p.Id) ||
+                players_.size() >= MaxPlayers)
+                break;
+            players_.push_back(p);
+            post({TEvent::Add, p, {}});
+            break;
+        }
+        case TFrameType::PlayerDeleted:
+            if (Opened() && in.size() >= 4 && getU32(in, 0) != localId_ && getU32(in, 0) != hostId_)
+                removePlayer(getU32(in, 0));
+            break;
+        case TFrameType::Data: {
+            if (!Opened() || in.size() < qsizetype(4 + MinMessageSize)) break;
+            const TPlayerInfo* sender = FindPlayer(getU32(in, 0));
+            if (sender && sender->Id != localId_) post({TEvent::Message, *sender, in.mid(4)});
+            break;
+        }
+        case TFrameType::Bye:
+            if (!peers_.empty()) dropPeer(*peers_.front(), false);
+            break;
+        case TFrameType::Ping:
+            if (!peers_.empty()) peers_.front()->Link->Write(EncodeFrame(TFrameType::Pong, in));
+            break;
+        case TFrameType::Pong:
+            if (OnPong) OnPong();
+            break;
+        case TFrameType::Hello:
+            break;
+    }
+}
+
+bool TDXPlay::takeWelcome(const QByteArray& in) {
+    if (in.size() < 9) return false;
+    const TPlayerId mine = getU32(in, 0), host = getU32(in, 4);
+    const auto count = std::size_t(std::uint8_t(in[8]));
+    if (!ValidPlayerId(mine) || !ValidPlayerId(host) || mine == host || count > MaxPlayers)
+        return false;
+    std::vector<TPlayerInfo> list;
+    qsizetype at = 9;
+    for (std::size_t i = 0; i < count; ++i) {
+        TPlayerInfo p;
+        if (!getPlayer(in, at, p)) return false;
+        p.Remote = p.Id != mine;
+        if (std::any_of(list.begin(), list.end(), [&](const auto& q) { return q.Id == p.Id; }))
+            return false;
+        list.push_back(std::move(p));
+    }
+    const auto has = [&](TPlayerId id) {
+        return std::any_of(list.begin(), list.end(), [id](const auto& q) { return q.Id == id; });
+    };
+    if (!has(mine) || !has(host)) return false;
+    players_ = std::move(list);
+    localId_ = mine;
+    hostId_ = host;
+    joining_ = false;
+    if (OnJoined) OnJoined(true, {});
+    return true;
+}
+
+void TDXPlay::joinFailed(const QString& reason) {
+    joining_ = false;
+    for (auto& peer : peers_) {
+        peer->Gone = true;
+        peer->Link->Close();
+    }
+    reap();
+    if (OnJoined) OnJoined(false, reason);
+}
+
+void TDXPlay::dropPeer(TPeer& peer, bool reportLost) {
+    peer.Gone = true;
+    peer.Link->Close();
+    const TPlayerId id = peer.Id;
+    reap();
+    if (host_) {
+        if (id == 0) return;
+        QByteArray gone;
+        putU32(gone, id);
+        for (const auto& other : peers_)
+            if (other->Id != 0 && !other->Gone)
+                other->Link->Write(EncodeFrame(TFrameType::PlayerDeleted, gone));
+        removePlayer(id);
+        return;
+    }
+    if (joining_) return joinFailed(QStringLiteral("no answer from the host"));
+    if (!Opened()) return;
+    if (reportLost) {
+        post({TEvent::Lost, {}, {}});
+    } else {
+        // The host left in order: its machine is deleted, the rest of the session goes with it.
+        for (const TPlayerInfo& p : std::vector<TPlayerInfo>(players_))
+            if (p.Id != localId_ && p.Id != hostId_) removePlayer(p.Id);
+        removePlayer(hostId_);
+    }
+    players_.erase(std::remove_if(players_.begin(), players_.end(),
+                                  [this](const auto& p) { return p.Id != localId_; }),
+                   players_.end());
+}
+
+void TDXPlay::removePlayer(TPlayerId id) {
+    const auto it =
+        std::find_if(players_.begin(), players_.end(), [id](const auto& p) { return p.Id == id; });
+    if (it == players_.end()) return;
+    TPlayerInfo gone = *it;
+    players_.erase(it);
+    post({TEvent::Delete, std::move(gone), {}});
+}
+
+void TDXPlay::Close() {
+    if (!peers_.empty()) {
+        const QByteArray bye = EncodeFrame(TFrameType::Bye, {});
+        for (auto& peer : peers_) {
+            if (!peer->Gone && (peer->Id != 0 || !host_)) peer->Link->Write(bye);
+            peer->Gone = true;
+            peer->Link->Close();
+        }
+        reap();
+    }
+    if (hub_) hub_->Unregister(this);
+    hub_ = nullptr;
+    server_.reset();
+    reset();
+}
+
+void TDXPlay::reset() {
+    players_.clear();
+    localId_ = hostId_ = 0;
+    host_ = joining_ = false;
+    queue_.clear();
+}
+
+// Links are freed from the event loop, never inside their own callbacks.
+void TDXPlay::reap() {
+    for (auto it = peers_.begin(); it != peers_.end();) {
+        if ((*it)->Gone) {
+            dead_.push_back(std::move(*it));
+            it = peers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (dead_.empty()) return;
+    QTimer::singleShot(0, &context_, [this] {
+        for (auto& peer : dead_) {
+            peer->Link->OnBytes = nullptr;
+            peer->Link->OnClosed = nullptr;
+        }
+        dead_.clear();
+    });
+}
+
+const TPlayerInfo* TDXPlay::FindPlayer(TPlayerId id) const {
+    const auto it =
+        std::find_if(players_.begin(), players_.end(), [id](const auto& p) { return p.Id == id; });
+    return it == players_.end() ? nullptr : &*it;
+}
+
+bool TDXPlay::Send(TPlayerId to, const void* data, std::size_t size) {
+    if (!Opened() || !data || size < MinMessageSize || size > MaxMessageSize) return false;
+    if (to == localId_ || (to != AllPlayers && !FindPlayer(to))) return true;
+    const QByteArray message(static_cast<const char*>(data), qsizetype(size));
+    if (host_) {
+        hostDeliver(localId_, to, message);
+        return true;
+    }
+    if (peers_.empty()) return true;
+    QByteArray payload;
+    putU32(payload, to);
+    payload.append(message);
+    peers_.front()->Link->Write(EncodeFrame(TFrameType::Data, payload));
+    return true;
+}
+
+void TDXPlay::Ping() {
+    for (const auto& peer : peers_)
+        if (!peer->Gone && (peer->Id != 0 || !host_))
+            peer->Link->Write(EncodeFrame(TFrameType::Ping, QByteArray(4, '\0')));
+}
+
+TPlayerId TDXPlay::newPlayerId() const {
+    for (;;) {
+        const TPlayerId id = QRandomGenerator::global()->generate();
+        if (ValidPlayerId(id) && !FindPlayer(id)) return id;
+    }
+}
+
+void TDXPlay::SetDispatch(bool enabled) {
+    dispatch_ = enabled;
+    drain();
+}
+
+void TDXPlay::post(TEvent event) {
+    queue_.push_back(std::move(event));
+    drain();
+}
+
+void TDXPlay::drain() {
+    if (!dispatch_ || dispatching_) return;
+    dispatching_ = true;
+    while (dispatch_ && !queue_.empty()) {
+        const TEvent event = std::move(queue_.front());
+        queue_.pop_front();
+        switch (event.What) {
+            case TEvent::Add:
+                if (OnAddPlayer) OnAddPlayer(event.Player);
+                break;
+            case TEvent::Delete:
+                if (OnDeletePlayer) OnDeletePlayer(event.Player);
+                break;
+            case TEvent::Message:
+                if (OnMessage)
+                    OnMessage(event.Player.Id,
+                              reinterpret_cast<const std::uint8_t*>(event.Data.constData()),
+                              std::size_t(event.Data.size()));
+                break;
+            case TEvent::Lost:
+                if (OnSessionLost) OnSessionLost();
+                break;
+        }
+    }
+    dispatching_ = false;
+}
+
+}  // namespace platform::dx

@@ -1,0 +1,200 @@
+#pragma once
+// The game's network session: a star of reliable ordered links with the host in the middle. The
+// host relays what clients send to each other. Every link carries frames
+// [u32 length][u8 type][payload] (length counts the type byte and the payload, little-endian).
+// The same session runs over TCP or over an in-process hub for tests.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTcpServer;
+
+namespace platform::dx {
+
+using TPlayerId = std::uint32_t;
+// Send to every other machine.
+inline constexpr TPlayerId AllPlayers = 0;
+inline constexpr std::size_t MaxPlayers = 4;
+// The smallest message the session carries.
+inline constexpr std::size_t MinMessageSize = 4;
+// Largest type byte + payload of one frame; a longer announced frame breaks the link.
+inline constexpr std::size_t MaxFrameLength = 16384;
+// Room for a message inside a data frame (type byte and the 4-byte player id).
+inline constexpr std::size_t MaxMessageSize = MaxFrameLength - 5;
+inline constexpr std::size_t MaxNameBytes = 64;
+// Connections that have not yet said hello.
+inline constexpr std::size_t MaxPendingLinks = 8;
+// A host that has not welcomed a joining machine by then is given up.
+inline constexpr int JoinTimeoutMs = 10000;
+
+constexpr bool ValidPlayerId(TPlayerId id) {
+    return id != 0 && id != 0xFFFFFFFFu;
+}
+
+enum class TFrameType : std::uint8_t {
+    Hello = 1,      // client: application id (16 bytes), name
+    Welcome,        // host: your id, host id, player count, players
+    Refuse,         // host: reason byte; the link closes
+    PlayerAdded,    // host: id, name
+    PlayerDeleted,  // host: id
+    Data,           // client: to id, message; host: from id, message
+    Bye,            // orderly leave
+    Ping,           // answered by Pong with the same payload
+    Pong,
+};
+
+enum class TRefuseReason : std::uint8_t { Full = 1, WrongApplication = 2 };
+
+struct TFrame {
+    TFrameType Type;
+    QByteArray Payload;
+};
+
+QByteArray EncodeFrame(TFrameType type, const QByteArray& payload);
+
+// Splits a byte stream into frames. A broken stream (empty or oversized length, unknown type)
+// makes Feed return false; nothing after the fault is decoded.
+class TFrameReader {
+public:
+    bool Feed(const char* data, std::size_t size, std::vector<TFrame>& out);
+    bool Broken() const { return broken_; }
+
+private:
+    QByteArray buffer_;
+    bool broken_ = false;
+};
+
+struct TPlayerInfo {
+    TPlayerId Id = 0;
+    std::string Name;
+    bool Remote = true;
+};
+
+// One end of a reliable byte link.
+class TLink {
+public:
+    virtual ~TLink() = default;
+    virtual void Write(const QByteArray& bytes) = 0;
+    // Closes after what was written has gone out.
+    virtual void Close() = 0;
+    std::function<void(const QByteArray&)> OnBytes;
+    std::function<void()> OnClosed;
+};
+
+class TDXPlay;
+
+// Sessions of one test process, found by name.
+class TLocalHub {
+public:
+    void Register(const QString& session, TDXPlay* host);
+    void Unregister(TDXPlay* host);
+    TDXPlay* Find(const QString& session) const;
+
+private:
+    std::map<QString, TDXPlay*> hosts_;
+};
+
+class TDXPlay {
+public:
+    // Machines only meet sessions of the same application identifier (16 bytes).
+    explicit TDXPlay(QByteArray applicationId);
+    ~TDXPlay();
+    TDXPlay(const TDXPlay&) = delete;
+    TDXPlay& operator=(const TDXPlay&) = delete;
+
+    // Host a session; port 0 picks a free port. False with the reason when listening fails.
+    bool HostTcp(const QHostAddress& address, quint16 port, const std::string& name,
+                 QString* error = nullptr);
+    quint16 Port() const;
+    // Join a session; OnJoined reports the outcome once.
+    void JoinTcp(const QString& host, quint16 port, const std::string& name);
+    bool HostLocal(TLocalHub& hub, const QString& session, const std::string& name);
+    void JoinLocal(TLocalHub& hub, const QString& session, const std::string& name);
+    // Takes a link to a machine that wants to join (the hub and the TCP server use it).
+    void Accept(std::unique_ptr<TLink> link);
+    // Orderly leave: the others see this machine deleted. Also done by the destructor.
+    void Close();
+
+    bool Opened() const { return localId_ != 0; }
+    bool IsHost() const { return host_; }
+    TPlayerId LocalPlayerId() const { return localId_; }
+    TPlayerId HostPlayerId() const { return hostId_; }
+    const std::vector<TPlayerInfo>& Players() const { return players_; }
+    const TPlayerInfo* FindPlayer(TPlayerId id) const;
+
+    // Sends one message (MinMessageSize to MaxMessageSize bytes) to a player or to AllPlayers.
+    // False when refused; a player that is gone gets nothing.
+    bool Send(TPlayerId to, const void* data, std::size_t size);
+    void Ping();
+
+    // Player events and messages wait until dispatch is enabled; a handler is never entered
+    // again while one runs.
+    void SetDispatch(bool enabled);
+    bool Dispatch() const { return dispatch_; }
+
+    std::function<void(const TPlayerInfo&)> OnAddPlayer;
+    std::function<void(const TPlayerInfo&)> OnDeletePlayer;
+    std::function<void(TPlayerId from, const std::uint8_t* data, std::size_t size)> OnMessage;
+    // The link to the host broke without a goodbye.
+    std::function<void()> OnSessionLost;
+    // Client: the join was answered (true) or refused or failed (false, with a reason).
+    std::function<void(bool joined, const QString& reason)> OnJoined;
+    // The answer to Ping arrived (not queued).
+    std::function<void()> OnPong;
+
+private:
+    struct TPeer;
+    struct TEvent {
+        enum Kind { Add, Delete, Message, Lost } What;
+        TPlayerInfo Player;
+        QByteArray Data;
+    };
+
+    void attach(TPeer& peer);
+    void onBytes(TPeer& peer, const QByteArray& bytes);
+    void onClosed(TPeer& peer);
+    void hostFrame(TPeer& peer, const TFrame& frame);
+    void clientFrame(const TFrame& frame);
+    void hostHello(TPeer& peer, const QByteArray& payload);
+    void hostDeliver(TPlayerId from, TPlayerId to, const QByteArray& message);
+    void dropPeer(TPeer& peer, bool reportLost);
+    void removePlayer(TPlayerId id);
+    bool takeWelcome(const QByteArray& payload);
+    void joinFailed(const QString& reason);
+    void startClient(std::unique_ptr<TLink> link, const std::string& name);
+    void reset();
+    TPlayerId newPlayerId() const;
+    void post(TEvent event);
+    void drain();
+    void reap();
+
+    QByteArray appId_;
+    QObject context_;
+    std::unique_ptr<QTcpServer> server_;
+    TLocalHub* hub_ = nullptr;
+    std::vector<std::unique_ptr<TPeer>> peers_;
+    std::vector<std::unique_ptr<TPeer>> dead_;
+    std::vector<TPlayerInfo> players_;
+    TPlayerId localId_ = 0;
+    TPlayerId hostId_ = 0;
+    bool host_ = false;
+    bool joining_ = false;
+    int joinAttempt_ = 0;
+    std::string localName_;
+    std::deque<TEvent> queue_;
+    bool dispatch_ = false;
+    bool dispatching_ = false;
+};
+
+}  // namespace platform::dx

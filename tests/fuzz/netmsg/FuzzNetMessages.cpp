@@ -1,0 +1,62 @@
+// Feeds arbitrary bytes to both message parsers, as a rogue host and a rogue client would send
+// them: whatever is stored stays inside its field and its range.
+#include "tank/game/DefineNetwork.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+bool pictureName(const std::string& name) {
+    return name.size() <= std::size_t(tank::NetNameLength) &&
+           name.find("..") == std::string::npos &&
+           (name.empty() || (name.front() != '/' && name.front() != '\\'));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tank;
+    static TMsgClient client;
+    static TMsgServer host;
+    static bool once = [] {
+        for (int i = 0; i < 300; ++i) {
+            host.Get_TextIndex("text " + std::to_string(i));
+            if (host.QueuedTextCount() == NetListLimit) host.BuildMessage(MSG_TEXTS);
+        }
+        return true;
+    }();
+    (void)once;
+
+    client.SetIndexLimits(20, 40);
+    if (client.ParseHostMessage(data, size) != 0) {
+        for (const auto* list : {&client.MapChanges(), &client.FireChanges()})
+            for (const TNetEntry& e : *list) check(e[0] < NetCols && e[1] < NetRows);
+        for (const TNetEntry& e : client.Explosions()) check(e[2] <= 3);
+        for (const auto* list : {&client.BGSprites(), &client.FGSprites()}) {
+            check(list->size() <= std::size_t(NetListLimit));
+            for (const TNetSprite& s : *list) {
+                check(s.IsText || s.ImageIndex < 20);
+                if (s.IsText) check(client.GetText(s.Pattern).size() <= std::size_t(NetTextLength));
+            }
+        }
+        for (auto w : client.Sounds()) check(w < 40);
+        check(client.PlayerInf().size() <= std::size_t(NetListLimit));
+        check(client.FrameTime() <= NetMaxFrameTime);
+        check(pictureName(client.CurtainName()) && pictureName(client.BackgroundName()));
+        check(client.ChatText.size() <= NetChatBytes);
+        for (int i = 0; i < NetMapBlock; ++i)
+            check(client.GetMapBytes1()[i] < 128 || client.GetMapBytes1()[i] == 255);
+        check(client.BuildTextRequest().size() <= 2 + 2 * std::size_t(NetListLimit));
+    }
+    if (host.ParseClientMessage(data, size) != 0) {
+        check(host.BuildTextReply().size() <= 2 + 34 * std::size_t(NetListLimit));
+        check(host.ReceivedInput[0] < 64 && host.ReceivedInput[1] < 64);
+        check(host.ChatText.size() <= NetChatBytes);
+    }
+    return 0;
+}

@@ -1,0 +1,57 @@
+// Feeds arbitrary bytes to a hosting session as one joined and one unknown machine would send
+// them: the host keeps at most four machines, valid ids, and keeps running.
+#include "platform/dx/Play.h"
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// A link whose far end is the fuzzer.
+class FuzzLink : public platform::dx::TLink {
+public:
+    void Write(const QByteArray&) override {}
+    void Close() override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace platform::dx;
+    static int argc = 1;
+    static char name[] = "fuzz_session";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+
+    TFrameReader reader;
+    std::vector<TFrame> frames;
+    reader.Feed(reinterpret_cast<const char*>(data), size, frames);
+    for (const TFrame& f : frames)
+        if (std::size_t(f.Payload.size()) + 1 > MaxFrameLength) std::abort();
+
+    const QByteArray appId("fuzz-session-id!");
+    TLocalHub hub;
+    TDXPlay host(appId);
+    host.SetDispatch(true);
+    host.OnMessage = [](TPlayerId from, const std::uint8_t*, std::size_t n) {
+        if (!ValidPlayerId(from) || n < MinMessageSize) std::abort();
+    };
+    if (!host.HostLocal(hub, "s", "host")) std::abort();
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    for (bool joined : {true, false}) {
+        auto link = std::make_unique<FuzzLink>();
+        FuzzLink* raw = link.get();
+        host.Accept(std::move(link));
+        if (joined && raw->OnBytes) raw->OnBytes(EncodeFrame(TFrameType::Hello, appId + "peer"));
+        // The link may be gone after any frame; its callbacks are cleared from the event loop.
+        if (raw->OnBytes) raw->OnBytes(bytes);
+        QCoreApplication::processEvents();
+    }
+    if (host.Players().size() > MaxPlayers) std::abort();
+    for (const TPlayerInfo& p : host.Players())
+        if (!ValidPlayerId(p.Id) || p.Name.size() > MaxNameBytes) std::abort();
+    return 0;
+}

@@ -1,0 +1,388 @@
+#include "platform/dx/Play.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace platform::dx;
+
+namespace {
+
+const QByteArray AppId = QByteArray("tank-session-id!");
+
+bool waitFor(const std::function<bool()>& done) {
+    return QTest::qWaitFor(done, 10000);
+}
+
+QByteArray u32(std::uint32_t v) {
+    QByteArray b;
+    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+// A machine with everything it was told recorded.
+struct Machine {
+    std::unique_ptr<TDXPlay> Play = std::make_unique<TDXPlay>(AppId);
+    std::vector<std::string> Added, Deleted;
+    std::vector<std::pair<TPlayerId, QByteArray>> Messages;
+    int Lost = 0;
+    int Joined = 0;  // 1 joined, -1 refused or failed
+    QString Reason;
+
+    Machine() {
+        Play->OnAddPlayer = [this](const TPlayerInfo& p) { Added.push_back(p.Name); };
+        Play->OnDeletePlayer = [this](const TPlayerInfo& p) { Deleted.push_back(p.Name); };
+        Play->OnMessage = [this](TPlayerId from, const std::uint8_t* d, std::size_t n) {
+            Messages.emplace_back(from, QByteArray(reinterpret_cast<const char*>(d), qsizetype(n)));
+        };
+        Play->OnSessionLost = [this] { ++Lost; };
+        Play->OnJoined = [this](bool ok, const QString& why) {
+            Joined = ok ? 1 : -1;
+            Reason = why;
+        };
+        Play->SetDispatch(true);
+    }
+};
+
+enum class Transport { Tcp, Local };
+
+class SessionTest : public testing::TestWithParam<Transport> {
+protected:
+    void host(Machine& m) {
+        if (GetParam() == Transport::Tcp)
+            ASSERT_TRUE(m.Play->HostTcp(QHostAddress::LocalHost, 0, "host"));
+        else
+            ASSERT_TRUE(m.Play->HostLocal(hub_, "game", "host"));
+    }
+    void join(Machine& m, const Machine& h, const std::string& name) {
+        if (GetParam() == Transport::Tcp)
+            m.Play->JoinTcp("127.0.0.1", h.Play->Port(), name);
+        else
+            m.Play->JoinLocal(hub_, "game", name);
+        ASSERT_TRUE(waitFor([&] { return m.Joined != 0; }));
+    }
+    TLocalHub hub_;
+};
+
+TEST(FrameReader, SplitsStreamsAndRejectsBrokenFrames) {
+    const QByteArray two =
+        EncodeFrame(TFrameType::Data, "abcdefgh") + EncodeFrame(TFrameType::Bye, {});
+    // Fed one byte at a time, the frames still come out whole and in order.
+    TFrameReader reader;
+    std::vector<TFrame> out;
+    for (char c : two) ASSERT_TRUE(reader.Feed(&c, 1, out));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].Type, TFrameType::Data);
+    EXPECT_EQ(out[0].Payload, "abcdefgh");
+    EXPECT_EQ(out[1].Type, TFrameType::Bye);
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool ok;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        {"truncated waits for more", EncodeFrame(TFrameType::Ping, "1234").left(7), true, 0},
+        {"zero length", u32(0) + "x", false, 0},
+        {"oversized", u32(MaxFrameLength + 1) + char(TFrameType::Data), false, 0},
+        {"huge", u32(0xFFFFFFFF), false, 0},
+        {"type 0", u32(1) + char(0), false, 0},
+        {"unknown type", u32(2) + char(77) + "z", false, 0},
+        {"good then garbage", EncodeFrame(TFrameType::Ping, "1234") + u32(3) + char(200), false, 1},
+        {"largest frame", EncodeFrame(TFrameType::Data, QByteArray(MaxFrameLength - 1, 'x')), true,
+         1},
+    };
+    for (const Case& c : cases) {
+        TFrameReader r;
+        std::vector<TFrame> frames;
+        EXPECT_EQ(r.Feed(c.bytes.constData(), std::size_t(c.bytes.size()), frames), c.ok) << c.name;
+        EXPECT_EQ(frames.size(), c.frames) << c.name;
+        // A broken stream stays broken.
+        if (!c.ok) {
+            EXPECT_FALSE(r.Feed("\1\0\0\0\7", 5, frames)) << c.name;
+        }
+    }
+}
+
+TEST_P(SessionTest, FourMachinesMeetAndAFifthIsRefused) {
+    Machine h, a, b, c, e;
+    host(h);
+    join(a, h, "a");
+    join(b, h, "b");
+    join(c, h, "c");
+    for (Machine* m : {&a, &b, &c}) ASSERT_EQ(m->Joined, 1);
+    ASSERT_TRUE(
+        waitFor([&] { return a.Play->Players().size() == 4 && b.Play->Players().size() == 4; }));
+    EXPECT_EQ(h.Added, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(a.Added, (std::vector<std::string>{"b", "c"}));
+    std::set<TPlayerId> ids;
+    for (const TPlayerInfo& p : h.Play->Players()) {
+        EXPECT_TRUE(ValidPlayerId(p.Id));
+        ids.insert(p.Id);
+        for (Machine* m : {&a, &b, &c}) {
+            const TPlayerInfo* seen = m->Play->FindPlayer(p.Id);
+            ASSERT_NE(seen, nullptr);
+            EXPECT_EQ(seen->Name, p.Name);
+            EXPECT_EQ(seen->Remote, p.Id != m->Play->LocalPlayerId());
+        }
+    }
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_EQ(a.Play->HostPlayerId(), h.Play->LocalPlayerId());
+
+    join(e, h, "e");
+    EXPECT_EQ(e.Joined, -1);
+    EXPECT_FALSE(e.Play->Opened());
+    EXPECT_EQ(h.Play->Players().size(), 4u);
+    EXPECT_EQ(h.Added.size(), 3u);
+}
+
+TEST_P(SessionTest, MessagesReachTheirAddresseesInOrder) {
+    Machine h, a, b;
+    host(h);
+    join(a, h, "a");
+    join(b, h, "b");
+    ASSERT_TRUE(waitFor([&] { return a.Play->Players().size() == 3; }));
+    const TPlayerId hid = h.Play->LocalPlayerId(), aid = a.Play->LocalPlayerId(),
+                    bid = b.Play->LocalPlayerId();
+
+    ASSERT_TRUE(h.Play->Send(bid, "to-b", 4));
+    ASSERT_TRUE(h.Play->Send(AllPlayers, "all1", 4));
+    ASSERT_TRUE(a.Play->Send(AllPlayers, "from-a", 6));
+    ASSERT_TRUE(a.Play->Send(bid, "a->b", 4));
+    ASSERT_TRUE(b.Play->Send(hid, "b->h", 4));
+    EXPECT_FALSE(a.Play->Send(AllPlayers, "abc", 3));  // below the smallest message
+    EXPECT_FALSE(a.Play->Send(AllPlayers, QByteArray(MaxMessageSize + 1, 'x').constData(),
+                              MaxMessageSize + 1));
+    ASSERT_TRUE(waitFor([&] { return b.Messages.size() == 4 && h.Messages.size() == 2; }));
+    using M = std::vector<std::pair<TPlayerId, QByteArray>>;
+    EXPECT_EQ(b.Messages, (M{{hid, "to-b"}, {hid, "all1"}, {aid, "from-a"}, {aid, "a->b"}}));
+    EXPECT_EQ(h.Messages, (M{{aid, "from-a"}, {bid, "b->h"}}));
+    ASSERT_TRUE(waitFor([&] { return a.Messages.size() == 1; }));
+    EXPECT_EQ(a.Messages, (M{{hid, "all1"}}));
+
+    // A big message arrives whole.
+    const QByteArray big(MaxMessageSize, 'q');
+    ASSERT_TRUE(h.Play->Send(aid, big.constData(), std::size_t(big.size())));
+    ASSERT_TRUE(waitFor([&] { return a.Messages.size() == 2; }));
+    EXPECT_EQ(a.Messages.back().second, big);
+}
+
+TEST_P(SessionTest, EventsWaitForDispatchAndAreNeverReentered) {
+    Machine h, a;
+    h.Play->SetDispatch(false);
+    host(h);
+    join(a, h, "a");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(a.Play->Send(AllPlayers, "msg" + QByteArray::number(i), 4));
+    ASSERT_TRUE(a.Play->Send(h.Play->LocalPlayerId(), "last", 4));
+    // The answer to a ping comes after the host took everything sent before it.
+    int pongs = 0;
+    a.Play->OnPong = [&] { ++pongs; };
+    a.Play->Ping();
+    ASSERT_TRUE(waitFor([&] { return pongs == 1; }));
+    // Nothing was handed over while dispatch is off.
+    EXPECT_TRUE(h.Added.empty());
+    EXPECT_TRUE(h.Messages.empty());
+
+    // A handler that spins the event loop (as a modal box does) sees no nested dispatch.
+    int depth = 0, deepest = 0;
+    std::vector<QByteArray> order;
+    h.Play->OnMessage = [&](TPlayerId, const std::uint8_t* d, std::size_t n) {
+        deepest = std::max(deepest, ++depth);
+        order.emplace_back(reinterpret_cast<const char*>(d), qsizetype(n));
+        if (order.size() == 1) {
+            a.Play->Send(AllPlayers, "late", 4);
+            a.Play->Ping();
+            EXPECT_TRUE(waitFor([&] { return pongs == 2; }));
+        }
+        --depth;
+    };
+    h.Play->SetDispatch(true);
+    EXPECT_EQ(h.Added, (std::vector<std::string>{"a"}));
+    ASSERT_TRUE(waitFor([&] { return order.size() == 5; }));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(order, (std::vector<QByteArray>{"msg0", "msg1", "msg2", "last", "late"}));
+}
+
+TEST_P(SessionTest, LeavingIsADeletionAndLosingTheHostIsALostSession) {
+    Machine h, a, b;
+    host(h);
+    join(a, h, "a");
+    join(b, h, "b");
+    ASSERT_TRUE(waitFor([&] { return a.Play->Players().size() == 3; }));
+    const TPlayerId aid = a.Play->LocalPlayerId();
+
+    a.Play->Close();
+    ASSERT_TRUE(waitFor([&] { return h.Deleted.size() == 1 && b.Deleted.size() == 1; }));
+    EXPECT_EQ(h.Deleted, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(b.Deleted, (std::vector<std::string>{"a"}));
+    // Sending to a machine that left does nothing.
+    EXPECT_TRUE(h.Play->Send(aid, "gone", 4));
+    EXPECT_TRUE(b.Play->Send(aid, "gone", 4));
+    EXPECT_EQ(h.Play->Players().size(), 2u);
+
+    // The host leaving in order: the client sees the host deleted, never a lost session.
+    h.Play->Close();
+    ASSERT_TRUE(waitFor([&] { return b.Deleted.size() == 2; }));
+    EXPECT_EQ(b.Deleted.back(), "host");
+    EXPECT_EQ(b.Lost, 0);
+    EXPECT_EQ(a.Lost, 0);
+    EXPECT_TRUE(a.Messages.empty());
+}
+
+TEST_P(SessionTest, DestroyingTheHostSaysGoodbye) {
+    Machine a;
+    {
+        Machine h;
+        host(h);
+        join(a, h, "a");
+    }
+    ASSERT_TRUE(waitFor([&] { return a.Deleted.size() == 1; }));
+    EXPECT_EQ(a.Lost, 0);
+    EXPECT_EQ(a.Play->Players().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SessionTest, testing::Values(Transport::Tcp, Transport::Local),
+                         [](const auto& info) {
+                             return std::string(info.param == Transport::Tcp ? "Tcp" : "Local");
+                         });
+
+// A raw TCP peer that speaks whatever it is told to.
+struct RawPeer {
+    QTcpSocket Socket;
+    bool connect(quint16 port) {
+        Socket.connectToHost(QHostAddress::LocalHost, port);
+        return Socket.waitForConnected(10000);
+    }
+    void send(const QByteArray& bytes) {
+        Socket.write(bytes);
+        Socket.flush();
+    }
+    bool waitClosed() {
+        return waitFor([&] { return Socket.state() == QAbstractSocket::UnconnectedState; });
+    }
+};
+
+TEST(SessionHostile, ARogueClientNeverStopsTheHost) {
+    Machine h;
+    ASSERT_TRUE(h.Play->HostTcp(QHostAddress::LocalHost, 0, "host"));
+    const quint16 port = h.Play->Port();
+    const QByteArray hello = EncodeFrame(TFrameType::Hello, AppId + "rogue");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool joinsFirst;
+    };
+    const Case cases[] = {
+        {"oversized length", u32(0x7FFFFFFF) + "xxxx", false},
+        {"oversized after joining", u32(MaxFrameLength + 1) + QByteArray(64, 'x'), true},
+        {"garbage", QByteArray(256, char(0xA5)), false},
+        {"unknown type after joining", u32(1) + char(42), true},
+        {"data before hello", EncodeFrame(TFrameType::Data, u32(0) + "abcd"), false},
+        {"another application", EncodeFrame(TFrameType::Hello, QByteArray(16, 'z') + "x"), false},
+        {"host frames from a client", EncodeFrame(TFrameType::Welcome, u32(5) + u32(6) + char(0)),
+         true},
+        {"truncated frame", EncodeFrame(TFrameType::Data, u32(0) + "abcdefgh").left(9), true},
+        {"short data and a 0 id", EncodeFrame(TFrameType::Data, u32(0) + "ab"), true},
+        {"data to a stranger", EncodeFrame(TFrameType::Data, u32(12345) + "abcd"), true},
+    };
+    for (const Case& c : cases) {
+        RawPeer rogue;
+        ASSERT_TRUE(rogue.connect(port)) << c.name;
+        if (c.joinsFirst) {
+            rogue.send(hello);
+            ASSERT_TRUE(waitFor([&] { return h.Play->Players().size() == 2; })) << c.name;
+        }
+        rogue.send(c.bytes);
+        rogue.Socket.disconnectFromHost();
+        ASSERT_TRUE(rogue.waitClosed()) << c.name;
+        ASSERT_TRUE(waitFor([&] { return h.Play->Players().size() == 1; })) << c.name;
+        EXPECT_TRUE(h.Messages.empty()) << c.name;
+
+        // The host still takes an honest machine and hears it.
+        Machine honest;
+        honest.Play->JoinTcp("127.0.0.1", port, "honest");
+        ASSERT_TRUE(waitFor([&] { return honest.Joined == 1; })) << c.name;
+        honest.Play->Send(AllPlayers, "fine", 4);
+        ASSERT_TRUE(waitFor([&] { return !h.Messages.empty(); })) << c.name;
+        EXPECT_EQ(h.Messages.back().second, "fine");
+        h.Messages.clear();
+        honest.Play->Close();
+        ASSERT_TRUE(waitFor([&] { return h.Play->Players().size() == 1; })) << c.name;
+    }
+    // A client that says nothing and vanishes is deleted; the ones that followed the rules too.
+    EXPECT_EQ(h.Deleted.size(), h.Added.size());
+}
+
+TEST(SessionHostile, ARogueHostNeverStopsTheClient) {
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        int joined;  // what the client reports
+        int lost;
+        bool hangUp = false;
+    };
+    const QByteArray goodWelcome =
+        u32(7) + u32(9) + char(2) + u32(7) + char(1) + "c" + u32(9) + char(1) + "h";
+    const Case cases[] = {
+        {"oversized frame", u32(0xFFFFFF00), -1, 0},
+        {"welcome with id 0", EncodeFrame(TFrameType::Welcome, u32(0) + u32(9) + char(0)), -1, 0},
+        {"welcome lying about its count",
+         EncodeFrame(TFrameType::Welcome, u32(7) + u32(9) + char(200)), -1, 0},
+        {"welcome with a name past its end",
+         EncodeFrame(TFrameType::Welcome, u32(7) + u32(9) + char(1) + u32(7) + char(60) + "c"), -1,
+         0},
+        {"welcome, then the line drops", EncodeFrame(TFrameType::Welcome, goodWelcome), 1, 1, true},
+        {"welcome, then garbage",
+         EncodeFrame(TFrameType::Welcome, goodWelcome) + QByteArray(40, char(0xEE)), 1, 1},
+        {"welcome, then nonsense frames",
+         EncodeFrame(TFrameType::Welcome, goodWelcome) +
+             EncodeFrame(TFrameType::PlayerAdded, u32(0xFFFFFFFF) + char(0)) +
+             EncodeFrame(TFrameType::PlayerDeleted, u32(7)) +
+             EncodeFrame(TFrameType::Data, u32(7) + "self") +
+             EncodeFrame(TFrameType::Data, u32(9) + "ab") +
+             EncodeFrame(TFrameType::Data, u32(9) + "good"),
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        QTcpServer rogue;
+        ASSERT_TRUE(rogue.listen(QHostAddress::LocalHost, 0));
+        Machine m;
+        m.Play->JoinTcp("127.0.0.1", rogue.serverPort(), "c");
+        ASSERT_TRUE(waitFor([&] { return rogue.hasPendingConnections(); })) << c.name;
+        std::unique_ptr<QTcpSocket> s(rogue.nextPendingConnection());
+        ASSERT_TRUE(waitFor([&] { return s->bytesAvailable() > 0; })) << c.name;
+        s->write(c.answer);
+        s->flush();
+        if (c.hangUp) {
+            ASSERT_TRUE(waitFor([&] { return m.Joined != 0; })) << c.name;
+            s->abort();
+        }
+        ASSERT_TRUE(waitFor([&] { return m.Joined != 0; })) << c.name;
+        EXPECT_EQ(m.Joined, c.joined) << c.name;
+        if (c.lost) {
+            ASSERT_TRUE(waitFor([&] { return m.Lost == c.lost; })) << c.name;
+        }
+        if (c.joined == 1 && !c.lost) {
+            ASSERT_TRUE(waitFor([&] { return m.Messages.size() == 1; })) << c.name;
+            EXPECT_EQ(m.Messages[0].second, "good") << c.name;
+            EXPECT_EQ(m.Play->Players().size(), 2u) << c.name;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
