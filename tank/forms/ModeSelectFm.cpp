@@ -1,12 +1,13 @@
 #include "tank/forms/ModeSelectFm.h"
 
-#include "tank/game/CommonDM.h"
 #include "tank/forms/LoadFm.h"
 #include "tank/forms/Main.h"
+#include "tank/game/CommonDM.h"
 #include "ui_ModeSelectFm.h"
 
 #include <QEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QToolButton>
 
 #include <algorithm>
@@ -177,20 +178,19 @@ void TfmModeSelect::sbLoadClick() {
 bool TfmModeSelect::LoadSavedGame(const QString& fileName) {
     TSaveRecord rec;
     if (!ReadSaveFile(fileName, rec)) return false;
+    // A hostile or damaged file is refused and stays where it is.
+    const QString problem = SaveRecordProblem(rec);
+    if (!problem.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("无法载入存档 %1：%2").arg(fileName, problem));
+        return false;
+    }
     // Network saves reopen their session, which needs the network game.
     if (rec.GameType != gmSingle) return false;
     const MenuHidden hidden(*this);
     TfmMain game(this, TGameMode(rec.GameType));
     game.SaveFileName = fileName;
-    GameStartTime = rec.GameStartTime;
-    StartDifficulty = rec.StartDifficulty;
-    StartCredits = rec.StartCredits;
-    StageIndex = rec.StageIndex;
-    StageNumber = rec.StageNumber;
-    GameGeneral->SetDifficulty(rec.Difficulty);
-    GameGeneral->SetCredit(rec.Credits);
-    for (int p = 1; p <= std::min(GameGeneral->PlayerCount(), SavedPlayerCount); ++p)
-        GameGeneral->LoadPlayerState(p, DecodeSavedPlayer(rec.Players[std::size_t(p - 1)]));
+    ApplySaveRecord(rec);
     game.ChangeState(gsStageIntro);
     game.exec();
     return true;

@@ -2,16 +2,20 @@
 
 #include "platform/ini/IniFile.h"
 #include "platform/text/Text.h"
+#include "tank/game/DefineSpriteTables.h"
+#include "tank/game/GameState.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -41,6 +45,15 @@ constexpr std::size_t OffStageNumber = 562;
 constexpr std::size_t OffPlayers = 628;
 constexpr std::size_t LongStringRoom = 255;
 constexpr std::size_t NameRoom = 15;
+
+// The ranges a loaded save must keep: what the tanks, the director and the settings can hold.
+constexpr int MaxSavedLives = 100;  // the HUD shows up to 99 spare lives
+constexpr int ExtraLifeScoreCount = 20;
+constexpr int MaxTankLife = 8;
+constexpr int MaxPlayerLevel = 3;
+constexpr int MaxTankMode = 4;
+constexpr int MaxDifficultySetting = 4;
+constexpr int MaxDifficultyLevel = 5;
 
 template <typename T, std::size_t N>
 void put(std::array<std::uint8_t, N>& data, std::size_t offset, T value) {
@@ -291,17 +304,85 @@ bool ReadSaveFile(const QString& fileName, TSaveRecord& rec) {
     return stored == computed;
 }
 
-bool WriteSaveFile(const QString& fileName, TSaveRecord& rec) {
-    QFile file(ResolveGameFile(fileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    rec.Checksum = 0;
+bool WriteSaveFile(const QString& fileName, const TSaveRecord& rec) {
+    QSaveFile file(ResolveGameFile(fileName));
+    if (!file.open(QIODevice::WriteOnly)) return false;
     TSaveRecord::Bytes data = rec.ToBytes();
-    rec.Checksum = SaveChecksum(data);
-    put(data, OffChecksum, rec.Checksum);
+    put<std::uint32_t>(data, OffChecksum, 0);
+    put(data, OffChecksum, SaveChecksum(data));
     ScrambleSave(data);
-    const bool written =
-        file.write(reinterpret_cast<const char*>(data.data()), SaveRecordSize) == SaveRecordSize;
-    return file.flush() && written;
+    if (file.write(reinterpret_cast<const char*>(data.data()), SaveRecordSize) != SaveRecordSize) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+namespace {
+
+bool inRange(std::int64_t value, std::int64_t low, std::int64_t high) {
+    return value >= low && value <= high;
+}
+
+// A stored name the game can show: no control bytes, every double-byte GBK character whole.
+bool soundName(const std::string& name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte < 32 || byte == 0xFF) return false;
+        if (byte < 0x81) continue;
+        if (++i == name.size()) return false;
+        const auto trail = static_cast<unsigned char>(name[i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+    }
+    return true;
+}
+
+QString playerProblem(int p, const TSavedPlayer& player) {
+    const TKeptLoadout& kit = player.Loadout;
+    const auto bad = [p](const char* what) {
+        return QStringLiteral("玩家 %1 的%2超出范围").arg(p).arg(QString::fromUtf8(what));
+    };
+    if (player.Score < 0) return bad("分数");
+    if (!inRange(player.Lives, 0, MaxSavedLives)) return bad("生命数");
+    if (!soundName(player.Name)) return QStringLiteral("玩家 %1 的名字无效").arg(p);
+    if (!inRange(player.NextExtraLife, 0, ExtraLifeScoreCount)) return bad("奖命序号");
+    if (!inRange(kit.Life, 0, MaxTankLife)) return bad("装甲");
+    if (!inRange(kit.SpeedLevel, 0, MaxPlayerLevel)) return bad("速度等级");
+    if (!inRange(kit.FireLevel, 0, MaxPlayerLevel)) return bad("火力等级");
+    if (!inRange(kit.Weapon, 0, WeaponCount - 1)) return bad("武器");
+    if (!inRange(kit.Ammo, 0, 5 * AmmoCap[kit.Weapon])) return bad("弹药");
+    if (!inRange(kit.Mode, 0, MaxTankMode)) return bad("坦克模式");
+    return {};
+}
+
+}  // namespace
+
+QString SaveRecordProblem(const TSaveRecord& rec) {
+    if (!inRange(rec.GameType, gmSingle, gmHost)) return QStringLiteral("游戏类型无效");
+    if (!std::isfinite(rec.GameStartTime) || !std::isfinite(rec.SaveTime))
+        return QStringLiteral("存档时间无效");
+    if (rec.StartDifficulty > MaxDifficultySetting || rec.Difficulty > MaxDifficultyLevel)
+        return QStringLiteral("难度超出范围");
+    if (rec.StageNumber < 1) return QStringLiteral("关卡编号无效");
+    if (!soundName(rec.PlayerName)) return QStringLiteral("联网玩家的名字无效");
+    for (int p = 1; p <= SavedPlayerCount; ++p) {
+        const QString problem =
+            playerProblem(p, DecodeSavedPlayer(rec.Players[std::size_t(p - 1)]));
+        if (!problem.isEmpty()) return problem;
+    }
+    return {};
+}
+
+void ApplySaveRecord(const TSaveRecord& rec) {
+    GameStartTime = rec.GameStartTime;
+    StartDifficulty = rec.StartDifficulty;
+    StartCredits = rec.StartCredits;
+    StageIndex = rec.StageIndex;
+    StageNumber = rec.StageNumber;
+    GameGeneral->SetDifficulty(rec.Difficulty);
+    GameGeneral->SetCredit(rec.Credits);
+    for (int p = 1; p <= std::min(GameGeneral->PlayerCount(), SavedPlayerCount); ++p)
+        GameGeneral->LoadPlayerState(p, DecodeSavedPlayer(rec.Players[std::size_t(p - 1)]));
 }
 
 QString ResolveGameFile(const QString& name) {

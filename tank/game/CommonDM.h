@@ -80,8 +80,15 @@ std::uint32_t SaveChecksum(std::span<const std::uint8_t> data);
 void ScrambleSave(std::span<std::uint8_t> data);
 
 bool ReadSaveFile(const QString& fileName, TSaveRecord& rec);
-// Fills in the checksum of rec.
-bool WriteSaveFile(const QString& fileName, TSaveRecord& rec);
+// Writes a checksummed, scrambled copy of rec through a temporary file, so a failed write leaves
+// the previous save whole.
+bool WriteSaveFile(const QString& fileName, const TSaveRecord& rec);
+
+// What makes a read save unfit to shape a game (a field out of its range, a broken name), or an
+// empty text when every field is sound. A file can pass its checksum and still be hostile.
+QString SaveRecordProblem(const TSaveRecord& rec);
+// Puts a sound save's stage, times, difficulty, credits and players into the running game.
+void ApplySaveRecord(const TSaveRecord& rec);
 
 // The path of a data file named as the game writes it ("Save\Tank0001.sav"): backslashes are
 // folder separators, and a name missing as written is matched ignoring case, component by

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace tank {
@@ -71,6 +72,11 @@ TEST(SaveChecksum, WeightsBytesByPositionFromBothEnds) {
 TEST(ScrambleSave, IsItsOwnInverseAndChangesEveryByteOfZeros) {
     std::vector<std::uint8_t> data(SaveRecordSize, 0);
     ScrambleSave(data);
+    // Byte k becomes NOT (k + key[k mod 22]); the key starts "Fe" and its 22nd byte is '!'.
+    EXPECT_EQ(data[0], std::uint8_t(~0x46));
+    EXPECT_EQ(data[1], std::uint8_t(~(1 + 0x65)));
+    EXPECT_EQ(data[21], std::uint8_t(~(21 + 0x21)));
+    EXPECT_EQ(data[22], std::uint8_t(~(22 + 0x46)));
     int zeros = 0;
     for (std::uint8_t b : data) zeros += b == 0;
     EXPECT_LT(zeros, 8);
@@ -79,14 +85,19 @@ TEST(ScrambleSave, IsItsOwnInverseAndChangesEveryByteOfZeros) {
 }
 
 TEST_F(SaveFileTest, WrittenRecordReadsBackWithEveryField) {
-    TSaveRecord rec = sampleRecord();
+    const TSaveRecord rec = sampleRecord();
+    const TSaveRecord::Bytes before = rec.ToBytes();
     ASSERT_TRUE(WriteSaveFile(QStringLiteral("Tank0001.sav"), rec));
+    EXPECT_EQ(rec.ToBytes(), before) << "the caller's record is neither scrambled nor summed";
     EXPECT_EQ(readAll(QStringLiteral("Tank0001.sav")).size(), SaveRecordSize);
+    EXPECT_TRUE(QDir().entryList(QDir::Files | QDir::Hidden).size() == 1) << "no temporary left";
 
     TSaveRecord back;
     ASSERT_TRUE(ReadSaveFile(QStringLiteral("Tank0001.sav"), back));
-    EXPECT_EQ(back.Checksum, rec.Checksum);
-    EXPECT_EQ(back.ToBytes(), rec.ToBytes());
+    EXPECT_EQ(back.Checksum, SaveChecksum(before));
+    back.Checksum = 0;
+    EXPECT_EQ(back.ToBytes(), before);
+    EXPECT_EQ(SaveRecordProblem(back), QString());
     EXPECT_EQ(back.SessionName.size(), 255u);
     EXPECT_EQ(back.PlayerName, rec.PlayerName);
     EXPECT_DOUBLE_EQ(back.SaveTime, 46000.75);
@@ -122,6 +133,54 @@ TEST_F(SaveFileTest, BrokenFilesAreRefused) {
     }
     TSaveRecord none;
     EXPECT_FALSE(ReadSaveFile(QStringLiteral("missing.sav"), none));
+}
+
+// Every case keeps a valid checksum: only the content is hostile.
+TEST_F(SaveFileTest, ASaveWithAnyFieldOutOfRangeIsRefusedAndKept) {
+    using Edit = void (*)(TSaveRecord&, TSavedPlayer&);
+    struct Case {
+        const char* name;
+        Edit edit;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"client type", [](TSaveRecord& r, TSavedPlayer&) { r.GameType = 2; }, "游戏类型"},
+        {"negative type", [](TSaveRecord& r, TSavedPlayer&) { r.GameType = -1; }, "游戏类型"},
+        {"start time", [](TSaveRecord& r, TSavedPlayer&) { r.GameStartTime = std::nan(""); },
+         "时间"},
+        {"start difficulty", [](TSaveRecord& r, TSavedPlayer&) { r.StartDifficulty = 5; }, "难度"},
+        {"difficulty", [](TSaveRecord& r, TSavedPlayer&) { r.Difficulty = 6; }, "难度"},
+        {"stage number", [](TSaveRecord& r, TSavedPlayer&) { r.StageNumber = 0; }, "关卡"},
+        {"session player", [](TSaveRecord& r, TSavedPlayer&) { r.PlayerName = "ab\xd5"; }, "名字"},
+        {"score", [](TSaveRecord&, TSavedPlayer& p) { p.Score = -1; }, "分数"},
+        {"lives", [](TSaveRecord&, TSavedPlayer& p) { p.Lives = 101; }, "生命"},
+        {"negative lives", [](TSaveRecord&, TSavedPlayer& p) { p.Lives = -3; }, "生命"},
+        {"name control", [](TSaveRecord&, TSavedPlayer& p) { p.Name = "a\nb"; }, "名字"},
+        {"name cut inside", [](TSaveRecord&, TSavedPlayer& p) { p.Name = "abc\xd5"; }, "名字"},
+        {"extra life", [](TSaveRecord&, TSavedPlayer& p) { p.NextExtraLife = 21; }, "奖命"},
+        {"armour", [](TSaveRecord&, TSavedPlayer& p) { p.Loadout.Life = 9; }, "装甲"},
+        {"speed", [](TSaveRecord&, TSavedPlayer& p) { p.Loadout.SpeedLevel = 4; }, "速度"},
+        {"fire level", [](TSaveRecord&, TSavedPlayer& p) { p.Loadout.FireLevel = -1; }, "火力"},
+        {"weapon", [](TSaveRecord&, TSavedPlayer& p) { p.Loadout.Weapon = 6; }, "武器"},
+        {"ammunition", [](TSaveRecord&, TSavedPlayer& p) { p.Loadout.Ammo = 5 * 50 + 1; }, "弹药"},
+        {"mode", [](TSaveRecord&, TSavedPlayer& p) { p.Loadout.Mode = 5; }, "模式"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSaveRecord rec = sampleRecord();
+        TSavedPlayer player = DecodeSavedPlayer(rec.Players[1]);
+        player.Loadout.Weapon = 1;
+        player.Loadout.Ammo = 5 * 50;
+        rec.Players[1] = EncodeSavedPlayer(player);
+        ASSERT_EQ(SaveRecordProblem(rec), QString()) << "the edge itself is sound";
+        c.edit(rec, player);
+        rec.Players[1] = EncodeSavedPlayer(player);
+        ASSERT_TRUE(WriteSaveFile(QStringLiteral("Tank0003.sav"), rec));
+        TSaveRecord back;
+        ASSERT_TRUE(ReadSaveFile(QStringLiteral("Tank0003.sav"), back));
+        const QString problem = SaveRecordProblem(back);
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says))) << problem.toStdString();
+    }
 }
 
 TEST(SaveRecord, PlayerBlockKeepsItsLayout) {
