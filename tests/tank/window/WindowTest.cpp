@@ -452,10 +452,18 @@ TEST_F(WindowTest, LoadingASavedGameStartsItsStage) {
     TfmModeSelect menu;
     menu.show();
 
-    for (const char* refused : {"Save\\Tank0002.sav", "Save\\Tank0404.sav"}) {
-        EXPECT_FALSE(menu.LoadSavedGame(QString::fromLatin1(refused))) << refused;
-        EXPECT_TRUE(menu.isVisible());
-    }
+    // A client's save is refused with a message naming why, and stays; a missing file is not
+    // listed and so needs none.
+    bool told = false;
+    whenModal<QMessageBox>([&](QMessageBox& box) {
+        told = box.text().contains(QStringLiteral("游戏类型"));
+        box.accept();
+    });
+    EXPECT_FALSE(menu.LoadSavedGame(QStringLiteral("Save\\Tank0002.sav")));
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(QFile::exists(QStringLiteral("Save/Tank0002.sav")));
+    EXPECT_FALSE(menu.LoadSavedGame(QStringLiteral("Save\\Tank0404.sav")));
+    EXPECT_TRUE(menu.isVisible());
 
     bool ran = false;
     whenModal<TfmMain>([&](TfmMain& game) {
