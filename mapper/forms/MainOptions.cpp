@@ -43,6 +43,11 @@ QString ProfileRelativePath(const QString& file) {
     return QDir(AppInfo->ConfigDir).relativeFilePath(file);
 }
 
+// A value the list does not offer (a key sending mode of 3, say) shows no choice.
+void ShowChoice(QComboBox* list, int value) {
+    list->setCurrentIndex(value >= 0 && value < list->count() ? value : -1);
+}
+
 QString ProfileFilePath(const QString& stored) {
     const QString path = QString(stored).replace(u'\\', u'/');
     return QDir::isAbsolutePath(path) ? path : AppInfo->ConfigDir + path;
@@ -112,19 +117,14 @@ void TMainForm::LoadOptionsPage() {
 
     editNumJoystick->setText(QString::number(profile.NumberOfJoysticks));
     editNumButtons->setText(QString::number(profile.NumberOfButtons));
-    cbAxisDisplayMode->setCurrentIndex(
-        profile.DisplayMode < cbAxisDisplayMode->count() ? profile.DisplayMode : -1);
+    ShowChoice(cbAxisDisplayMode, profile.DisplayMode);
     cbUseDiagonalInput->setChecked(profile.UseDiagonalInput);
     cbUsePOV8Way->setChecked(profile.UsePOV8Way);
     tbThreshold1->setValue(profile.Threshold / 10);
     tbThreshold2->setValue(profile.Threshold2 / 10);
     lblThreshold1->setText(QStringLiteral("%1 %").arg(tbThreshold1->value()));
     lblThreshold2->setText(QStringLiteral("%1 %").arg(tbThreshold2->value()));
-    // A mode the list does not offer shows no choice.
-    cbKeySendMode->setCurrentIndex(profile.KeySendMode >= 0 &&
-                                           profile.KeySendMode < cbKeySendMode->count()
-                                       ? profile.KeySendMode
-                                       : -1);
+    ShowChoice(cbKeySendMode, profile.KeySendMode);
     cbPlaySound->setChecked(!profile.SoundFile.isEmpty());
     editSoundFile->setText(profile.SoundFile);
     editSoundFile->setEnabled(cbPlaySound->isChecked());
