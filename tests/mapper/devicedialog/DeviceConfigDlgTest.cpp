@@ -340,4 +340,24 @@ TEST_F(LiveDeviceDialogTest, TheDeadZoneTakesEffectOnTheNextTick) {
     EXPECT_TRUE(tick());
 }
 
+TEST_F(LiveDeviceDialogTest, OpeningAndClosingOnAConnectedDeviceChangesNoSetting) {
+    TDeviceConfig* device = DeviceConfigManager->GetList().front();
+    ASSERT_TRUE(device->Present);
+    device->AnalogDeadZone = 1050;
+    device->PreferredNumber = 31;
+    const std::string before = SavedSettings();
+    TDeviceConfigDialog& dialog = OpenInFront();
+    TimerInit();
+    EXPECT_EQ(dialog.SelectedDevice, device);
+    EXPECT_EQ(dialog.tbAnalogDeadZone->value(), 10);
+    joystick->setAxis(0, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return device->AxisMonitor[0].load() != 0; }, 5000));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    TimerTerminate();
+    DeviceConfigDialog = nullptr;
+    dialog_.reset();
+    ASSERT_EQ(DetectJoysticks(), 1);
+    EXPECT_EQ(SavedSettings(), before);
+}
+
 }  // namespace
