@@ -2,6 +2,7 @@
 // them: whatever is stored stays inside its field and its range.
 #include "tank/game/DefineNetwork.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -11,10 +12,17 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
+// A name under the picture folder: within its field, relative, and never climbing out.
 bool pictureName(const std::string& name) {
-    return name.size() <= std::size_t(tank::NetNameLength) &&
-           name.find("..") == std::string::npos &&
-           (name.empty() || (name.front() != '/' && name.front() != '\\'));
+    if (name.size() > std::size_t(tank::NetNameLength)) return false;
+    if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        start = end + 1;
+    }
+    return name.find(':') == std::string::npos;
 }
 
 }  // namespace

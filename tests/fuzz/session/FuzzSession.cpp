@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (raw->OnBytes) raw->OnBytes(bytes);
         QCoreApplication::processEvents();
     }
+    // Timers of gone objects are deleted later; outside a running loop that needs asking.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (host.Players().size() > MaxPlayers) std::abort();
     for (const TPlayerInfo& p : host.Players())
         if (!ValidPlayerId(p.Id) || p.Name.size() > MaxNameBytes) std::abort();
