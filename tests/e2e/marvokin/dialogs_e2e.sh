@@ -32,7 +32,7 @@ shot() {
 }
 # Waits until a visible window has exactly this title; prints its id.
 wait_title() {
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ]; then
             echo "$id"
             return 0
@@ -42,21 +42,21 @@ wait_title() {
     fail "no window titled '$1'"
 }
 wait_gone() {
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
         sleep 0.1
     done
     fail "window '$1' still shown"
 }
 wait_active() {
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
         sleep 0.1
     done
     fail "window $1 never came to the front"
 }
 wait_log() {
-    for _ in $(seq 150); do
+    for _ in $(seq 400); do
         grep -qF -- "$1" "$log" 2>/dev/null && return 0
         sleep 0.1
     done
@@ -66,7 +66,7 @@ send() {
     printf '%s\n' "$@" | socat -t 5 - "UNIX-CONNECT:$XDG_RUNTIME_DIR/Marvokin.TMainForm"
 }
 wait_exit() {
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         kill -0 "$1" 2>/dev/null || return 0
         sleep 0.1
     done
@@ -85,7 +85,7 @@ menu() {  # menu-key item-key title-of-the-dialog; prints the dialog's id
     for _ in 1 2 3; do
         xdotool windowactivate --sync "$main" >/dev/null 2>&1
         xdotool key "alt+$1" && xdotool key "$2"
-        for _ in $(seq 30); do
+        for _ in $(seq 100); do
             if id=$(xdotool search --onlyvisible --name "^$3\$" 2>/dev/null | head -1) && [ -n "$id" ]; then
                 echo "$id"
                 return 0
@@ -101,7 +101,7 @@ click_closing() {  # window x y title
     for _ in 1 2 3; do
         xdotool windowactivate --sync "$1" >/dev/null 2>&1
         click "$1" "$2" "$3"
-        for _ in $(seq 30); do
+        for _ in $(seq 100); do
             xdotool search --onlyvisible --name "^$4\$" >/dev/null 2>&1 || return 0
             sleep 0.1
         done

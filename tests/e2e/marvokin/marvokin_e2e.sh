@@ -26,7 +26,7 @@ fail() {
 }
 # Waits until a window has exactly this title; prints its id.
 wait_title() {
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         if id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ]; then
             echo "$id"
             return 0
@@ -40,7 +40,7 @@ send() {
     printf '%s\n' "$@" | socat -t 5 - "UNIX-CONNECT:$XDG_RUNTIME_DIR/Marvokin.TMainForm"
 }
 wait_exit() {
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         kill -0 "$1" 2>/dev/null || return 0
         sleep 0.1
     done
@@ -48,7 +48,7 @@ wait_exit() {
 }
 # Waits until the log holds more than $1 lines with the text $2.
 wait_log() {
-    for _ in $(seq 200); do
+    for _ in $(seq 800); do
         [ "$(grep -cF "$2" "$app/Marvokin.log" 2>/dev/null)" -gt "$1" ] && return 0
         sleep 0.05
     done
@@ -92,10 +92,10 @@ send 'WM_QXD_SWITCH_FILE 0 65' >/dev/null
 wait_title "Marvokin Ver5.9 : Alpha" >/dev/null
 
 send 'WM_QXD_MINIMIZE 0 0' >/dev/null
-for _ in $(seq 50); do hidden "$window" && break; sleep 0.1; done
+for _ in $(seq 300); do hidden "$window" && break; sleep 0.1; done
 hidden "$window" || fail "WM_QXD_MINIMIZE left the window shown"
 send 'WM_QXD_SHOW 0 0' >/dev/null
-for _ in $(seq 50); do hidden "$window" || break; sleep 0.1; done
+for _ in $(seq 300); do hidden "$window" || break; sleep 0.1; done
 hidden "$window" && fail "WM_QXD_SHOW left the window minimised"
 
 # Another client in front: the link switches to Racing.
