@@ -1,0 +1,91 @@
+#include "tank/game/ClientSprites.h"
+
+#include "platform/text/Text.h"
+
+namespace tank {
+
+TMineClient::TMineClient(TSprite* parent) : TSprite(parent) {
+    Collidable = false;
+    Drawable = false;
+    Reset();
+}
+
+void TMineClient::Reset() {
+    levels_.fill(-1);
+    alphas_.fill(0);
+    frames_.fill(0);
+}
+
+void TMineClient::SetMineLevel(int col, int row, int level) {
+    if (!inside(col, row)) return;
+    levels_[std::size_t(col * Rows + row)] = level;
+    if (level < 0) frames_[std::size_t(col * Rows + row)] = 0;
+}
+
+void TMineClient::SetMineAlpha(int col, int row, int alpha) {
+    if (inside(col, row)) alphas_[std::size_t(col * Rows + row)] = alpha;
+}
+
+int TMineClient::GetMineLevel(int col, int row) const {
+    return inside(col, row) ? levels_[std::size_t(col * Rows + row)] : -1;
+}
+
+int TMineClient::GetMineAlpha(int col, int row) const {
+    return inside(col, row) ? alphas_[std::size_t(col * Rows + row)] : 0;
+}
+
+int TMineClient::GetMinePattern(int col, int row) const {
+    if (!inside(col, row)) return -1;
+    const std::size_t i = std::size_t(col * Rows + row);
+    return int(platform::text::delphiTrunc(frames_[i])) + levels_[i] * 4;
+}
+
+TRect TMineClient::GetWorldBounds() const {
+    return Engine ? Engine->SurfaceRect : TRect{};
+}
+
+void TMineClient::Paint() {
+    if (!Engine || !Engine->Surface || !MineImage) return;
+    for (int col = 1; col <= 40; ++col)
+        for (int row = 1; row <= 30; ++row) {
+            if (GetMineLevel(col, row) < 0) continue;
+            const int pattern = GetMinePattern(col, row), alpha = GetMineAlpha(col, row);
+            const int x = col * 16 - 8, y = row * 16 - 8;
+            if (alpha >= 255)
+                MineImage->Draw(*Engine->Surface, x, y, pattern);
+            else if (alpha >= 1)
+                MineImage->DrawAlpha(*Engine->Surface, QRect(x, y, 16, 16), pattern, alpha);
+        }
+}
+
+void TMineClient::Advance(int moveCount) {
+    for (int col = 1; col <= 40; ++col)
+        for (int row = 1; row <= 30; ++row) {
+            const std::size_t i = std::size_t(col * Rows + row);
+            const int level = levels_[i];
+            if (level < 0) continue;
+            double& f = frames_[i];
+            if (level >= 3) {
+                f += moveCount * (f < 3 ? SlowSpeed : FastSpeed);
+                if (f >= 8) f -= 4;
+            } else if (f < 3) {
+                f += moveCount * SlowSpeed;
+            }
+        }
+}
+
+void DecodeCellState(int col, int row, std::uint8_t state, TChipsSprite& ground, TChipsSprite& wall,
+                     TMineClient& mines, TRandom& random) {
+    if (col < 1 || col > 40 || row < 1 || row > 30) return;
+    wall.SetChip(col, row, state & 4 ? random.Random(8) : -1);
+    ground.SetChip(col, row,
+                   state & 2   ? random.Random(8) + 8
+                   : state & 1 ? random.Random(8) + 16
+                               : -1);
+    const int mine = (state >> 3) & 7, level = state >> 6;
+    if (mine == 0) return mines.SetMineLevel(col, row, -1);
+    mines.SetMineLevel(col, row, level);
+    mines.SetMineAlpha(col, row, mine == 1 ? 0 : mine == 7 ? 255 : mine * 32);
+}
+
+}  // namespace tank

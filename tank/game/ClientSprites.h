@@ -1,0 +1,51 @@
+#pragma once
+// What a network client draws of the host's cells: the mine overlay, which draws and animates
+// the mines the cell states announce, and the decoding of a cell-state byte into fire chips and a
+// mine.
+
+#include "tank/game/DXSprite.h"
+#include "tank/game/Random.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tank {
+
+class TMineClient : public TSprite {
+public:
+    static constexpr int Cols = 42;
+    static constexpr int Rows = 32;
+
+    explicit TMineClient(TSprite* parent);
+
+    TPictureCollectionItem* MineImage = nullptr;  // not owned
+    double SlowSpeed = 0.01;
+    double FastSpeed = 0.002;
+
+    void Reset();
+    // Cells outside the 42 x 32 arrays are ignored.
+    void SetMineLevel(int col, int row, int level);
+    void SetMineAlpha(int col, int row, int alpha);
+    int GetMineLevel(int col, int row) const;
+    int GetMineAlpha(int col, int row) const;
+    int GetMinePattern(int col, int row) const;
+
+    TRect GetWorldBounds() const override;
+    void Paint() override;
+    void Advance(int moveCount) override;
+
+private:
+    static bool inside(int col, int row) {
+        return col >= 0 && col < Cols && row >= 0 && row < Rows;
+    }
+    std::array<int, Cols * Rows> levels_{};
+    std::array<int, Cols * Rows> alphas_{};
+    std::array<double, Cols * Rows> frames_{};
+};
+
+// Turns a received cell state into fire chips on the maps' current layers (their fire layers) and
+// a mine on the overlay. Cells outside the 40 x 30 field are ignored.
+void DecodeCellState(int col, int row, std::uint8_t state, TChipsSprite& ground, TChipsSprite& wall,
+                     TMineClient& mines, TRandom& random);
+
+}  // namespace tank
