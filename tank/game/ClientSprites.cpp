@@ -1,8 +1,68 @@
 #include "tank/game/ClientSprites.h"
 
 #include "platform/text/Text.h"
+#include "tank/game/DefineSpriteText.h"
 
 namespace tank {
+
+using platform::text::delphiRound;
+
+TClientSprite::TClientSprite(TSprite* parent, TMsgClient& client,
+                             const platform::dx::TDXImageList& images, bool foreground)
+    : TSprite(parent), client_(client), images_(images), foreground_(foreground) {
+    Drawable = false;
+    Collidable = false;
+    Movable = false;
+}
+
+TRect TClientSprite::GetWorldBounds() const {
+    return Engine ? Engine->SurfaceRect : TRect{};
+}
+
+void TClientSprite::Paint() {
+    if (!Engine || !Engine->Surface) return;
+    for (const TNetSprite& entry : foreground_ ? client_.FGSprites() : client_.BGSprites())
+        paintEntry(entry);
+}
+
+void TClientSprite::paintEntry(const TNetSprite& e) {
+    if (e.ImageIndex >= images_.Count()) return;
+    TPictureCollectionItem* item = images_.Items(e.ImageIndex);
+    if (!item) return;
+    int w = item->PatternWidth(), h = item->PatternHeight();
+    if (e.Extended) {
+        w = int(delphiRound(w * e.ScaleX / 16.0));
+        h = int(delphiRound(h * e.ScaleY / 16.0));
+    }
+    platform::dx::TDirectDrawSurface& surface = *Engine->Surface;
+    if (e.IsText) {
+        const std::string text = client_.GetText(e.Pattern);
+        if (text.empty()) return;
+        // Lives only for this drawing; a child of this sprite, whose draw list is walked after
+        // Paint returns.
+        TStringSprite s(this);
+        s.AssignImage(item);
+        s.SetText(text);
+        s.X = e.X - WorldX();
+        s.Y = e.Y - WorldY();
+        s.Transformed = e.Extended;
+        if (e.Extended) {
+            s.Width = w;
+            s.Height = h;
+            s.Angle = e.Angle;
+            s.Alpha = e.Alpha;
+        }
+        s.Paint();
+        return;
+    }
+    if (!e.Extended) return item->Draw(surface, e.X, e.Y, e.Pattern);
+    if (e.Angle == 0) return item->DrawAlpha(surface, QRect(e.X, e.Y, w, h), e.Pattern, e.Alpha);
+    const int cx = (2 * e.X + w) / 2, cy = (2 * e.Y + h) / 2;
+    if (e.Alpha < 255)
+        item->DrawRotateAlpha(surface, cx, cy, w, h, e.Pattern, 0.5, 0.5, e.Angle, e.Alpha);
+    else
+        item->DrawRotate(surface, cx, cy, w, h, e.Pattern, 0.5, 0.5, e.Angle);
+}
 
 TMineClient::TMineClient(TSprite* parent) : TSprite(parent) {
     Collidable = false;

@@ -1,15 +1,35 @@
 #pragma once
-// What a network client draws of the host's cells: the mine overlay, which draws and animates
-// the mines the cell states announce, and the decoding of a cell-state byte into fire chips and a
-// mine.
+// What a network client draws of the host's picture: the host's sprite entries (one sprite under
+// the wall map, one over it), the mine overlay, which draws and animates the mines the cell states
+// announce, and the decoding of a cell-state byte into fire chips and a mine.
 
+#include "platform/dx/ImageList.h"
 #include "tank/game/DXSprite.h"
+#include "tank/game/DefineNetwork.h"
 #include "tank/game/Random.h"
 
 #include <array>
 #include <cstdint>
 
 namespace tank {
+
+class TClientSprite : public TSprite {
+public:
+    TClientSprite(TSprite* parent, TMsgClient& client, const platform::dx::TDXImageList& images,
+                  bool foreground);
+
+    TRect GetWorldBounds() const override;
+    // Draws the entries of the last sprite list in order; entries naming no picture are skipped,
+    // and a text not yet known draws nothing (it has been asked for).
+    void Paint() override;
+
+private:
+    void paintEntry(const TNetSprite& entry);
+
+    TMsgClient& client_;
+    const platform::dx::TDXImageList& images_;
+    bool foreground_;
+};
 
 class TMineClient : public TSprite {
 public:

@@ -99,3 +99,59 @@ TEST_F(ClientField, MinesAtTheEdgeAreDrawnHalfOff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClientSprite, DrawsTheHostsEntries) {
+    TSpriteEngine engine;
+    platform::dx::TDirectDrawSurface screen(640, 480);
+    engine.SetSurface(&screen);
+    platform::dx::TDXImageList images;
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    images.Add("red", 16, 16).SetPicture(picture);
+    TMsgClient client;
+    TClientSprite* back = new TClientSprite(&engine, client, images, false);
+    TClientSprite* front = new TClientSprite(&engine, client, images, true);
+
+    TMsgServer host;
+    TNetSprite plain;
+    plain.X = 10;
+    plain.Y = 10;
+    TNetSprite wide = plain;
+    wide.X = 100;
+    wide.Extended = 1;
+    wide.ScaleX = 32;
+    wide.ScaleY = 16;
+    wide.Angle = 0;
+    wide.Alpha = 255;
+    TNetSprite missing = plain;
+    missing.X = 300;
+    missing.ImageIndex = 5;  // no such picture
+    TNetSprite text = plain;
+    text.X = 400;
+    text.IsText = 1;
+    text.Pattern = 7;
+    host.Add_BGSprite(plain);
+    host.Add_FGSprite(wide);
+    host.Add_FGSprite(missing);
+    host.Add_FGSprite(text);
+    const TMsgBytes m = host.BuildMessage(MSG_SPRITES);
+    ASSERT_EQ(client.ParseHostMessage(m.data(), m.size()), MSG_SPRITES);
+
+    back->Paint();
+    front->Paint();
+    const QRgb red = QColor(Qt::red).rgb();
+    EXPECT_EQ(screen.Image().pixel(10, 10), red);
+    EXPECT_EQ(screen.Image().pixel(25, 25), red);
+    EXPECT_NE(screen.Image().pixel(26, 10), red);
+    // Twice as wide as its pattern.
+    EXPECT_EQ(screen.Image().pixel(131, 10), red);
+    EXPECT_NE(screen.Image().pixel(132, 10), red);
+    EXPECT_NE(screen.Image().pixel(300, 10), red);
+    // The unknown text drew nothing and is asked for once.
+    EXPECT_NE(screen.Image().pixel(400, 10), red);
+    EXPECT_EQ(client.WaitingRequests(), 1);
+}
+
+}  // namespace
