@@ -970,7 +970,12 @@ void TAssignDialog::Store(TJoyButton& button, const TStoreValues& values) const 
     button.ClickRight = click(ui->cbMouseR, ui->cbMouseR_2);
     button.Click4 = click(ui->cbMouse4, ui->cbMouse4_2);
     button.Click5 = click(ui->cbMouse5, ui->cbMouse5_2);
-    button.Comment = ui->editComment->text();
+    // A pasted line break would split the profile's line and could forge entries after it.
+    QString comment = ui->editComment->text();
+    for (const QChar lineBreak : {QChar(u'\r'), QChar(u'\n'), QChar(0x2028), QChar(0x2029)}) {
+        comment.replace(lineBreak, u' ');
+    }
+    button.Comment = comment;
 }
 
 void TAssignDialog::btnOKClick() {

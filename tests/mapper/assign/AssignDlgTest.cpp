@@ -475,6 +475,19 @@ TEST_F(AssignDialogTest, ClearThenOkEmptiesEveryKeyAndTheComment) {
     EXPECT_EQ(Differences(button, TJoyButton()), QStringList());
 }
 
+TEST_F(AssignDialogTest, PastedLineBreaksInTheCommentCannotSplitTheProfileLine) {
+    Open();
+    QLineEdit* comment = Find<QLineEdit>("editComment");
+    comment->setText(QStringLiteral("jump\n[Joystick 1]\r\nAxis1n=1, 41:00:00:00"));
+    ClickOK();
+    EXPECT_EQ(Button().Comment, QStringLiteral("jump [Joystick 1]  Axis1n=1, 41:00:00:00"));
+    ASSERT_TRUE(ConfigFileManager->SaveConfigFile(0));
+    TConfigFile reread;
+    reread.Load(Dir() + QStringLiteral("Alpha.cfg"));
+    EXPECT_EQ(reread.Joysticks[0].Buttons[0].Type, ButtonTypeDisabled);
+    EXPECT_EQ(reread.Joysticks[0].Buttons[SlotButton1].Comment, Button().Comment);
+}
+
 TEST_F(AssignDialogTest, KeyEditsCaptureIntoTheirEntryAndMoveTheFocusOn) {
     Open();
     Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageKeyboard2);
