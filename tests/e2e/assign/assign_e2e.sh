@@ -4,6 +4,10 @@
 # written at the exit holds it. Then the same under a German keyboard map, where the key that
 # reads Z is where a US keyboard has Y.
 set -uo pipefail
+# On a display of its own: the German map must not reach the other tests' display.
+if [ -z "${ASSIGN_E2E_OWN_DISPLAY:-}" ]; then
+    ASSIGN_E2E_OWN_DISPLAY=1 exec bash "$(dirname "$0")/../../../tools/with-x.sh" bash "$0" "$@"
+fi
 exe=$1
 work=$(mktemp -d)
 pids=()

@@ -1,7 +1,6 @@
 #include "KeyEdit.h"
 
 #include "Utils/Utils.h"
-#include "platform/desktop/DisplayQuery.h"
 #include "platform/output/Output.h"
 
 #include <QAction>
@@ -9,14 +8,12 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <linux/input-event-codes.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -279,27 +276,6 @@ TEST_F(KeyEditTest, RealHeldKeyFromTheServerIsCapturedOnce) {
     EXPECT_EQ(Edit(0)->text(), QStringLiteral("A"));
     EXPECT_EQ(Edit(1)->KeyCode(), 0);
     EXPECT_EQ(Edit(2)->KeyCode(), 0);
-}
-
-// Under a German map the key right of T reads Z: the capture and the name follow the map.
-TEST_F(KeyEditTest, LetterFollowsTheKeyboardMap) {
-    const auto setMap = [](const char* layout) {
-        return QProcess::execute(QStringLiteral("setxkbmap"), {QString::fromLatin1(layout)}) == 0;
-    };
-    if (!setMap("de")) GTEST_SKIP() << "setxkbmap cannot change the test display's map";
-    struct Restore {
-        std::function<bool(const char*)> set;
-        ~Restore() { set("us"); }
-    } restore{setMap};
-    dialog_->show();
-    Edit(0)->setFocus();
-    // The map change reaches this program's connection as an event of its own.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] { return platform::desktop::DisplayQuery::shared().baseKeysym(XKeycode(KEY_Y)) == 'z'; },
-        5000));
-    Send(Edit(0), QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, XKeycode(KEY_Y), 'z');
-    EXPECT_EQ(captures_, std::vector<std::int32_t>{0x5A});
-    EXPECT_EQ(Edit(0)->text(), QStringLiteral("Z"));
 }
 
 }  // namespace
