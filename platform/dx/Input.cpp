@@ -15,8 +15,7 @@ constexpr quint32 kXKeycodeOffset = 8;
 constexpr int kHalfDeflection = 16384;
 }  // namespace
 
-bool TKeyboardState::KeyEvent(const QKeyEvent& event) {
-    if (event.isAutoRepeat()) return false;
+std::uint8_t VirtualKeyOf(const QKeyEvent& event) {
     const keys::KeyInfo* key = nullptr;
     const quint32 native = event.nativeScanCode();
     if (native > kXKeycodeOffset && native - kXKeycodeOffset <= 0xFFFF) {
@@ -25,8 +24,14 @@ bool TKeyboardState::KeyEvent(const QKeyEvent& event) {
         // Synthesised events carry no native code (Qt Test); go by the Qt key.
         key = keys::byQtKey(event.key(), event.modifiers() & Qt::KeypadModifier);
     }
-    if (!key) return false;
-    keys_[key->vk] = event.type() == QEvent::KeyPress;
+    return key ? key->vk : 0;
+}
+
+bool TKeyboardState::KeyEvent(const QKeyEvent& event) {
+    if (event.isAutoRepeat()) return false;
+    const std::uint8_t vk = VirtualKeyOf(event);
+    if (vk == 0) return false;
+    keys_[vk] = event.type() == QEvent::KeyPress;
     return true;
 }
 

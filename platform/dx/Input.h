@@ -16,6 +16,10 @@ namespace platform::dx {
 enum TDXInputState { isUp, isDown, isLeft, isRight, isButton1, isButton2, StateCount };
 using TDXInputStates = std::bitset<StateCount>;
 
+// The virtual key of a key event: by its physical key, or by its Qt key when it carries no
+// native code (synthesised events). 0 when the key has no code.
+std::uint8_t VirtualKeyOf(const QKeyEvent& event);
+
 // The keys held down, by Windows virtual key, fed by the game window's key events.
 class TKeyboardState {
 public:

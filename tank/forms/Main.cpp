@@ -1,5 +1,6 @@
 #include "tank/forms/Main.h"
 
+#include "tank/forms/InputNameFm.h"
 #include "tank/game/CommonDM.h"
 #include "tank/game/DefineSpriteGeneral.h"
 #include "tank/game/DefineSpriteHiscore.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QThread>
@@ -33,22 +33,9 @@ constexpr int NoLimitInterval = 5;
 constexpr int Max100FpsInterval = 10;
 constexpr unsigned FrameRateTextColor = 0xC0C0C0;
 
-// Keys of the two players as the window comes: W S A D U I, and the arrows with numeric-pad 4
-// and 5, in the order up, down, left, right, fire 1, fire 2.
-constexpr std::array<std::uint8_t, 6> Player1Keys{87, 83, 65, 68, 85, 73};
-constexpr std::array<std::uint8_t, 6> Player2Keys{38, 40, 37, 39, 100, 101};
-
 QByteArray readGameFile(const QString& name) {
     QFile file(ResolveGameFile(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void setUpInput(platform::dx::TDXInput& input, const std::array<std::uint8_t, 6>& keys,
-                int joystick) {
-    for (std::size_t state = 0; state < keys.size(); ++state)
-        input.KeyAssigns[state] = {keys[state], 0, 0};
-    input.Joystick.ID = joystick;
-    input.Joystick.Enabled = false;
 }
 
 }  // namespace
@@ -76,8 +63,8 @@ TfmMain::TfmMain(QWidget* owner, TGameMode mode) : QDialog(owner), Mode(mode) {
     Loop.OnUpdateStateTimers = [this](int dt) { States.UpdateStateTimers(dt); };
     Loop.OnCheckNameEntry = [this] { States.CheckNameEntry(); };
     Loop.OnOverlayRects = [this] { addOverlayRects(); };
-    setUpInput(DXInput0, Player1Keys, 1);
-    setUpInput(DXInput1, Player2Keys, 2);
+    SetDefaultInput(DXInput0, 1);
+    SetDefaultInput(DXInput1, 2);
     platform::dx::FeedKeyboard(this);
     DXSound.Initialize();
     loadPictures();
@@ -231,9 +218,14 @@ bool TfmMain::AskPlayerName(int, const QString& caption, std::string& name) {
     if (NamePrompt) {
         ok = NamePrompt(caption, text);
     } else {
-        text = QInputDialog::getText(this, caption, QString(), QLineEdit::Normal, text, &ok);
+        TfmInputName dialog(this);
+        dialog.setWindowTitle(caption);
+        dialog.SetProposedName(text);
+        ok = dialog.exec() == QDialog::Accepted;
+        text = dialog.Name;
     }
-    if (ok) name = EncodeGbk(text);
+    // The record holds 15 bytes; a double-byte character is never cut in half.
+    if (ok) name = CutGbk(EncodeGbk(text), HiscoreNameBytes);
     return ok;
 }
 

@@ -2,12 +2,18 @@
 
 #include "tank/forms/LoadFm.h"
 #include "tank/forms/Main.h"
+#include "tank/forms/OptionFm.h"
 #include "tank/game/CommonDM.h"
 #include "ui_ModeSelectFm.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <algorithm>
@@ -162,7 +168,21 @@ void TfmModeSelect::bbnNetworkClick() {
 }
 
 void TfmModeSelect::bbnOptionClick() {
-    // The options dialog joins later; until then this entry opens nothing.
+    platform::dx::TDXInput input1;
+    platform::dx::TDXInput input2;
+    SetDefaultInput(input1, 1);
+    SetDefaultInput(input2, 2);
+    TGameSettings s;
+    DefaultSettings(&input1, &input2, s);
+    ReadSettings(s, SettingsFile);
+
+    TfmOption dialog(this);
+    FillOptions(dialog, s);
+    dialog.tsNetwork()->setEnabled(false);
+    dialog.PageControl1()->removeTab(dialog.PageControl1()->indexOf(dialog.tsNetwork()));
+    if (dialog.exec() != QDialog::Accepted) return;
+    ReadOptions(dialog, s);
+    WriteSettings(s, SettingsFile);
 }
 
 void TfmModeSelect::bbnExitClick() {

@@ -3,6 +3,7 @@
 // and the list of saved games. Each game runs in its own modal game window; the menu hides
 // meanwhile and comes back afterwards.
 
+#include "tank/game/CommonDM.h"
 #include "tank/game/GameState.h"
 
 #include <QString>
@@ -35,6 +36,9 @@ public:
     void sbExitMouseMove();
     void sbLoadMouseMove();
     void ImageMouseMove();
+
+    // The settings file the options entry edits; tests point it elsewhere.
+    QString SettingsFile = SettingsFileName();
 
     // True when the file was read and its game could be started.
     bool LoadSavedGame(const QString& fileName);

@@ -135,6 +135,16 @@ void WritePlayerSettings(platform::ini::IniFile& ini, const platform::dx::TDXInp
 
 }  // namespace
 
+void SetDefaultInput(platform::dx::TDXInput& input, int player) {
+    constexpr std::array<std::array<std::uint8_t, 6>, 2> keys{
+        {{87, 83, 65, 68, 85, 73}, {38, 40, 37, 39, 100, 101}}};
+    const std::size_t p = player == 2 ? 1 : 0;
+    for (std::size_t state = 0; state < keys[p].size(); ++state)
+        input.KeyAssigns[state] = {keys[p][state], 0, 0};
+    input.Joystick.ID = int(p) + 1;
+    input.Joystick.Enabled = false;
+}
+
 QString SettingsFileName() {
     const QFileInfo program(QCoreApplication::applicationFilePath());
     return program.dir().filePath(program.completeBaseName() + QStringLiteral(".ini"));

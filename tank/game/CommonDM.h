@@ -34,6 +34,10 @@ struct TGameSettings {
     platform::dx::TDXInput* P2Input = nullptr;
 };
 
+// Keys and joystick of a player's input as the game windows set them up: player 1 W, S, A, D, U,
+// I and joystick 1; player 2 the arrows, NumPad4 and NumPad5 and joystick 2; joystick off.
+void SetDefaultInput(platform::dx::TDXInput& input, int player);
+
 // The program's path with its extension replaced by ".ini".
 QString SettingsFileName();
 void DefaultSettings(platform::dx::TDXInput* input1, platform::dx::TDXInput* input2,

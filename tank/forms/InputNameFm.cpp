@@ -1,0 +1,98 @@
+#include "tank/forms/InputNameFm.h"
+
+#include "ui_InputNameFm.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace tank {
+
+namespace {
+
+bool nameChar(QChar c) {
+    return c.unicode() >= 32 && c.unicode() <= 126;
+}
+
+// Typed characters outside the name's set never reach the edit; keys without text (arrows,
+// Delete, Backspace) do.
+class TNameKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            const bool control = key->modifiers() & Qt::ControlModifier;
+            if (!control && !text.isEmpty() && key->key() != Qt::Key_Backspace &&
+                !std::all_of(text.begin(), text.end(), nameChar))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+QString StripHighChars(const QString& text) {
+    QString kept;
+    std::copy_if(text.begin(), text.end(), std::back_inserter(kept), nameChar);
+    return kept;
+}
+
+void InstallNameFilter(QLineEdit* edit) {
+    edit->installEventFilter(new TNameKeyFilter(edit));
+    // No input method: composed Chinese text would pass by the key filter.
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString kept = StripHighChars(text);
+        if (kept == text) return;
+        const int cursor = int(StripHighChars(text.left(edit->cursorPosition())).size());
+        edit->setText(kept);
+        edit->setCursorPosition(cursor);
+    });
+}
+
+TfmInputName::TfmInputName(QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::TfmInputName>()) {
+    ui_->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    InstallNameFilter(ui_->Edit1);
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(ui_->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+}
+
+TfmInputName::~TfmInputName() = default;
+
+void TfmInputName::SetProposedName(const QString& name) {
+    Name = name;
+    ui_->Edit1->setText(name);
+}
+
+void TfmInputName::BitBtn1Click() {
+    Name = ui_->Edit1->text();
+    accept();
+}
+
+void TfmInputName::BitBtn2Click() {
+    ui_->Edit1->setText(Name);
+}
+
+QLineEdit* TfmInputName::Edit1() const {
+    return ui_->Edit1;
+}
+
+QPushButton* TfmInputName::BitBtn1() const {
+    return ui_->BitBtn1;
+}
+
+QPushButton* TfmInputName::BitBtn2() const {
+    return ui_->BitBtn2;
+}
+
+}  // namespace tank

@@ -1,0 +1,292 @@
+#include "tank/forms/InputNameFm.h"
+#include "tank/forms/ModeSelectFm.h"
+#include "tank/forms/OptionFm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace tank {
+namespace {
+
+// Runs body on the modal window of type W once it is shown.
+template <typename W>
+void whenModal(std::function<void(W&)> body) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, body] {
+        if (auto* w = dynamic_cast<W*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            body(*w);
+            return;
+        }
+        QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The settings file every key present, as a game would leave it, with a few values of its own.
+QString writeFullSettings(const QString& path) {
+    platform::dx::TDXInput in1;
+    platform::dx::TDXInput in2;
+    SetDefaultInput(in1, 1);
+    SetDefaultInput(in2, 2);
+    TGameSettings s;
+    DefaultSettings(&in1, &in2, s);
+    s.Credit = 20;
+    s.Difficulty = 4;
+    s.P1Name = QStringLiteral("Alice");
+    s.ShowFPS = true;
+    s.GameSpeed = -1;
+    s.ShadowAlpha = 256;
+    s.NetworkSpeed = 8;
+    in1.KeyAssigns[0][0] = 81;  // Q
+    in2.Joystick.ID = 7;
+    WriteSettings(s, path);
+    return path;
+}
+
+// Key presses carrying these characters, as an input method or a foreign layout sends them.
+void typeText(QWidget* target, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+    }
+}
+
+QString keyCell(const TfmOption& dialog, int row, int column) {
+    return dialog.sgControl()->item(row, column)->text();
+}
+
+class OptionsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir_;
+    QString ini_ = dir_.filePath(QStringLiteral("tank.ini"));
+};
+
+TEST_F(OptionsTest, TheMenuShowsTheSettingsFileAndCancelWritesNothing) {
+    const QByteArray before = readAll(writeFullSettings(ini_));
+    TfmModeSelect menu;
+    menu.SettingsFile = ini_;
+    bool seen = false;
+    whenModal<TfmOption>([&](TfmOption& d) {
+        seen = true;
+        EXPECT_EQ(d.PageControl1()->indexOf(d.tsNetwork()), -1) << "no network page outside a game";
+        EXPECT_EQ(d.Difficulty(), 4);
+        EXPECT_EQ(d.udCreditCount()->value(), 20);
+        EXPECT_EQ(d.edPlayer1()->text(), QStringLiteral("Alice"));
+        EXPECT_TRUE(d.cbShowFPS()->isChecked());
+        EXPECT_TRUE(d.cbTimeMode()->isChecked());
+        EXPECT_EQ(d.tbGameSpeed()->value(), -1);
+        EXPECT_EQ(d.Label12()->text(), QStringLiteral("游戏速度： 83%"));
+        EXPECT_EQ(d.tbShadowAlpha()->value(), 8);
+        EXPECT_EQ(d.Label15()->text(), QStringLiteral("网络速度：50FPS"));
+        EXPECT_EQ(keyCell(d, 2, 1), QStringLiteral(" Q"));
+        EXPECT_EQ(keyCell(d, 7, 2), QStringLiteral(" NumPad5"));
+        EXPECT_EQ(keyCell(d, 9, 2), QStringLiteral(" 7"));
+        d.SetDifficulty(0);
+        d.edPlayer1()->setText(QStringLiteral("Bob"));
+        QTest::mouseClick(d.CancelBtn(), Qt::LeftButton);
+    });
+    menu.bbnOptionClick();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(readAll(ini_), before);
+}
+
+TEST_F(OptionsTest, OkWritesExactlyWhatChanged) {
+    const QByteArray before = readAll(writeFullSettings(ini_));
+    TfmModeSelect menu;
+    menu.SettingsFile = ini_;
+    whenModal<TfmOption>([&](TfmOption& d) {
+        d.SetDifficulty(1);
+        d.sgControl()->setCurrentCell(7, 2);
+        d.sgControl()->setFocus();
+        QTest::keyClick(d.sgControl(), Qt::Key_F12);
+        QTest::mouseClick(d.OKBtn(), Qt::LeftButton);
+    });
+    menu.bbnOptionClick();
+    const QList<QByteArray> was = before.split('\n');
+    const QList<QByteArray> now = readAll(ini_).split('\n');
+    ASSERT_EQ(was.size(), now.size());
+    QList<QByteArray> changed;
+    for (qsizetype i = 0; i < was.size(); ++i)
+        if (was[i] != now[i]) changed << now[i].trimmed();
+    EXPECT_EQ(changed, (QList<QByteArray>{"Difficulty=1", "KB_FIRE2=123"}));
+}
+
+TEST_F(OptionsTest, KeysAreCapturedForEveryActionOfBothPlayers) {
+    TfmOption d(nullptr);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.PageControl1()->setCurrentWidget(d.sgControl()->parentWidget());
+    d.sgControl()->setFocus();
+    // One key per action: letters, an arrow (captured, not moving the cell), Tab, F12, keypad.
+    const std::array<std::pair<Qt::Key, const char*>, 6> keys{{{Qt::Key_J, " J"},
+                                                               {Qt::Key_Up, " Up"},
+                                                               {Qt::Key_Tab, " Tab"},
+                                                               {Qt::Key_F12, " F12"},
+                                                               {Qt::Key_Space, " Space"},
+                                                               {Qt::Key_Return, " Return"}}};
+    for (int column = 1; column <= 2; ++column) {
+        for (int row = 2; row <= 7; ++row) {
+            d.sgControl()->setCurrentCell(row, column);
+            const auto& [key, name] = keys[std::size_t(row - 2)];
+            QTest::keyClick(d.sgControl(), key);
+            EXPECT_EQ(keyCell(d, row, column), QString::fromLatin1(name)) << row << "," << column;
+            EXPECT_EQ(d.sgControl()->currentRow(), row) << "the key went to the cell";
+        }
+    }
+    platform::dx::TDXInput stored;
+    d.StoreControls(1, stored);
+    EXPECT_EQ(stored.KeyAssigns[0][0], 74);
+    EXPECT_EQ(stored.KeyAssigns[1][0], 38);
+    EXPECT_EQ(stored.KeyAssigns[2][0], 9);
+    EXPECT_EQ(stored.KeyAssigns[3][0], 123);
+
+    // The same key twice clears the binding, which stores as no key.
+    d.sgControl()->setCurrentCell(2, 1);
+    for (auto [key, shown] : {std::pair{Qt::Key_A, " A"}, std::pair{Qt::Key_A, " (None)"},
+                              std::pair{Qt::Key_B, " B"}, std::pair{Qt::Key_B, " (None)"}}) {
+        QTest::keyClick(d.sgControl(), key);
+        EXPECT_EQ(keyCell(d, 2, 1), QString::fromLatin1(shown));
+    }
+    d.StoreControls(0, stored);
+    EXPECT_EQ(stored.KeyAssigns[0][0], 0);
+}
+
+TEST_F(OptionsTest, EveryCodeTheSettingsFileAcceptsTheDialogShowsAndStoresAgain) {
+    TfmOption d(nullptr);
+    platform::dx::TDXInput input;
+    for (int code = 0; code <= 233; ++code) {
+        input.KeyAssigns[4][0] = std::uint8_t(code);
+        d.LoadControls(0, input);
+        platform::dx::TDXInput back;
+        d.StoreControls(0, back);
+        EXPECT_EQ(back.KeyAssigns[4][0], code) << keyCell(d, 6, 1).toStdString();
+    }
+    EXPECT_EQ(KeyNames(5), QStringLiteral("(5)"));
+    EXPECT_EQ(KeyNames(223), QStringLiteral("(223)"));
+    EXPECT_EQ(KeyNames(111), QStringLiteral("NumPad/"));
+    EXPECT_NE(KeyNames(108), KeyNames(111));
+    EXPECT_EQ(KeyCodeOf(QStringLiteral("no such key")), 0);
+}
+
+TEST_F(OptionsTest, CheckBoxRowsHandTheFocusToTheirBoxAndJoystickNumbersFollowTheUpDowns) {
+    TfmOption d(nullptr);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.PageControl1()->setCurrentWidget(d.sgControl()->parentWidget());
+    for (auto [row, column, box] : {std::tuple{1, 1, 0}, {1, 2, 1}, {8, 1, 2}, {8, 2, 3}}) {
+        d.sgControl()->setCurrentCell(row, column);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return d.ControlChecks()[std::size_t(box)]->hasFocus(); }));
+        EXPECT_TRUE(d.sgControl()->selectedItems().isEmpty());
+        EXPECT_EQ(d.sgControl()->currentRow(), -1);
+    }
+    d.UpDown(1)->setValue(16);
+    d.UpDown(1)->setValue(17);
+    EXPECT_EQ(keyCell(d, 9, 2), QStringLiteral(" 16"));
+    platform::dx::TDXInput stored;
+    d.ControlChecks()[1]->setChecked(false);
+    d.ControlChecks()[3]->setChecked(true);
+    d.StoreControls(1, stored);
+    EXPECT_EQ(stored.Joystick.ID, 16);
+    EXPECT_FALSE(stored.UseDirectInput);
+    EXPECT_TRUE(stored.Joystick.Enabled);
+}
+
+TEST_F(OptionsTest, RightsRowsFollowTheSessionAndRightsReadBack) {
+    TfmOption d(nullptr);
+    const TPlayerRights defaults{1, 0, 1, 0};
+    std::vector<TRightsPlayer> players{{QStringLiteral("host"), TPlayerRights{0, 1, 0, 1}},
+                                       {QStringLiteral("guest"), std::nullopt}};
+    d.FillRights(players, defaults);
+    for (std::size_t n = 1; n <= 4; ++n)
+        EXPECT_EQ(d.RightsRows[n].Player->isVisibleTo(&d), n <= 2) << n;
+    EXPECT_EQ(d.RightsRows[2].Player->text(), QStringLiteral("guest"));
+    EXPECT_TRUE(d.RightsRows[2].Player->isChecked()) << "the new-player defaults";
+    EXPECT_FALSE(d.RightsRows[1].Player->isEnabled()) << "the machine itself cannot be kicked";
+    d.RightsRows[2].AcceptMsg->setChecked(true);
+    TPlayerRights readDefaults;
+    d.ReadRights(players, readDefaults);
+    EXPECT_EQ(readDefaults, defaults);
+    ASSERT_TRUE(players[1].Rights.has_value());
+    EXPECT_EQ(*players[1].Rights, (TPlayerRights{1, 1, 1, 0}));
+    EnableByTag(d.gbNetwork(), false, 1);
+    EXPECT_FALSE(d.RightsRows[0].JoinP1->isEnabled());
+    EXPECT_TRUE(d.RightsRows[0].AcceptMsg->isEnabled()) << "each machine keeps its messages";
+}
+
+TEST_F(OptionsTest, NameFieldsTakeOnlyPrintableAscii) {
+    TfmOption options(nullptr);
+    TfmInputName nameDialog(nullptr);
+    for (QLineEdit* edit : {options.edPlayer1(), nameDialog.Edit1()}) {
+        edit->clear();
+        typeText(edit, QStringLiteral("张三\x01\x7f"));
+        EXPECT_EQ(edit->text(), QString()) << "typed Chinese and control characters";
+        QApplication::clipboard()->setText(QStringLiteral("ab\x00e9张\ncd"));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), QStringLiteral("abcd")) << "pasted like typed";
+    }
+    EXPECT_EQ(CutByCharacter(QStringLiteral("ab😀cd"), 3), QStringLiteral("ab😀"));
+    EXPECT_EQ(CutByCharacter(QStringLiteral("张三李四"), 2), QStringLiteral("张三"));
+}
+
+TEST_F(OptionsTest, TheNameDialogKeepsTheProposedNameUnlessConfirmed) {
+    struct Case {
+        const char* how;
+        QString expected;
+    };
+    for (const Case& c :
+         {Case{"closed", QStringLiteral("Ace")}, Case{"reset", QStringLiteral("Ace")},
+          Case{"confirmed", QStringLiteral("Ace Two")}}) {
+        SCOPED_TRACE(c.how);
+        TfmInputName d(nullptr);
+        d.SetProposedName(QStringLiteral("Ace"));
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        d.Edit1()->setFocus();
+        d.Edit1()->end(false);
+        QTest::keyClicks(d.Edit1(), QStringLiteral(" Two"));
+        const std::string how = c.how;
+        if (how == "reset") {
+            QTest::mouseClick(d.BitBtn2(), Qt::LeftButton);
+            EXPECT_EQ(d.Edit1()->text(), QStringLiteral("Ace"));
+            EXPECT_TRUE(d.isVisible()) << "reset does not close";
+            QTest::mouseClick(d.BitBtn1(), Qt::LeftButton);
+        } else if (how == "confirmed") {
+            QTest::mouseClick(d.BitBtn1(), Qt::LeftButton);
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+        } else {
+            d.reject();
+        }
+        EXPECT_EQ(d.Name, c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace tank
