@@ -60,8 +60,8 @@ void InstallNameFilter(QLineEdit* edit) {
 TfmInputName::TfmInputName(QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::TfmInputName>()) {
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     InstallNameFilter(ui_->Edit1);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(ui_->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });

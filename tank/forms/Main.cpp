@@ -1,6 +1,7 @@
 #include "tank/forms/Main.h"
 
 #include "tank/forms/InputNameFm.h"
+#include "tank/forms/OptionFm.h"
 #include "tank/game/CommonDM.h"
 #include "tank/game/DefineSpriteGeneral.h"
 #include "tank/game/DefineSpriteHiscore.h"
@@ -15,7 +16,10 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QtGlobal>
@@ -508,6 +512,9 @@ void TfmMain::FormKeyDown(QKeyEvent* event) {
         case Qt::Key_F8:
             AutoPause = !AutoPause;
             break;
+        case Qt::Key_F9:
+            ShowOptions();
+            return;
         case Qt::Key_F10:
             GroundMap->InvalidateAll();
             break;
@@ -518,6 +525,60 @@ void TfmMain::FormKeyDown(QKeyEvent* event) {
             return;
     }
     PlaySound(17, false);
+}
+
+TGameSettings TfmMain::runningSettings() {
+    TGameSettings s;
+    DefaultSettings(&DXInput0, &DXInput1, s);
+    s.Credit = States.CreditSetting;
+    s.Difficulty = States.DifficultySetting;
+    s.ShowFPS = ShowFPS;
+    s.AutoPause = AutoPause;
+    s.MoveMode = TimeMode;
+    s.ShowMsg = ShowMsg;
+    s.GameSpeed = GameSpeed;
+    s.NetworkSpeed = NetworkSpeed;
+    s.DoDrawEx = GameGeneral->DoDrawEx;
+    s.ShadowAlpha = GroundMap->GetLayerAlpha(1);
+    s.P1Name = DecodeGbk(GameGeneral->GetPlayerName(1));
+    s.P2Name = DecodeGbk(GameGeneral->GetPlayerName(2));
+    return s;
+}
+
+void TfmMain::SaveSettings() {
+    WriteSettings(runningSettings());
+}
+
+void TfmMain::ShowOptions() {
+    if (DialogOpen) return;
+    DialogOpen = true;
+    const QScopeGuard closed([this] { DialogOpen = false; });
+    TfmOption dialog(this);
+    TGameSettings s = runningSettings();
+    FillOptions(dialog, s);
+    // The rights rows wait for the session's player list; outside a network game the page is gone.
+    if (Mode == gmSingle)
+        dialog.PageControl1()->removeTab(dialog.PageControl1()->indexOf(dialog.tsNetwork()));
+    else if (Mode != gmHost)
+        EnableByTag(dialog.gbNetwork(), false, 1);
+    dialog.edPlayer1()->setEnabled(Mode == gmSingle);
+    dialog.edPlayer2()->setEnabled(Mode == gmSingle);
+    if (dialog.exec() != QDialog::Accepted) return;
+    ReadOptions(dialog, s);
+    GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
+    GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
+    States.CreditSetting = std::uint16_t(s.Credit);
+    States.DifficultySetting = std::uint16_t(s.Difficulty);
+    if (GameState == gsTitle) GameGeneral->SetDifficulty(std::uint16_t(s.Difficulty));
+    GameGeneral->SetDrawEx(s.DoDrawEx);
+    GroundMap->SetLayerAlpha(1, s.ShadowAlpha);
+    ShowFPS = s.ShowFPS;
+    AutoPause = s.AutoPause;
+    SetTimeMode(s.MoveMode);
+    ShowMsg = s.ShowMsg;
+    GameSpeed = s.GameSpeed;
+    NetworkSpeed = s.NetworkSpeed;
+    SaveSettings();
 }
 
 void TfmMain::confirmQuit() {

@@ -8,6 +8,7 @@
 #include "platform/dx/Input.h"
 #include "platform/dx/Sound.h"
 #include "platform/dx/Timer.h"
+#include "tank/game/CommonDM.h"
 #include "tank/game/DXSprite.h"
 #include "tank/game/DefineSpriteTank.h"
 #include "tank/game/GameClock.h"
@@ -137,6 +138,10 @@ private:
     };
 
     void LoadSettings();
+    void SaveSettings();
+    // F9: the options dialog filled from the running game; OK applies and saves them.
+    void ShowOptions();
+    TGameSettings runningSettings();
     void loadPictures();
     void loadWaves();
 

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -152,8 +154,9 @@ QString LocalAddress() {
 
 TfmOption::TfmOption(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TfmOption>()) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     FormCreate();
 }
 
@@ -191,8 +194,16 @@ void TfmOption::FormCreate() {
     connect(grid, &QTableWidget::currentCellChanged, this,
             [this](int row, int column) { sgControlSelectCell(column, row); });
     for (QCheckBox* box : ControlChecks()) box->installEventFilter(this);
-    connect(ui_->UpDown1, &QScrollBar::valueChanged, this, [this](int p) { UpDown1Changing(p); });
-    connect(ui_->UpDown2, &QScrollBar::valueChanged, this, [this](int p) { UpDown2Changing(p); });
+    // A scroll bar of arrows only makes the up-down; it counts downwards so its upper arrow
+    // raises the number.
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (QScrollBar* upDown : {ui_->UpDown1, ui_->UpDown2}) {
+        upDown->setRange(-16, 0);
+        upDown->setValue(-1);
+        upDown->setFixedSize(extent, 2 * extent + 2);
+    }
+    connect(ui_->UpDown1, &QScrollBar::valueChanged, this, [this](int p) { UpDown1Changing(-p); });
+    connect(ui_->UpDown2, &QScrollBar::valueChanged, this, [this](int p) { UpDown2Changing(-p); });
 
     RightsRows = {TRightsRow{ui_->sbPlayer0, ui_->cbJoinP1_0, ui_->cbJoinP2_0, ui_->cbAcceptMsg_0},
                   TRightsRow{ui_->sbPlayer1, ui_->cbJoinP1_1, ui_->cbJoinP2_1, ui_->cbAcceptMsg_1},

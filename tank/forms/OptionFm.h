@@ -79,6 +79,7 @@ public:
     QGroupBox* gbNetwork() const;
     QTableWidget* sgControl() const;
     std::array<QCheckBox*, 4> ControlChecks() const;  // CheckBox1 to CheckBox4
+    // Counts from 0 down to -16: minus the joystick number its arrows set.
     QScrollBar* UpDown(int player) const;
     // The difficulty choice, 0 to 4.
     int Difficulty() const;

@@ -1,4 +1,6 @@
+#include "platform/ini/IniFile.h"
 #include "tank/forms/InputNameFm.h"
+#include "tank/forms/Main.h"
 #include "tank/forms/ModeSelectFm.h"
 #include "tank/forms/OptionFm.h"
 
@@ -206,8 +208,10 @@ TEST_F(OptionsTest, CheckBoxRowsHandTheFocusToTheirBoxAndJoystickNumbersFollowTh
         EXPECT_TRUE(d.sgControl()->selectedItems().isEmpty());
         EXPECT_EQ(d.sgControl()->currentRow(), -1);
     }
-    d.UpDown(1)->setValue(16);
-    d.UpDown(1)->setValue(17);
+    // The upper arrow raises the number, up to 16.
+    d.UpDown(1)->setValue(-15);
+    for (int click = 0; click < 2; ++click)
+        QTest::mouseClick(d.UpDown(1), Qt::LeftButton, {}, QPoint(d.UpDown(1)->width() / 2, 3));
     EXPECT_EQ(keyCell(d, 9, 2), QStringLiteral(" 16"));
     platform::dx::TDXInput stored;
     d.ControlChecks()[1]->setChecked(false);
@@ -286,6 +290,40 @@ TEST_F(OptionsTest, TheNameDialogKeepsTheProposedNameUnlessConfirmed) {
         }
         EXPECT_EQ(d.Name, c.expected);
     }
+}
+
+// The game window's settings file is the one beside the program, as the game finds it.
+TEST(GameOptions, F9OpensTheOptionsAndOkAppliesAndSavesThem) {
+    QFile::remove(SettingsFileName());
+    TfmMain game(nullptr, gmSingle);
+    game.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    const bool fps = game.ShowFPS;
+    bool seen = false;
+    whenModal<TfmOption>([&](TfmOption& d) {
+        seen = true;
+        EXPECT_TRUE(game.DialogOpen) << "the game stands still";
+        EXPECT_EQ(d.PageControl1()->indexOf(d.tsNetwork()), -1) << "no network page alone";
+        EXPECT_TRUE(d.edPlayer1()->isEnabled());
+        EXPECT_EQ(keyCell(d, 2, 1), QStringLiteral(" W"));
+        d.cbShowFPS()->setChecked(!fps);
+        d.edPlayer1()->setText(QStringLiteral("Zed"));
+        d.sgControl()->setCurrentCell(2, 1);
+        QTest::keyClick(d.sgControl(), Qt::Key_Q);
+        QTest::mouseClick(d.OKBtn(), Qt::LeftButton);
+    });
+    QTest::keyClick(game.DXDraw, Qt::Key_F9);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(game.DialogOpen);
+    EXPECT_NE(game.ShowFPS, fps);
+    EXPECT_EQ(GameGeneral->GetPlayerName(1), "Zed");
+    EXPECT_EQ(game.DXInput0.KeyAssigns[0][0], 81);
+    const platform::ini::IniFile ini(SettingsFileName());
+    QFile::remove(SettingsFileName());
+    EXPECT_EQ(ini.readInteger(QStringLiteral("P1Control"), QStringLiteral("KB_UP"), 0), 81);
+    EXPECT_EQ(ini.readBool(QStringLiteral("Performance"), QStringLiteral("ShowFPS"), fps), !fps);
+    EXPECT_EQ(ini.readString(QStringLiteral("General"), QStringLiteral("P1Name"), {}),
+              QStringLiteral("Zed"));
 }
 
 }  // namespace
