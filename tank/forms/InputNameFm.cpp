@@ -58,10 +58,11 @@ void InstallNameFilter(QLineEdit* edit) {
 }
 
 TfmInputName::TfmInputName(QWidget* owner)
-    : QDialog(owner), ui_(std::make_unique<Ui::TfmInputName>()) {
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowStaysOnTopHint),
+      ui_(std::make_unique<Ui::TfmInputName>()) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint |
-                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     InstallNameFilter(ui_->Edit1);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(ui_->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });

@@ -97,13 +97,6 @@ void EnableByTag(QGroupBox* box, bool enabled, int tag) {
     }
 }
 
-QString CutByCharacter(const QString& text, int maxChars) {
-    qsizetype end = 0;
-    for (int n = 0; n < maxChars && end < text.size(); ++n)
-        end += text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
-    return text.left(end);
-}
-
 void FillOptions(TfmOption& dialog, const TGameSettings& s) {
     dialog.edPlayer1()->setText(CutByCharacter(s.P1Name, dialog.edPlayer1()->maxLength()));
     dialog.edPlayer2()->setText(CutByCharacter(s.P2Name, dialog.edPlayer2()->maxLength()));
@@ -152,10 +145,12 @@ QString LocalAddress() {
     return {};
 }
 
-TfmOption::TfmOption(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TfmOption>()) {
+TfmOption::TfmOption(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowStaysOnTopHint),
+      ui_(std::make_unique<Ui::TfmOption>()) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint |
-                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     FormCreate();
 }

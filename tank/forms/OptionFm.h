@@ -123,9 +123,6 @@ private:
 void FillOptions(TfmOption& dialog, const TGameSettings& s);
 void ReadOptions(const TfmOption& dialog, TGameSettings& s);
 
-// At most maxChars characters of text; a character outside the basic plane is never split.
-QString CutByCharacter(const QString& text, int maxChars);
-
 // The first IPv4 address of this machine that is not a loopback, empty when there is none.
 QString LocalAddress();
 

@@ -135,6 +135,13 @@ void WritePlayerSettings(platform::ini::IniFile& ini, const platform::dx::TDXInp
 
 }  // namespace
 
+QString CutByCharacter(const QString& text, int maxChars) {
+    qsizetype end = 0;
+    for (int n = 0; n < maxChars && end < text.size(); ++n)
+        end += text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+    return text.left(end);
+}
+
 void SetDefaultInput(platform::dx::TDXInput& input, int player) {
     constexpr std::array<std::array<std::uint8_t, 6>, 2> keys{
         {{87, 83, 65, 68, 85, 73}, {38, 40, 37, 39, 100, 101}}};
@@ -162,9 +169,11 @@ void ReadSettings(TGameSettings& s, const QString& fileName) {
     readRangedInto(ini, General, QStringLiteral("Difficulty"), 0, 4, s.Difficulty);
     readRangedInto(ini, General, QStringLiteral("Credit"), 5, 30, s.Credit);
     if (ini.valueExists(General, QStringLiteral("P1Name")))
-        s.P1Name = ini.readString(General, QStringLiteral("P1Name"), QString()).left(NameLength);
+        s.P1Name =
+            CutByCharacter(ini.readString(General, QStringLiteral("P1Name"), {}), NameLength);
     if (ini.valueExists(General, QStringLiteral("P2Name")))
-        s.P2Name = ini.readString(General, QStringLiteral("P2Name"), QString()).left(NameLength);
+        s.P2Name =
+            CutByCharacter(ini.readString(General, QStringLiteral("P2Name"), {}), NameLength);
     if (s.P1Input) ReadPlayerSettings(ini, *s.P1Input, QStringLiteral("P1Control"));
     if (s.P2Input) ReadPlayerSettings(ini, *s.P2Input, QStringLiteral("P2Control"));
     readFlag(ini, Performance, QStringLiteral("ShowFPS"), s.ShowFPS);

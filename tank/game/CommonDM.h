@@ -34,6 +34,9 @@ struct TGameSettings {
     platform::dx::TDXInput* P2Input = nullptr;
 };
 
+// At most maxChars characters of text; a character outside the basic plane is never split.
+QString CutByCharacter(const QString& text, int maxChars);
+
 // Keys and joystick of a player's input as the game windows set them up: player 1 W, S, A, D, U,
 // I and joystick 1; player 2 the arrows, NumPad4 and NumPad5 and joystick 2; joystick off.
 void SetDefaultInput(platform::dx::TDXInput& input, int player);

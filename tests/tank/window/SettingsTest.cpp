@@ -67,6 +67,8 @@ TEST_F(SettingsTest, ValuesOutsideTheirRangeKeepTheDefault) {
          [](auto& s, auto&) { return s.P1Name == QStringLiteral("ABCDEFGHIJKLMNO"); }},
         {"[General]\nP2Name=坦克大战的第一位玩家名字很长很长很长\n",
          [](auto& s, auto&) { return s.P2Name.size() == 15; }},
+        {"[General]\nP1Name=ABCDEFGHIJKLMN😀Z\n",
+         [](auto& s, auto&) { return s.P1Name == QStringLiteral("ABCDEFGHIJKLMN😀"); }},
         {"[Performance]\nShadowAlpha=8\n", [](auto& s, auto&) { return s.ShadowAlpha == 256; }},
         {"[Performance]\nShadowAlpha=9\n", [](auto& s, auto&) { return s.ShadowAlpha == 160; }},
         {"[Performance]\nGameSpeed=-1\n", [](auto& s, auto&) { return s.GameSpeed == -1; }},
