@@ -398,6 +398,39 @@ void TfmMain::drawFrameRates(platform::dx::TDirectDrawSurface& surface) {
 void TfmMain::DrawChatOverlay() {
     ChatExtentPrev = ChatExtent;
     ChatExtent = QSize(0, 0);
+    if (!ShowMsg || !ChatWindow) return;
+    const std::vector<TChatOverlayLine> lines = ChatWindow->GetRecentMessages(10, 10000);
+    if (lines.empty()) return;
+    QPainter& canvas = DXDraw->Surface()->Canvas();
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setFont(QFont(QStringLiteral("宋体"), 10));
+    const QFontMetrics metrics(canvas.font());
+    for (const TChatOverlayLine& line : lines) {
+        const int top = ChatExtent.height() + 80 + metrics.ascent();
+        canvas.setPen(Qt::black);
+        canvas.drawText(QPoint(11, top + 1), line.Text);
+        canvas.setPen(QColor(int(line.Color & 0xFF), int(line.Color >> 8 & 0xFF),
+                             int(line.Color >> 16 & 0xFF)));
+        canvas.drawText(QPoint(10, top), line.Text);
+        ChatExtent.setWidth(std::max(ChatExtent.width(), metrics.horizontalAdvance(line.Text) + 1));
+        ChatExtent.setHeight(ChatExtent.height() + metrics.height() + 5);
+    }
+    ChatExtent.setHeight(ChatExtent.height() - 4);
+}
+
+void TfmMain::AddChatLine(const QString& sender, const QString& text, std::uint32_t color) {
+    if (Mode == gmSingle) return;
+    if (!ChatWindow) ChatWindow = new TfmInputBox(this);
+    ChatWindow->AddMessage(sender, text, color);
+}
+
+std::optional<TChatSend> TfmMain::ComposeChat(const std::vector<TChatAddressee>& remotes) {
+    if (Mode == gmSingle) return std::nullopt;
+    if (!ChatWindow) ChatWindow = new TfmInputBox(this);
+    // The game goes on while a line is typed: every machine keeps playing.
+    std::optional<TChatSend> sent = ChatWindow->Compose(remotes, ChatTarget);
+    if (sent) ChatTarget = sent->Target;
+    return sent;
 }
 
 void TfmMain::accountNetworkFrame() {

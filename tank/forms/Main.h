@@ -8,6 +8,7 @@
 #include "platform/dx/Input.h"
 #include "platform/dx/Sound.h"
 #include "platform/dx/Timer.h"
+#include "tank/forms/InputBoxFm.h"
 #include "tank/game/CommonDM.h"
 #include "tank/game/DXSprite.h"
 #include "tank/game/DefineSpriteTank.h"
@@ -25,6 +26,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tank {
 
@@ -73,6 +76,9 @@ public:
     QSize FpsExtentPrev{0, 0};
     QSize ChatExtent{0, 0};
     QSize ChatExtentPrev{0, 0};
+    // Created on first need, a child of this window.
+    TfmInputBox* ChatWindow = nullptr;
+    std::uint32_t ChatTarget = 0;
     QString& SaveFileName = States.SaveFileName;
     // Frames presented since the window was created.
     int FrameCount = 0;
@@ -91,6 +97,9 @@ public:
     void DXDrawRestoreSurface();
     void WMActivateApp(bool active);
     void DrawChatOverlay();
+    void AddChatLine(const QString& sender, const QString& text, std::uint32_t color);
+    // Asks for a chat line to the remote machines given; ChatTarget follows the choice.
+    std::optional<TChatSend> ComposeChat(const std::vector<TChatAddressee>& remotes);
     void PlaySound(int index, bool broadcast) override;
     void ToggleHelp();
 
