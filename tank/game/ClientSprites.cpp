@@ -3,6 +3,8 @@
 #include "platform/text/Text.h"
 #include "tank/game/DefineSpriteText.h"
 
+#include <algorithm>
+
 namespace tank {
 
 using platform::text::delphiRound;
@@ -78,12 +80,17 @@ void TMineClient::Reset() {
 
 void TMineClient::SetMineLevel(int col, int row, int level) {
     if (!inside(col, row)) return;
-    levels_[std::size_t(col * Rows + row)] = level;
-    if (level < 0) frames_[std::size_t(col * Rows + row)] = 0;
+    const int l = std::clamp(level, -1, 3);
+    levels_[std::size_t(col * Rows + row)] = l;
+    if (l < 0) frames_[std::size_t(col * Rows + row)] = 0;
 }
 
 void TMineClient::SetMineAlpha(int col, int row, int alpha) {
-    if (inside(col, row)) alphas_[std::size_t(col * Rows + row)] = alpha;
+    if (inside(col, row)) alphas_[std::size_t(col * Rows + row)] = std::clamp(alpha, 0, 255);
+}
+
+double TMineClient::GetMineFrame(int col, int row) const {
+    return inside(col, row) ? frames_[std::size_t(col * Rows + row)] : 0;
 }
 
 int TMineClient::GetMineLevel(int col, int row) const {
@@ -127,7 +134,8 @@ void TMineClient::Advance(int moveCount) {
             double& f = frames_[i];
             if (level >= 3) {
                 f += moveCount * (f < 3 ? SlowSpeed : FastSpeed);
-                if (f >= 8) f -= 4;
+                // However long the step, the frame stays in the cycle.
+                while (f >= 8) f -= 4;
             } else if (f < 3) {
                 f += moveCount * SlowSpeed;
             }
@@ -146,6 +154,82 @@ void DecodeCellState(int col, int row, std::uint8_t state, TChipsSprite& ground,
     if (mine == 0) return mines.SetMineLevel(col, row, -1);
     mines.SetMineLevel(col, row, level);
     mines.SetMineAlpha(col, row, mine == 1 ? 0 : mine == 7 ? 255 : mine * 32);
+}
+
+namespace {
+
+bool inField(int col, int row) {
+    return col >= 1 && col <= NetCols && row >= 1 && row <= NetRows;
+}
+
+// Both maps on their fire layers while cell states are decoded, back on the first afterwards.
+class TFireLayers {
+public:
+    TFireLayers(TChipsSprite& ground, TChipsSprite& wall) : ground_(ground), wall_(wall) {
+        ground_.SetLayer(GroundFireLayer);
+        wall_.SetLayer(WallFireLayer);
+    }
+    ~TFireLayers() {
+        ground_.SetLayer(0);
+        wall_.SetLayer(0);
+    }
+    TFireLayers(const TFireLayers&) = delete;
+    TFireLayers& operator=(const TFireLayers&) = delete;
+
+private:
+    TChipsSprite& ground_;
+    TChipsSprite& wall_;
+};
+
+}  // namespace
+
+void ClientApplyMap(TChipsSprite& ground, TChipsSprite& wall, TMineClient& mines,
+                    const TMsgClient& client, TRandom& random) {
+    const std::uint8_t* groundBytes = client.GetMapBytes1();
+    const std::uint8_t* wallBytes = client.GetMapBytes2();
+    const std::uint8_t* states = client.GetFireBytes();
+    const auto at = [](int col, int row) { return std::size_t((col - 1) * NetRows + (row - 1)); };
+    ground.SetLayer(0);
+    wall.SetLayer(0);
+    for (int col = 1; col <= NetCols; ++col)
+        for (int row = 1; row <= NetRows; ++row) {
+            // A chip is a signed byte; -1 is empty and nothing below it is a chip.
+            const int g = std::int8_t(groundBytes[at(col, row)]);
+            const int w = std::int8_t(wallBytes[at(col, row)]);
+            if (g >= -1) ground.SetChip(col, row, g);
+            if (w >= -1) wall.SetChip(col, row, w);
+        }
+    const TFireLayers fire(ground, wall);
+    for (int col = 1; col <= NetCols; ++col)
+        for (int row = 1; row <= NetRows; ++row)
+            DecodeCellState(col, row, states[at(col, row)], ground, wall, mines, random);
+}
+
+void ClientApplyChanges(TChipsSprite& ground, TChipsSprite& wall, TMineClient& mines,
+                        const TMsgClient& client, TRandom& random) {
+    ground.SetLayer(0);
+    wall.SetLayer(0);
+    for (const TNetEntry& e : client.MapChanges()) {
+        const int col = e[0] + 1, row = e[1] + 1, v = e[2];
+        if (!inField(col, row)) continue;
+        if (v == 255)
+            ground.SetChip(col, row, -1);
+        else if (v == 254)
+            wall.SetChip(col, row, -1);
+        else if (v < 8)
+            ground.SetChip(col, row, v);
+        else if (v < 128)
+            wall.SetChip(col, row, v);
+    }
+    const TFireLayers fire(ground, wall);
+    for (const TNetEntry& e : client.FireChanges())
+        DecodeCellState(e[0] + 1, e[1] + 1, e[2], ground, wall, mines, random);
+}
+
+void ClientResetMaps(TChipsSprite& ground, TChipsSprite& wall, TMineClient& mines) {
+    ground.FillChips(-1);
+    wall.FillChips(-1);
+    mines.Reset();
 }
 
 }  // namespace tank

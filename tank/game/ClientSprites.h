@@ -13,6 +13,10 @@
 
 namespace tank {
 
+// The maps' fire layers: the ground map's third, the wall map's second.
+constexpr int GroundFireLayer = 2;
+constexpr int WallFireLayer = 1;
+
 class TClientSprite : public TSprite {
 public:
     TClientSprite(TSprite* parent, TMsgClient& client, const platform::dx::TDXImageList& images,
@@ -43,11 +47,13 @@ public:
     double FastSpeed = 0.002;
 
     void Reset();
-    // Cells outside the 42 x 32 arrays are ignored.
+    // Cells outside the 42 x 32 arrays are ignored; levels are kept to -1 (none) to 3 and
+    // alphas to 0 to 255.
     void SetMineLevel(int col, int row, int level);
     void SetMineAlpha(int col, int row, int alpha);
     int GetMineLevel(int col, int row) const;
     int GetMineAlpha(int col, int row) const;
+    double GetMineFrame(int col, int row) const;
     int GetMinePattern(int col, int row) const;
 
     TRect GetWorldBounds() const override;
@@ -67,5 +73,14 @@ private:
 // a mine on the overlay. Cells outside the 40 x 30 field are ignored.
 void DecodeCellState(int col, int row, std::uint8_t state, TChipsSprite& ground, TChipsSprite& wall,
                      TMineClient& mines, TRandom& random);
+// The last full map: chips of both maps' first layers, then every cell state on the fire layers;
+// both maps end on their first layer.
+void ClientApplyMap(TChipsSprite& ground, TChipsSprite& wall, TMineClient& mines,
+                    const TMsgClient& client, TRandom& random);
+// The map and fire changes of the last changes message (explosions are the caller's).
+void ClientApplyChanges(TChipsSprite& ground, TChipsSprite& wall, TMineClient& mines,
+                        const TMsgClient& client, TRandom& random);
+// A map reset: both maps empty on every layer, no mine.
+void ClientResetMaps(TChipsSprite& ground, TChipsSprite& wall, TMineClient& mines);
 
 }  // namespace tank
