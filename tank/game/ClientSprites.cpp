@@ -45,8 +45,8 @@ void TClientSprite::paintEntry(const TNetSprite& e) {
         TStringSprite s(this);
         s.AssignImage(item);
         s.SetText(text);
-        s.X = e.X - WorldX();
-        s.Y = e.Y - WorldY();
+        s.X = e.X;  // a text is placed on the screen, not in the world
+        s.Y = e.Y;
         s.Transformed = e.Extended;
         if (e.Extended) {
             s.Width = w;

@@ -122,6 +122,8 @@ public:
     int FireChangeCount() const { return int(fireChanges_.size()); }
     int ExplosionCount() const { return int(explosions_.size()); }
     int SpriteCount() const { return int(bgSprites_.size() + fgSprites_.size()); }
+    int BGSpriteCount() const { return int(bgSprites_.size()); }
+    int FGSpriteCount() const { return int(fgSprites_.size()); }
     int QueuedTextCount() const { return int(queuedTexts_.size()); }
     int UseCount(int index) const { return table_[std::size_t(index)].UseCount; }
     bool InFrame(int index) const { return table_[std::size_t(index)].InFrame; }

@@ -458,8 +458,7 @@ void TTankSprite::TouchMine(TSprite* mine) {
     items->ThrowTank(this, how);
 }
 
-void TTankSprite::PaintOverlay(int x, int y) {
-    if (Mode == 0 || !OverlayImage) return;
+TStep TTankSprite::OverlayOffset() const {
     int c;
     switch (Mode) {
         case 3:
@@ -473,7 +472,13 @@ void TTankSprite::PaintOverlay(int x, int y) {
             break;
     }
     const TStep d = DirectionStep(Direction);
-    OverlayImage->Draw(*Engine->Surface, x + c * d.dx, y + c * d.dy, Trunc(OverlayPattern));
+    return {c * d.dx, c * d.dy};
+}
+
+void TTankSprite::PaintOverlay(int x, int y) {
+    if (Mode == 0 || !OverlayImage) return;
+    const TStep d = OverlayOffset();
+    OverlayImage->Draw(*Engine->Surface, x + d.dx, y + d.dy, Trunc(OverlayPattern));
 }
 
 void TTankSprite::Paint() {

@@ -155,6 +155,8 @@ public:
     // The direction the picture shows.
     int FacingDirection() const;
     bool Appeared() const { return SpawnTime <= 0; }
+    // Where the mode overlay is drawn, from the tank's top-left corner.
+    TStep OverlayOffset() const;
 
 protected:
     bool LoseMode(int& drop);
