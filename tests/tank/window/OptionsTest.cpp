@@ -3,6 +3,7 @@
 #include "tank/forms/Main.h"
 #include "tank/forms/ModeSelectFm.h"
 #include "tank/forms/OptionFm.h"
+#include "tank/game/GbkText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -324,6 +325,29 @@ TEST(GameOptions, F9OpensTheOptionsAndOkAppliesAndSavesThem) {
     EXPECT_EQ(ini.readBool(QStringLiteral("Performance"), QStringLiteral("ShowFPS"), fps), !fps);
     EXPECT_EQ(ini.readString(QStringLiteral("General"), QStringLiteral("P1Name"), {}),
               QStringLiteral("Zed"));
+}
+
+TEST(GameOptions, AnEnteredNameIsCutToItsFieldByWholeCharacters) {
+    TfmMain game(nullptr, gmSingle);
+    struct Case {
+        QString typed;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ABCDEFGHIJKLMNOPQ"), "ABCDEFGHIJKLMNO"},
+        // Eight double-byte characters need 16 bytes: the eighth goes whole.
+        {QStringLiteral("张三李四王五赵六"), EncodeGbk(QStringLiteral("张三李四王五赵"))},
+        {QStringLiteral("A张三李四王五赵六"), EncodeGbk(QStringLiteral("A张三李四王五赵"))},
+    };
+    for (const Case& c : cases) {
+        game.NamePrompt = [&](const QString&, QString& name) {
+            name = c.typed;
+            return true;
+        };
+        std::string name = "old";
+        ASSERT_TRUE(game.AskPlayerName(1, QStringLiteral("输入玩家 1 的名字"), name));
+        EXPECT_EQ(name, c.stored) << c.typed.toStdString();
+    }
 }
 
 }  // namespace
