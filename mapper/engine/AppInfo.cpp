@@ -100,6 +100,16 @@ float ReadIniFloat(const platform::ini::IniFile& ini, const QString& section, co
                                                                : static_cast<float>(value);
 }
 
+void LogCutLines(const platform::ini::IniFile& ini, const char* source, int line,
+                 const char* function) {
+    if (ini.cutLines() == 0) return;
+    LogFile.Info(source, line, function,
+                 QStringLiteral("Lines longer than %1 characters were cut: \"%2\"")
+                     .arg(platform::ini::IniFile::MaxLineLength)
+                     .arg(ini.fileName())
+                     .toStdString());
+}
+
 QString SingleLineText(const QString& text) {
     QString line = text;
     for (QChar& c : line) {
@@ -180,6 +190,7 @@ int TApplicationInfo::LoadIniFile() {
     MakeWritable();
     {
         const platform::ini::IniFile ini(IniFile);
+        LogCutLines(ini, "AppInfo", __LINE__, "TApplicationInfo::LoadIniFile");
         AllowMultipleRunning =
             ini.readBool(kLastStatus, QStringLiteral("AllowMultipleRunning"), false);
         if (!AllowMultipleRunning) {

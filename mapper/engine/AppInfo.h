@@ -106,6 +106,9 @@ std::int32_t ReadIniInteger(const platform::ini::IniFile& ini, const QString& se
                             std::int32_t max);
 float ReadIniFloat(const platform::ini::IniFile& ini, const QString& section, const QString& key,
                    float fallback);
+// A file whose overlong lines were cut when read gets an Info line naming it.
+void LogCutLines(const platform::ini::IniFile& ini, const char* source, int line,
+                 const char* function);
 // Line breaks and other control characters become blanks, so a value cannot end its line;
 // blanks at either end go, as reading drops them.
 QString SingleLineText(const QString& text);

@@ -1,5 +1,6 @@
 #include "ConfigFile.h"
 
+#include "AppInfo.h"
 #include "ScanFormat.h"
 #include "Utils/LogFile.h"
 #include "platform/ini/IniFile.h"
@@ -126,6 +127,7 @@ void TConfigFile::Clear() {
 void TConfigFile::Load(const QString& path) {
     LogFile.Debug(kSource, __LINE__, "TConfigFile::Load", pathMessage("Parsing ConfigFile", path));
     const platform::ini::IniFile file(path);
+    LogCutLines(file, kSource, __LINE__, "TConfigFile::Load");
     // A file that exists but is no profile is left alone until the user changes the profile;
     // only a missing file is created by the next save.
     if (!LoadFromIni(file)) Modified = !QFileInfo::exists(path);

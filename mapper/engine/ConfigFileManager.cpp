@@ -42,10 +42,15 @@ constexpr QChar AsciiLower(QChar c) {
     return c.unicode() >= u'A' && c.unicode() <= u'Z' ? QChar(c.unicode() + 0x20) : c;
 }
 
-// Creates the file anew (an existing one is emptied now); false when it cannot be.
-bool CreateEmptyFile(const QString& path) {
+// Whether a profile file can be written under this path, without changing a file that is there:
+// an existing one is opened for writing and left as it is, a missing one is made (created).
+bool CanWriteFile(const QString& path, bool& created) {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    created = !file.exists();
+    const bool writable = file.open(created ? QIODevice::WriteOnly | QIODevice::NewOnly
+                                            : QIODevice::ReadWrite | QIODevice::ExistingOnly);
+    if (!writable) created = false;
+    return writable;
 }
 
 }  // namespace
@@ -64,6 +69,11 @@ TConfigFileManager::~TConfigFileManager() {
 bool TConfigFileManager::IsValidProfileName(const QString& name) {
     return !name.isEmpty() && !name.startsWith(u'.') && !name.contains(u'/') &&
            !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
+bool TConfigFileManager::CanNameProfile(const QString& name) {
+    return IsValidProfileName(name) && name == name.trimmed() && !name.contains(u'"') &&
+           !name.contains(QStringLiteral("##"));
 }
 
 QString TConfigFileManager::PathOf(const QString& name) const {
@@ -226,11 +236,12 @@ bool TConfigFileManager::CopyConfigFile(int) {
     return CreateConfigFileDialog(QStringLiteral("Copy \"%1\" to ...").arg(current), true);
 }
 
-bool TConfigFileManager::AskNewName(const QString& caption, QString& name, QString& overwritten) {
+bool TConfigFileManager::AskNewName(const QString& caption, QString& name, QString& overwritten,
+                                    bool& created) {
     if (Prompts == nullptr) return false;
     QString text;
     for (;;) {
-        text = Prompts->InputName(caption, text);
+        text = Prompts->InputName(caption, text).trimmed();
         if (text.isEmpty()) return false;
         overwritten.clear();
         if (const int listed = IndexOfName(text); listed >= 0) {
@@ -241,9 +252,10 @@ bool TConfigFileManager::AskNewName(const QString& caption, QString& name, QStri
             if (answer == TProfilePrompts::No) continue;
             overwritten = ConfigNames[listed];
         }
-        // An overwrite keeps the listed spelling, so it empties that profile's own file.
+        // An overwrite keeps the listed spelling. Its file keeps the old content until the new
+        // profile is saved, so nothing is lost when the operation gives up.
         const QString fileName = overwritten.isEmpty() ? text : overwritten;
-        if (IsValidProfileName(text) && CreateEmptyFile(PathOf(fileName))) {
+        if (CanNameProfile(text) && CanWriteFile(PathOf(fileName), created)) {
             name = fileName;
             return true;
         }
@@ -259,11 +271,15 @@ bool TConfigFileManager::CreateConfigFileDialog(const QString& caption, bool isC
     }
     QString name;
     QString overwritten;
-    if (!AskNewName(caption, name, overwritten)) return false;
+    bool created = false;
+    if (!AskNewName(caption, name, overwritten, created)) return false;
 
     const Lock lock(csTimer);
     // The caption named the profile to copy; another one became current meanwhile.
-    if (isCopy && CurrentConfig != source) return false;
+    if (isCopy && CurrentConfig != source) {
+        if (created) QFile::remove(PathOf(name));
+        return false;
+    }
     ReleaseAll(*CurrentConfig);
     auto profile =
         isCopy ? std::make_unique<TConfigFile>(*CurrentConfig) : std::make_unique<TConfigFile>();
@@ -287,14 +303,18 @@ bool TConfigFileManager::RenameConfigFile(int) {
     {
         const Lock lock(csTimer);
         oldName = ConfigNames[CurrentIndex];
-        // Saved whether modified or not, so that there is a file to move.
-        CurrentConfig->Save(PathOf(oldName));
+        // Saved so that there is a file to move with the latest content. A file that did not
+        // load as a profile is not changed by the program unless the user edits the profile:
+        // it moves as it is.
+        if (CurrentConfig->Modified || !QFile::exists(PathOf(oldName))) {
+            CurrentConfig->Save(PathOf(oldName));
+        }
         source = CurrentConfig;
     }
     const QString caption = QStringLiteral("Rename \"%1\" to ...").arg(oldName);
     QString text = oldName;
     while (Prompts != nullptr) {
-        text = Prompts->InputName(caption, text);
+        text = Prompts->InputName(caption, text).trimmed();
         if (text.isEmpty()) break;
         if (IndexOfName(text) >= 0) {
             Prompts->ShowError(kError, text + QStringLiteral(" already exists."));
@@ -304,7 +324,7 @@ bool TConfigFileManager::RenameConfigFile(int) {
         // The prompt named a profile that is no longer current: nothing is renamed.
         if (CurrentConfig != source) break;
         // QFile::rename never replaces an existing file.
-        if (!IsValidProfileName(text) || !QFile::rename(PathOf(oldName), PathOf(text))) {
+        if (!CanNameProfile(text) || !QFile::rename(PathOf(oldName), PathOf(text))) {
             lock.unlock();
             Prompts->ShowError(kError, text + QStringLiteral(" is a invalid name."));
             continue;

@@ -65,6 +65,10 @@ public:
     // A name that stays a plain file of the configuration folder: no folder separator, no NUL,
     // and no leading "." (which would hide it or name "." and "..").
     static bool IsValidProfileName(const QString& name);
+    // A name a new or renamed profile may take: a valid name that a profile-switch entry can
+    // hold (no double quote, no "##") and that the settings file gives back as it was (no
+    // leading or trailing blanks). Typed names are trimmed before this check.
+    static bool CanNameProfile(const QString& name);
 
     // Sorted ignoring case; holds no two names that differ only in case.
     QStringList ConfigNames;
@@ -84,7 +88,8 @@ private:
     bool CreateConfigFileDialog(const QString& caption, bool isCopy);
     // The user's answer of CreateConfigFileDialog: the accepted name and the listed name it
     // overwrites (empty when new); false when cancelled.
-    bool AskNewName(const QString& caption, QString& name, QString& overwritten);
+    // created: the check made the file, which must go again when the operation gives up.
+    bool AskNewName(const QString& caption, QString& name, QString& overwritten, bool& created);
     void Notify();
 
     TProfilePrompts* Prompts;

@@ -36,10 +36,14 @@ TDeviceConfig::TDeviceConfig(const QString& guid)
     : GUID(guid), AnalogDeadZone(defaultDeadZone()), IsXInput(guid.startsWith(u"XInput-")) {}
 
 QString AxisMappingToText(const std::array<std::int32_t, 8>& mapping) {
+    const TDeviceConfig fresh(QString{});
     QString text;
     for (std::size_t k = 0; k < mapping.size(); ++k) {
         if (k > 0) text += u':';
-        text += QChar(static_cast<char16_t>(u'0' + mapping[k]));
+        // One character per entry: a value past 7 would be written as ':' or a letter and read
+        // back shifted or as another number, so such an entry is written as a fresh record's.
+        const bool valid = mapping[k] >= 0 ? mapping[k] <= 7 : (k == 0 && mapping[k] == -1);
+        text += QChar(static_cast<char16_t>(u'0' + (valid ? mapping[k] : fresh.AxisMapping[k])));
     }
     return text;
 }

@@ -1,10 +1,10 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/text/Text.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -12,8 +12,9 @@ namespace platform::ini {
 
 namespace {
 
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+// Names are compared without regard to case; the indexes hold them folded.
+QString folded(const QString& name) {
+    return name.toCaseFolded();
 }
 
 }  // namespace
@@ -26,6 +27,8 @@ IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {
 void IniFile::clear() {
     preamble_.clear();
     sections_.clear();
+    sectionIndex_.clear();
+    cutLines_ = 0;
 }
 
 void IniFile::loadFromText(const QString& text) {
@@ -33,7 +36,12 @@ void IniFile::loadFromText(const QString& text) {
     std::vector<Line>* target = &preamble_;
     const QStringList rows = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString trimmed = rows[i].trimmed();
+        QString row = rows[i];
+        if (row.size() > MaxLineLength) {
+            row.truncate(MaxLineLength);
+            ++cutLines_;
+        }
+        const QString trimmed = row.trimmed();
         // The final empty piece after the last line break is not a line of the file.
         if (trimmed.isEmpty() && i == rows.size() - 1) break;
         if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
@@ -44,7 +52,7 @@ void IniFile::loadFromText(const QString& text) {
         if (eq > 0 && !trimmed.startsWith(u';')) {
             target->push_back({trimmed.left(eq).trimmed(), trimmed.mid(eq + 1).trimmed(), {}});
         } else {
-            target->push_back({{}, {}, rows[i]});
+            target->push_back({{}, {}, row});
         }
     }
 }
@@ -66,16 +74,12 @@ QString IniFile::toText() const {
 }
 
 bool IniFile::updateFile() const {
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = text::encodeUtf8WithBom(toText());
-    return file.write(bytes) == bytes.size() && file.commit();
+    return files::writeAtomically(fileName_, text::encodeUtf8WithBom(toText()));
 }
 
 IniFile::Section* IniFile::findSection(const QString& name) {
-    const auto it = std::find_if(sections_.begin(), sections_.end(),
-                                 [&](const Section& s) { return sameName(s.name, name); });
-    return it == sections_.end() ? nullptr : &*it;
+    const auto it = sectionIndex_.constFind(folded(name));
+    return it == sectionIndex_.cend() ? nullptr : &sections_[*it];
 }
 
 const IniFile::Section* IniFile::findSection(const QString& name) const {
@@ -84,17 +88,36 @@ const IniFile::Section* IniFile::findSection(const QString& name) const {
 
 IniFile::Section& IniFile::sectionFor(const QString& name) {
     if (Section* existing = findSection(name)) return *existing;
-    sections_.push_back({name, {}});
+    sectionIndex_.insert(folded(name), sections_.size());
+    sections_.push_back({name, {}, {}, false});
     return sections_.back();
+}
+
+void IniFile::rebuildSectionIndex() {
+    sectionIndex_.clear();
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        sectionIndex_.insert(folded(sections_[i].name), i);
+    }
+}
+
+qsizetype IniFile::findKey(const Section& section, const QString& key) {
+    if (!section.keyIndexValid) {
+        section.keyIndex.clear();
+        for (std::size_t i = section.lines.size(); i-- > 0;) {
+            const Line& line = section.lines[i];
+            if (!line.key.isEmpty()) section.keyIndex.insert(folded(line.key), i);
+        }
+        section.keyIndexValid = true;
+    }
+    const auto it = section.keyIndex.constFind(folded(key));
+    return it == section.keyIndex.cend() ? -1 : static_cast<qsizetype>(*it);
 }
 
 const IniFile::Line* IniFile::findLine(const QString& section, const QString& key) const {
     const Section* s = findSection(section);
     if (!s) return nullptr;
-    const auto it = std::find_if(s->lines.begin(), s->lines.end(), [&](const Line& line) {
-        return !line.key.isEmpty() && sameName(line.key, key);
-    });
-    return it == s->lines.end() ? nullptr : &*it;
+    const qsizetype at = findKey(*s, key);
+    return at < 0 ? nullptr : &s->lines[static_cast<std::size_t>(at)];
 }
 
 bool IniFile::sectionExists(const QString& section) const {
@@ -144,11 +167,8 @@ double IniFile::readFloat(const QString& section, const QString& key, double fal
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     Section& s = sectionFor(section);
-    const auto it = std::find_if(s.lines.begin(), s.lines.end(), [&](const Line& line) {
-        return !line.key.isEmpty() && sameName(line.key, key);
-    });
-    if (it != s.lines.end()) {
-        it->value = value;
+    if (const qsizetype at = findKey(s, key); at >= 0) {
+        s.lines[static_cast<std::size_t>(at)].value = value;
         return;
     }
     // New keys go after the last key, ahead of trailing blank lines that separate sections.
@@ -158,6 +178,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         --pos;
     }
     s.lines.insert(pos, {key, value, {}});
+    s.keyIndexValid = false;
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, std::int32_t value) {
@@ -173,15 +194,20 @@ void IniFile::writeFloat(const QString& section, const QString& key, double valu
 }
 
 void IniFile::eraseSection(const QString& section) {
-    std::erase_if(sections_, [&](const Section& s) { return sameName(s.name, section); });
+    const QString name = folded(section);
+    if (std::erase_if(sections_, [&](const Section& s) { return folded(s.name) == name; }) > 0) {
+        rebuildSectionIndex();
+    }
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {
-    if (Section* s = findSection(section)) {
-        std::erase_if(s->lines, [&](const Line& line) {
-            return !line.key.isEmpty() && sameName(line.key, key);
-        });
-    }
+    Section* s = findSection(section);
+    if (!s || findKey(*s, key) < 0) return;
+    const QString name = folded(key);
+    std::erase_if(s->lines, [&](const Line& line) {
+        return !line.key.isEmpty() && folded(line.key) == name;
+    });
+    s->keyIndexValid = false;
 }
 
 }  // namespace platform::ini

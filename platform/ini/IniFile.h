@@ -2,6 +2,7 @@
 // In-memory INI file: case-insensitive sections and keys, order and unknown entries kept,
 // stored whole as UTF-8 with a byte-order mark.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,10 @@ namespace platform::ini {
 
 class IniFile {
 public:
+    // Longer lines are cut to this many characters when read: a profile with a comment of many
+    // megabytes must not stall the program that shows it.
+    static constexpr qsizetype MaxLineLength = 64 * 1024;
+
     IniFile() = default;
     // Reads the file when it exists; a missing or unreadable file gives an empty one.
     explicit IniFile(QString fileName);
@@ -19,7 +24,10 @@ public:
     const QString& fileName() const { return fileName_; }
     void loadFromText(const QString& text);
     QString toText() const;
-    // Writes the whole file (UTF-8 with byte-order mark). Returns false when it cannot.
+    // Lines the last read cut to MaxLineLength.
+    int cutLines() const { return cutLines_; }
+    // Replaces the whole file in one step (UTF-8 with byte-order mark). Returns false when it
+    // cannot; the old file then stays as it was.
     bool updateFile() const;
 
     bool sectionExists(const QString& section) const;
@@ -48,19 +56,29 @@ private:
         QString value;
         QString raw;  // kept as read when the line holds no key
     };
+    // Lookups go through indexes built once, so that reading every key of a file of thousands
+    // of sections or keys stays linear. A section's key index is rebuilt on the first lookup
+    // after lines were inserted or removed.
     struct Section {
         QString name;
         std::vector<Line> lines;
+        mutable QHash<QString, std::size_t> keyIndex;  // case-folded key -> first line
+        mutable bool keyIndexValid = false;
     };
 
     Section* findSection(const QString& name);
     const Section* findSection(const QString& name) const;
+    // Position of the first line with this key; -1 none.
+    static qsizetype findKey(const Section& section, const QString& key);
     const Line* findLine(const QString& section, const QString& key) const;
     Section& sectionFor(const QString& name);
+    void rebuildSectionIndex();
 
     QString fileName_;
     std::vector<Line> preamble_;  // lines before the first section
     std::vector<Section> sections_;
+    QHash<QString, std::size_t> sectionIndex_;  // case-folded name -> position
+    int cutLines_ = 0;
 };
 
 }  // namespace platform::ini

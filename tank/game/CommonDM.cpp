@@ -1,5 +1,6 @@
 #include "tank/game/CommonDM.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Text.h"
 #include "tank/game/DefineSpriteTables.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <bit>
@@ -324,17 +324,14 @@ bool ReadSaveFile(const QString& fileName, TSaveRecord& rec) {
 }
 
 bool WriteSaveFile(const QString& fileName, const TSaveRecord& rec) {
-    QSaveFile file(ResolveGameFile(fileName));
-    if (!file.open(QIODevice::WriteOnly)) return false;
     TSaveRecord::Bytes data = rec.ToBytes();
     put<std::uint32_t>(data, OffChecksum, 0);
     put(data, OffChecksum, SaveChecksum(data));
     ScrambleSave(data);
-    if (file.write(reinterpret_cast<const char*>(data.data()), SaveRecordSize) != SaveRecordSize) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // The stage before stays saved when this write fails half way.
+    return platform::files::writeAtomically(
+        ResolveGameFile(fileName),
+        QByteArray(reinterpret_cast<const char*>(data.data()), SaveRecordSize));
 }
 
 namespace {

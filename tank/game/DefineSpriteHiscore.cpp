@@ -2,6 +2,8 @@
 
 #include "tank/game/GbkText.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -90,12 +92,13 @@ void THiscoreTable::Load(const std::string& path, double now) {
 }
 
 void THiscoreTable::Save(const std::string& path) const {
-    std::ofstream out(ResolveFile(path), std::ios::binary | std::ios::trunc);
-    unsigned char record[HiscoreRecordSize];
-    for (int i = 0; i < HiscoreFileRecords && out; ++i) {
-        EncodeHiscoreRecord(Entries[i], record);
-        out.write(reinterpret_cast<const char*>(record), HiscoreRecordSize);
+    QByteArray bytes(HiscoreFileRecords * HiscoreRecordSize, '\0');
+    for (int i = 0; i < HiscoreFileRecords; ++i) {
+        EncodeHiscoreRecord(Entries[i],
+                            reinterpret_cast<unsigned char*>(bytes.data()) + i * HiscoreRecordSize);
     }
+    // Write errors are not reported; the old table stays whole when the write fails.
+    platform::files::writeAtomically(QString::fromStdString(ResolveFile(path)), bytes);
 }
 
 THiscoreRecord THiscoreTable::Get(int i) const {

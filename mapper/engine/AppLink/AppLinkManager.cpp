@@ -1,11 +1,11 @@
 #include "AppLink/AppLinkManager.h"
 
 #include "Utils/LogFile.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/text/Text.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -139,13 +139,8 @@ void TAppLinkManager::Load(const QString& configDir) {
 bool TAppLinkManager::Save(const QString& configDir, QString* errorText) const {
     QString text;
     for (const QString& line : ToLines()) text += line + QLatin1String("\r\n");
-    // Written aside and renamed over, so a full disk never leaves half a file of links.
-    QSaveFile file(configDir + QLatin1String(FileName));
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(platform::text::encodeUtf16LEWithBom(text)) >= 0 &&
-                         file.commit();
-    if (!written && errorText != nullptr) *errorText = file.errorString();
-    return written;
+    return platform::files::writeAtomically(configDir + QLatin1String(FileName),
+                                            platform::text::encodeUtf16LEWithBom(text), errorText);
 }
 
 int TAppLinkManager::FindMatch(const QString& path) const {

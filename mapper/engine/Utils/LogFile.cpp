@@ -40,6 +40,37 @@ std::string_view CutText(std::string_view text, std::size_t max) {
     return text.substr(0, end);
 }
 
+// Text of other programs reaches the log (profile names by message, window titles, paths): a
+// control character shows as an escape, so a line break cannot start a forged line.
+std::string EscapeControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+            continue;
+        }
+        switch (c) {
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default: {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+                out += hex;
+            }
+        }
+    }
+    return out;
+}
+
 std::string FormatV(const char* format, va_list args) {
     char buffer[TLogFile::LineBufferSize];
     const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
@@ -141,7 +172,7 @@ void TLogFile::WriteLine(std::string_view level, std::string_view message, const
     }
     const std::size_t fixed = head.size() + tail.size();
     std::string text = head;
-    text += CutText(message, fixed < kLineRoom ? kLineRoom - fixed : 0);
+    text += CutText(EscapeControls(message), fixed < kLineRoom ? kLineRoom - fixed : 0);
     text += tail;
     // The break always ends the line, however long its parts, so the next line starts clean.
     text.resize(CutText(text, kLineRoom).size());

@@ -1,5 +1,6 @@
 #include "ConfigFile.h"
 #include "Eventimpl.h"
+#include "Utils/LogFile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Text.h"
 #include "tests/support/GermanLocale.h"
@@ -276,7 +277,9 @@ TEST_F(ConfigFileTest, AliasValuesThatDoNotScanKeepWhatTheyCan) {
 }
 
 TEST_F(ConfigFileTest, BrokenValuesLoadWithTheDefaultsAndKeepTheRest) {
-    const QString longComment(200000, u'x');
+    // A comment of megabytes is cut when read, with a log line.
+    const QString longComment(3'000'000, u'x');
+    LogFile.Open(dir.filePath(u"Marvokin.log"_qs));
     TConfigFile profile;
     profile.Load(write(
         (u"[General]\nFileVersion=57\nNumberOfJoysticks=99\nNumberOfButtons=abc\nDisplayMode=9\n"
@@ -293,7 +296,13 @@ TEST_F(ConfigFileTest, BrokenValuesLoadWithTheDefaultsAndKeepTheRest) {
     EXPECT_EQ(profile.Threshold, 0);
     EXPECT_EQ(profile.Threshold2, -40);
     EXPECT_FALSE(profile.UsePOV8Way);
-    EXPECT_EQ(profile.Joysticks[0].Buttons[56].Comment, longComment);
+    const QString& comment = profile.Joysticks[0].Buttons[56].Comment;
+    EXPECT_GT(comment.size(), 60'000);
+    EXPECT_LE(comment.size(), IniFile::MaxLineLength);
+    EXPECT_EQ(comment, QString(comment.size(), u'x'));
+    EXPECT_TRUE(bytesOf(dir.filePath(u"Marvokin.log"_qs))
+                    .contains("Info   Lines longer than 65536 characters were cut: \"" +
+                              dir.filePath(u"p.cfg"_qs).toUtf8() + '"'));
     EXPECT_EQ(profile.Joysticks[0].Buttons[57].Type, 0);
     EXPECT_EQ(profile.Joysticks[0].Buttons[58].SwitchMode, 3);
     EXPECT_EQ(profile.Joysticks[0].Buttons[59].Type, 2);

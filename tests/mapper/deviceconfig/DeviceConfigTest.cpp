@@ -48,6 +48,22 @@ TEST(DeviceConfig, AxisMappingText) {
     }
     EXPECT_EQ(AxisMappingToText({0, 1, 2, 5, 3, 4, 6, 7}), QStringLiteral("0:1:2:5:3:4:6:7"));
     EXPECT_EQ(AxisMappingToText(kUnmapped), QStringLiteral("/:1:2:3:4:5:6:7"));
+    // Values no entry may hold are never written: each such entry is written as a fresh record
+    // holds it, so every other entry reads back in its place.
+    const Mapping wrong[] = {{10, 1, 2, 3, 4, 5, 6, 7},
+                             {0, 1, 2, 3, 4, 5, 6, 12},
+                             {0, -1, 2, 3, 4, 5, 6, 7},
+                             {0, 1, 2, -7, 4, 5, 6, 7}};
+    for (const Mapping& mapping : wrong) {
+        const QString text = AxisMappingToText(mapping);
+        EXPECT_EQ(text.size(), 15) << text.toStdString();
+        Mapping back = kUnmapped;
+        AxisMappingFromText(text, back);
+        for (std::size_t k = 0; k < back.size(); ++k) {
+            const bool inRange = mapping[k] >= 0 && mapping[k] <= 7;
+            EXPECT_EQ(back[k], inRange ? mapping[k] : kUnmapped[k]) << text.toStdString();
+        }
+    }
 }
 
 TEST(DeviceConfig, LoadSkipsSectionsWithoutIdentifierOrMapping) {

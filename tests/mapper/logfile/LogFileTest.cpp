@@ -123,6 +123,28 @@ TEST_F(LogFileTest, LongMessagesAreCutButKeepTheirLineBreak) {
     EXPECT_TRUE(got[4].ends_with("Info   next"));
 }
 
+// Text from other programs (profile names sent by message, window titles, paths) cannot forge
+// lines: every control character shows as an escape.
+TEST_F(LogFileTest, ControlCharactersInMessagesAreEscaped) {
+    const std::string forged = "\r\n2026/01/01 00:00:00.000 Error  forged\n";
+    {
+        TLogFile log;
+        log.Open(path());
+        log.DebugEnabled = true;
+        log.InfoW(QString::fromStdString("Received WM_COPYDATA Message: evil" + forged));
+        log.Info("Main", 1, "F", "tab\there\x1b[31m");
+        log.DebugF("Target window changed [Title='%s']", ("x" + forged).c_str());
+        log.InfoFW(L"%ls", L"bell\a\x7f");
+    }
+    const auto got = lines();
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_TRUE(got[0].ends_with(
+        "Info   Received WM_COPYDATA Message: evil\\r\\n2026/01/01 00:00:00.000 Error  forged\\n"));
+    EXPECT_TRUE(got[1].ends_with("Info   tab\\there\\x1b[31m (Main#1)"));
+    EXPECT_TRUE(got[2].ends_with("Error  forged\\n']"));
+    EXPECT_TRUE(got[3].ends_with("Info   bell\\x07\\x7f"));
+}
+
 TEST_F(LogFileTest, OpenStartsAnewAndAFailedOpenLeavesNoLog) {
     {
         QFile old(path());

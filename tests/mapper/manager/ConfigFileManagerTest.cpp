@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -23,9 +24,12 @@ public:
     std::deque<QString> Names;
     std::deque<TAnswer> Answers;
     QStringList Shown;  // every caption and text shown, in order
+    // Runs once while the next prompt or question is open: what may happen meanwhile.
+    std::function<void()> Meanwhile;
 
     QString InputName(const QString& caption, const QString& text) override {
         Shown << QStringLiteral("prompt %1 [%2]").arg(caption, text);
+        RunMeanwhile();
         if (Names.empty()) return QString();
         QString name = Names.front();
         Names.pop_front();
@@ -33,6 +37,7 @@ public:
     }
     TAnswer Ask(const QString& caption, const QString& text, bool withCancel) override {
         Shown << QStringLiteral("%1%2: %3").arg(caption, withCancel ? "+cancel" : "", text);
+        RunMeanwhile();
         TAnswer answer = Answers.empty() ? Cancel : Answers.front();
         if (!Answers.empty()) Answers.pop_front();
         return answer;
@@ -40,7 +45,20 @@ public:
     void ShowError(const QString& caption, const QString& text) override {
         Shown << QStringLiteral("%1: %2").arg(caption, text);
     }
+
+private:
+    void RunMeanwhile() {
+        if (!Meanwhile) return;
+        const std::function<void()> run = std::move(Meanwhile);
+        Meanwhile = nullptr;
+        run();
+    }
 };
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
 
 class TRecordingHost : public TEngineHost {
 public:
@@ -222,18 +240,20 @@ TEST_F(ConfigFileManagerTest, NewWithAnExistingNameAsksToOverwrite) {
     EXPECT_TRUE(manager.CurrentConfig->Modified);
     EXPECT_TRUE(Exists(QStringLiteral("Rally")));
 
-    // Yes: that profile's own file is emptied and a fresh profile takes its place.
+    // Yes: a fresh profile takes that profile's place; its file keeps the old content until the
+    // new profile is saved.
     ASSERT_EQ(manager.LoadConfigFile(1, false), 0);
     TConfigFile* const oldRacing = manager.CurrentConfig;
     LastConfig = oldRacing;
     ASSERT_EQ(manager.LoadConfigFile(0, false), 0);
     prompts_.Names = {QStringLiteral("RACING")};
     prompts_.Answers = {TProfilePrompts::Yes};
+    const QByteArray racingFile = ReadAll(PathOf(QStringLiteral("Racing")));
     ASSERT_TRUE(manager.NewConfigFile());
     EXPECT_EQ(manager.ConfigNames, (QStringList{"Alpha", "Racing", "Rally"}));
     EXPECT_EQ(CurrentName(), QStringLiteral("Racing"));
     EXPECT_EQ(info_->FileName, QStringLiteral("Racing"));
-    EXPECT_EQ(QFile(PathOf(QStringLiteral("Racing"))).size(), 0);
+    EXPECT_EQ(ReadAll(PathOf(QStringLiteral("Racing"))), racingFile);
     EXPECT_FALSE(Exists(QStringLiteral("RACING")));
     EXPECT_EQ(manager.CurrentConfig->NumberOfJoysticks, TConfigFile().NumberOfJoysticks);
     EXPECT_EQ(manager.ConfigCache.count(QStringLiteral("Racing")), 1u);
@@ -265,6 +285,76 @@ TEST_F(ConfigFileManagerTest, NamesThatWouldLeaveTheFolderOrHideAFileAreRefused)
     EXPECT_EQ(QDir(Dir()).entryList({QStringLiteral("*.cfg")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("Alpha.cfg")});
     EXPECT_EQ(manager.ConfigNames, QStringList{QStringLiteral("Alpha")});
+}
+
+// Names a profile-switch entry cannot hold, or the settings file would not give back, are
+// refused where profiles are named; blanks around a typed name are dropped.
+TEST_F(ConfigFileManagerTest, NamesTheFilesCannotKeepAreRefusedOrTrimmed) {
+    TConfigFileManager& manager = Start({QStringLiteral("Alpha")});
+    const QString bad[] = {QStringLiteral("Say \"Hi\""), QStringLiteral("Mine##not a comment")};
+    for (const QString& name : bad) {
+        SCOPED_TRACE(name.toStdString());
+        prompts_.Shown.clear();
+        prompts_.Names = {name};
+        EXPECT_FALSE(manager.NewConfigFile());
+        EXPECT_TRUE(prompts_.Shown.contains(u"Error!: "_qs + name + u" is an invalid name."_qs));
+        prompts_.Names = {name};
+        EXPECT_FALSE(manager.CopyConfigFile(0));
+        prompts_.Shown.clear();
+        prompts_.Names = {name};
+        manager.RenameConfigFile(0);
+        EXPECT_TRUE(prompts_.Shown.contains(u"Error!: "_qs + name + u" is a invalid name."_qs));
+    }
+    EXPECT_EQ(QDir(Dir()).entryList({QStringLiteral("*.cfg")}, QDir::Files),
+              QStringList{QStringLiteral("Alpha.cfg")});
+
+    prompts_.Names = {QStringLiteral("  Racing  ")};
+    ASSERT_TRUE(manager.NewConfigFile());
+    EXPECT_EQ(CurrentName(), QStringLiteral("Racing"));
+    prompts_.Names = {QStringLiteral(" Rally")};
+    manager.RenameConfigFile(manager.CurrentIndex);
+    EXPECT_EQ(manager.ConfigNames, (QStringList{"Alpha", "Rally"}));
+    EXPECT_TRUE(Exists(QStringLiteral("Rally")));
+}
+
+// New, Copy and Rename write nothing, and empty nothing, until they are sure to complete; a
+// profile whose file did not load is never rewritten unless the user changes it.
+TEST_F(ConfigFileManagerTest, ProfileOperationsThatGiveUpOrMoveLeaveFilesAsTheyWere) {
+    TConfigFileManager& manager =
+        Start({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")});
+    const QByteArray beta = ReadAll(PathOf(QStringLiteral("Beta")));
+
+    // Another profile becomes current while the overwrite question is open: the copy gives up.
+    prompts_.Names = {QStringLiteral("Beta")};
+    prompts_.Answers = {TProfilePrompts::Yes};
+    prompts_.Meanwhile = [&] { manager.LoadConfigFile(2, false); };
+    EXPECT_FALSE(manager.CopyConfigFile(0));
+    EXPECT_EQ(ReadAll(PathOf(QStringLiteral("Beta"))), beta);
+
+    // The same while a new name is typed: no file of that name is left behind.
+    prompts_.Names = {QStringLiteral("Delta")};
+    prompts_.Meanwhile = [&] { manager.LoadConfigFile(0, false); };
+    EXPECT_FALSE(manager.CopyConfigFile(2));
+    EXPECT_FALSE(Exists(QStringLiteral("Delta")));
+    EXPECT_EQ(manager.ConfigNames, (QStringList{"Alpha", "Beta", "Gamma"}));
+
+    // A file that is no profile moves as it is.
+    const QByteArray foreign = "\xFF\xFEnot a profile at all\r\n[General]\r\nFileVersion=12\r\n";
+    QFile file(PathOf(QStringLiteral("Old")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(foreign);
+    file.close();
+    delete ConfigFileManager;
+    ConfigFileManager = nullptr;
+    TConfigFileManager& again = Start({}, QStringLiteral("Old"));
+    ASSERT_EQ(CurrentName(), QStringLiteral("Old"));
+    prompts_.Names = {QStringLiteral("Kept")};
+    again.RenameConfigFile(again.CurrentIndex);
+    EXPECT_EQ(CurrentName(), QStringLiteral("Kept"));
+    EXPECT_EQ(ReadAll(PathOf(QStringLiteral("Kept"))), foreign);
+    delete ConfigFileManager;
+    ConfigFileManager = nullptr;
+    EXPECT_EQ(ReadAll(PathOf(QStringLiteral("Kept"))), foreign);
 }
 
 TEST_F(ConfigFileManagerTest, CopyOntoItsOwnNameKeepsOneProfileWithTheContent) {

@@ -2,6 +2,7 @@
 
 #include "platform/text/Text.h"
 #include "tests/support/GermanLocale.h"
+#include "tests/support/WriteLimit.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -81,6 +82,43 @@ TEST(IniFile, WriteKeepsUnknownContentAndOrder) {
     ini.eraseSection(u"other"_qs);
     EXPECT_FALSE(ini.sectionExists(u"Other"_qs));
     EXPECT_EQ(ini.readSections(), QStringList({u"A"_qs, u"Fresh"_qs}));
+}
+
+// Lookups go through indexes; they must follow every change the way a walk of the lines would.
+TEST(IniFile, LookupsFollowDuplicatesDeletesAndErasedSections) {
+    IniFile ini;
+    ini.loadFromText(u"[A]\nk=first\nK=second\nother=1\n\n[B]\nx=1\n[a]\nlate=3\n"_qs);
+    EXPECT_EQ(ini.readString(u"a"_qs, u"K"_qs, {}), u"first"_qs);
+    EXPECT_EQ(ini.readString(u"A"_qs, u"LATE"_qs, {}), u"3"_qs);
+    ini.deleteKey(u"A"_qs, u"k"_qs);  // every line of the key goes
+    EXPECT_FALSE(ini.valueExists(u"A"_qs, u"k"_qs));
+    EXPECT_EQ(ini.readString(u"A"_qs, u"other"_qs, {}), u"1"_qs);
+    ini.writeString(u"A"_qs, u"k"_qs, u"again"_qs);
+    ini.writeString(u"A"_qs, u"n"_qs, u"new"_qs);
+    EXPECT_EQ(ini.readString(u"A"_qs, u"K"_qs, {}), u"again"_qs);
+    EXPECT_EQ(ini.readSection(u"A"_qs), (QStringList{u"other"_qs, u"late"_qs, u"k"_qs, u"n"_qs}));
+    ini.eraseSection(u"a"_qs);
+    EXPECT_FALSE(ini.valueExists(u"A"_qs, u"other"_qs));
+    EXPECT_EQ(ini.readString(u"B"_qs, u"x"_qs, {}), u"1"_qs);
+    ini.writeString(u"A"_qs, u"k"_qs, u"v"_qs);
+    EXPECT_EQ(ini.toText(), u"[B]\r\nx=1\r\n[A]\r\nk=v\r\n"_qs);
+
+    // A line of megabytes is cut when read, and counted.
+    ini.loadFromText(u"[S]\nlong="_qs + QString(200000, u'x') + u"\nshort=1\n"_qs);
+    EXPECT_EQ(ini.cutLines(), 1);
+    EXPECT_EQ(ini.readString(u"S"_qs, u"long"_qs, {}).size(), IniFile::MaxLineLength - 5);
+    EXPECT_EQ(ini.readString(u"S"_qs, u"short"_qs, {}), u"1"_qs);
+}
+
+// Profiles, the settings files and the game's settings are all written through updateFile.
+TEST(IniFile, AWriteCutShortLeavesTheFileAsItWas) {
+    QTemporaryDir dir;
+    const QByteArray old = "[General]\r\nFileVersion=57\r\n[Joystick 1]\r\nButton01=1, 41\r\n";
+    const QString path = writeFile(dir, old);
+    IniFile ini(path);
+    ini.writeString(u"Joystick 1"_qs, u"Button02"_qs, QString(4000, u'x'));
+    testsupport::RunWithFileSizeLimit([&] { ini.updateFile(); }, 64);
+    EXPECT_EQ(readFile(path), old);
 }
 
 TEST(IniFile, NumbersStayInCLocaleUnderGermanLocale) {

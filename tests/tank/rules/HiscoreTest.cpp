@@ -1,5 +1,6 @@
 #include "tank/game/DefineSpriteHiscore.h"
 #include "tank/game/GbkText.h"
+#include "tests/support/WriteLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,22 @@ TEST(Hiscore, SavedTableReadsBackAndNeverSavesTheOverflowSlot) {
     EXPECT_EQ(again.Get(0).Date, Now);
     EXPECT_EQ(again.Get(9).Score, 10000);
     EXPECT_EQ(again.Get(10).Score, 0);
+}
+
+TEST(Hiscore, ASaveCutShortLeavesThePreviousTable) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("Hiscore.Dat").toStdString();
+    THiscoreTable table;
+    table.Load(path, Now);
+    table.Insert("first", 70000, Now);
+    table.Save(path);
+
+    table.Insert("second", 80000, Now);
+    testsupport::RunWithFileSizeLimit([&] { table.Save(path); }, 40);
+    THiscoreTable again;
+    again.Load(path, 0);
+    EXPECT_EQ(again.Get(0).Name, "first");
+    EXPECT_EQ(again.Get(9).Score, 10000);
 }
 
 TEST(Hiscore, GbkNamesAreCutByCharacters) {

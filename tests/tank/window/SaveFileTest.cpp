@@ -1,5 +1,7 @@
 #include "tank/game/CommonDM.h"
 
+#include "tests/support/WriteLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -103,6 +105,19 @@ TEST_F(SaveFileTest, WrittenRecordReadsBackWithEveryField) {
     EXPECT_DOUBLE_EQ(back.SaveTime, 46000.75);
     EXPECT_EQ(back.StartCredits, 16959);
     EXPECT_EQ(back.Players[1][115], 0xA5);
+}
+
+TEST_F(SaveFileTest, AWriteCutShortKeepsTheStageSavedBefore) {
+    TSaveRecord rec = sampleRecord();
+    ASSERT_TRUE(WriteSaveFile(QStringLiteral("Tank0001.sav"), rec));
+    TSaveRecord next = sampleRecord();
+    next.StageNumber = 12;
+    testsupport::RunWithFileSizeLimit([&] { WriteSaveFile(QStringLiteral("Tank0001.sav"), next); },
+                                      100);
+    TSaveRecord back;
+    ASSERT_TRUE(ReadSaveFile(QStringLiteral("Tank0001.sav"), back));
+    EXPECT_EQ(back.StageNumber, 11);
+    EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"Tank0001.sav"});
 }
 
 TEST_F(SaveFileTest, BrokenFilesAreRefused) {

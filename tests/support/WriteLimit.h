@@ -1,0 +1,33 @@
+#pragma once
+// A write cut short, as a crash or a full disk leaves it: the write runs in a child process whose
+// files may grow to a few bytes only.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+
+namespace testsupport {
+
+// Runs write in a child process in which no file grows beyond limit bytes (writes past it fail
+// instead of ending the process); returns once the child has ended.
+inline void RunWithFileSizeLimit(const std::function<void()>& write, rlim_t limit) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit cut{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &cut);
+        write();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+}
+
+}  // namespace testsupport
