@@ -105,11 +105,16 @@ pids+=($xev)
 target=$(wait_title "xev-target")
 # xev does not say which process it is; the window query reads _NET_WM_PID.
 xprop -id "$target" -f _NET_WM_PID 32c -set _NET_WM_PID "$xev"
-# The window manager put xev in front before it had a process; back and forth again.
-seen=$(grep -cF "Title='Marvokin Ver5.9 : Alpha'" "$app/Marvokin.log")
-xdotool windowactivate --sync "$window"
-wait_log "$seen" "Title='Marvokin Ver5.9 : Alpha'"
-xdotool windowactivate --sync "$target"
+# The window manager put xev in front before it had a process; back and forth again until the
+# program has seen xev in front with its process (the first change may come before the tick
+# notices the window in between).
+for _ in $(seq 20); do
+    xdotool windowactivate --sync "$window" windowactivate --sync "$target"
+    for _ in $(seq 20); do
+        xdotool search --name '^Marvokin Ver5.9 : Racing$' >/dev/null 2>&1 && break 2
+        sleep 0.05
+    done
+done
 wait_title "Marvokin Ver5.9 : Racing" >/dev/null
 
 # Remote buttons drive a mapping only while a controller is polled (the in-process window tests
