@@ -353,6 +353,10 @@ bool TApplicationInfo::StartMessageServer(platform::desktop::MessageServer::Hand
                       ("Failed to open the message channel: " + why).toStdString());
         return false;
     }
+    server->setErrorReporter([](const QString& text) {
+        LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::StartMessageServer",
+                      text.toStdString());
+    });
     Channel = std::move(server);
     return true;
 }

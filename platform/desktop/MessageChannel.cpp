@@ -1,14 +1,19 @@
 #include "platform/desktop/MessageChannel.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -105,12 +110,22 @@ QString messageSocketPath(const QString& folder, const QString& socketName) {
 struct MessageServer::Impl {
     Handler handler;
     std::vector<MessageName> names;
+    Limits limits;
     QLocalServer server;
+    QString path;  // what listen() serves; empty before
+    QTimer watch;
+    std::function<void(const QString&)> reportError;
+    bool failing = false;  // the last attempt to listen again failed
 
     struct Connection {
         QByteArray pending;
         bool busy = false;
+        // Answers wait unsent: no further line is taken until they are written.
+        bool held = false;
+        QElapsedTimer active;  // since the last traffic
+        QTimer idle;
     };
+    QHash<QLocalSocket*, std::shared_ptr<Connection>> connections;
 
     static bool samePeerUser(const QLocalSocket& socket) {
         ucred peer{};
@@ -120,6 +135,40 @@ struct MessageServer::Impl {
                peer.uid == geteuid();
     }
 
+    // Each connection holds a descriptor: never more than a quarter of what the process may open.
+    int connectionLimit() const {
+        rlimit files{};
+        int limit = limits.maxConnections;
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+            limit = static_cast<int>(std::min<rlim_t>(limit, files.rlim_cur / 4));
+        }
+        return std::max(limit, 1);
+    }
+
+    void closeConnection(QLocalSocket* socket) {
+        connections.remove(socket);
+        socket->abort();
+        socket->deleteLater();
+    }
+
+    void evictIdlest() {
+        QLocalSocket* idlest = nullptr;
+        qint64 longest = -1;
+        for (auto it = connections.cbegin(); it != connections.cend(); ++it) {
+            const qint64 idle = it.value()->active.elapsed();
+            if (idle > longest) {
+                longest = idle;
+                idlest = it.key();
+            }
+        }
+        if (idlest) closeConnection(idlest);
+    }
+
+    static void touch(Connection& connection, int idleTimeoutMs) {
+        connection.active.start();
+        connection.idle.start(idleTimeoutMs);
+    }
+
     void accept() {
         while (QLocalSocket* socket = server.nextPendingConnection()) {
             if (!samePeerUser(*socket)) {
@@ -127,23 +176,48 @@ struct MessageServer::Impl {
                 socket->deleteLater();
                 continue;
             }
+            while (connections.size() >= connectionLimit()) evictIdlest();
+            // Data beyond this waits in the system's buffers, which stops the sender.
+            socket->setReadBufferSize(2 * kMaxLineBytes);
             auto connection = std::make_shared<Connection>();
-            QObject::connect(socket, &QLocalSocket::disconnected, socket,
-                             &QLocalSocket::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket,
-                             [this, socket, connection] { serve(socket, connection); });
+            connection->idle.setSingleShot(true);
+            QObject::connect(&connection->idle, &QTimer::timeout, socket,
+                             [this, socket] { closeConnection(socket); });
+            touch(*connection, limits.idleTimeoutMs);
+            connections.insert(socket, connection);
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket] {
+                connections.remove(socket);
+                socket->deleteLater();
+            });
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, connection] {
+                touch(*connection, limits.idleTimeoutMs);
+                serve(socket, connection);
+            });
+            QObject::connect(
+                socket, &QLocalSocket::bytesWritten, socket, [this, socket, connection] {
+                    touch(*connection, limits.idleTimeoutMs);
+                    if (connection->held && socket->bytesToWrite() <= limits.maxUnsentBytes / 2) {
+                        connection->held = false;
+                        serve(socket, connection);
+                    }
+                });
         }
     }
 
     // A handler that runs an event loop lets further data arrive, and may even see the
     // connection go; the busy flag keeps the answers of one connection in the order of its lines.
     void serve(QPointer<QLocalSocket> socket, std::shared_ptr<Connection> connection) {
+        if (connection->held) return;
         connection->pending += socket->readAll();
         if (connection->busy) return;
         connection->busy = true;
         qsizetype end;
         while (socket && socket->state() == QLocalSocket::ConnectedState &&
                (end = connection->pending.indexOf('\n')) >= 0 && end <= kMaxLineBytes) {
+            if (socket->bytesToWrite() > limits.maxUnsentBytes) {
+                connection->held = true;
+                break;
+            }
             const QByteArray line = connection->pending.left(end);
             connection->pending.remove(0, end + 1);
             const auto message = parseMessageLine(line, names);
@@ -151,7 +225,7 @@ struct MessageServer::Impl {
             if (!socket) return;
             socket->write(QByteArray::number(result) + '\n');
             socket->flush();
-            connection->pending += socket->readAll();
+            if (!connection->held) connection->pending += socket->readAll();
         }
         connection->busy = false;
         if (!socket) return;
@@ -159,35 +233,75 @@ struct MessageServer::Impl {
         if (lineEnd > kMaxLineBytes ||
             (lineEnd < 0 && connection->pending.size() > kMaxLineBytes)) {
             connection->pending.clear();
-            socket->abort();
+            closeConnection(socket);
+        }
+    }
+
+    bool listenAt(const QString& target) {
+        if (QFileInfo::exists(target)) {
+            QLocalSocket probe;
+            probe.connectToServer(target);
+            if (probe.waitForConnected(500)) return false;
+            QLocalServer::removeServer(target);
+        }
+        if (!server.listen(target)) return false;
+        path = target;
+        watch.start(limits.watchIntervalMs);
+        return true;
+    }
+
+    // The local server closes itself, and removes its socket, when a connection cannot be taken
+    // (no descriptor left); a removed socket file leaves it deaf as well. Either way it listens
+    // again, so that later instances still find this one.
+    void checkListening() {
+        if (server.isListening() && QFileInfo::exists(path)) return;
+        const QString why =
+            server.isListening() ? QStringLiteral("its socket was removed") : server.errorString();
+        server.close();
+        const bool again = listenAt(path);
+        // A failure that lasts is told once, not at every check.
+        const bool told = failing;
+        failing = !again;
+        if (reportError && !(told && failing)) {
+            reportError(QStringLiteral("The message channel stopped listening (%1); %2")
+                            .arg(why, again ? QStringLiteral("listening again")
+                                            : QStringLiteral("cannot listen again: ") +
+                                                  server.errorString()));
         }
     }
 };
 
-MessageServer::MessageServer(Handler handler, std::span<const MessageName> names)
+MessageServer::MessageServer(Handler handler, std::span<const MessageName> names,
+                             const Limits& limits)
     : impl_(std::make_unique<Impl>()) {
     impl_->handler = std::move(handler);
     impl_->names.assign(names.begin(), names.end());
+    impl_->limits = limits;
     impl_->server.setSocketOptions(QLocalServer::UserAccessOption);
     QObject::connect(&impl_->server, &QLocalServer::newConnection, &impl_->server,
                      [impl = impl_.get()] { impl->accept(); });
+    QObject::connect(&impl_->watch, &QTimer::timeout, &impl_->server,
+                     [impl = impl_.get()] { impl->checkListening(); });
 }
 
-MessageServer::~MessageServer() = default;
+MessageServer::~MessageServer() {
+    // The sockets are the local server's children; none may call back into what goes first.
+    for (QLocalSocket* socket : impl_->server.findChildren<QLocalSocket*>()) {
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        delete socket;
+    }
+}
 
 bool MessageServer::listen(const QString& folder, const QString& socketName) {
-    const QString path = messageSocketPath(folder, socketName);
-    if (QFileInfo::exists(path)) {
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(500)) return false;
-        QLocalServer::removeServer(path);
-    }
-    return impl_->server.listen(path);
+    return impl_->listenAt(messageSocketPath(folder, socketName));
 }
 
 QString MessageServer::errorString() const {
     return impl_->server.errorString();
+}
+
+void MessageServer::setErrorReporter(std::function<void(const QString&)> reporter) {
+    impl_->reportError = std::move(reporter);
 }
 
 std::optional<std::vector<std::int64_t>> sendMessages(const QString& folder,

@@ -46,6 +46,20 @@ std::optional<QByteArray> formatMessageLine(const WindowMessage& message);
 // The socket socketName (the program's own name for it) in the instance folder.
 QString messageSocketPath(const QString& folder, const QString& socketName);
 
+// Any program of the same user may connect, so what connections cost is bounded.
+struct MessageServerLimits {
+    // Open connections at most (fewer when descriptors are scarce); a new connection
+    // beyond them closes the one idle the longest, so a second instance always gets in.
+    int maxConnections = 32;
+    // A connection that neither sends nor takes answers for this long is closed.
+    int idleTimeoutMs = 30000;
+    // Lines of a client that does not read its answers wait while this many bytes of
+    // answers are unsent.
+    qsizetype maxUnsentBytes = 16 * 1024;
+    // How often the server checks that it still listens.
+    int watchIntervalMs = 1000;
+};
+
 class MessageServer {
 public:
     // The handler runs on the thread that owns the server, one message at a time. It must not
@@ -53,7 +67,10 @@ public:
     // the sender's answer, and the answer is sent before queued work runs.
     using Handler = std::function<std::int64_t(const WindowMessage&)>;
 
-    explicit MessageServer(Handler handler, std::span<const MessageName> names = {});
+    using Limits = MessageServerLimits;
+
+    explicit MessageServer(Handler handler, std::span<const MessageName> names = {},
+                           const Limits& limits = Limits());
     ~MessageServer();
     MessageServer(const MessageServer&) = delete;
     MessageServer& operator=(const MessageServer&) = delete;
@@ -62,6 +79,9 @@ public:
     // ended instance is replaced.
     bool listen(const QString& folder, const QString& socketName);
     QString errorString() const;
+    // Told, on the server's thread, when the server stopped listening (descriptors ran out, its
+    // socket went) and whether listening again worked.
+    void setErrorReporter(std::function<void(const QString&)> reporter);
 
 private:
     struct Impl;

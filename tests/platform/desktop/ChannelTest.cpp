@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
@@ -11,13 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -242,6 +248,169 @@ TEST_F(Channel, ALiveServerKeepsItsSocketAndAStaleOneIsReplaced) {
     QByteArray answer;
     runSender([&] { answer = exchange(folder, "WM_QXD_SHOW\n", 1); });
     EXPECT_EQ(answer, "1\n");
+}
+
+// Descriptors in use by this process.
+rlim_t OpenDescriptors() {
+    return static_cast<rlim_t>(
+        QDir(QStringLiteral("/proc/self/fd"))
+            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+            .size());
+}
+
+// Any program of the user may connect: a thousand idle connections against a process that may
+// open few descriptors must neither end the server nor keep a later sender out, and idle ones
+// are closed.
+TEST_F(Channel, ManyIdleConnectionsNeitherEndTheServerNorKeepASenderOut) {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const rlimit scarce{OpenDescriptors() + 40, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &scarce), 0);
+    QStringList reports;
+    MessageServer::Limits limits;
+    limits.idleTimeoutMs = 1000;
+    limits.watchIntervalMs = 50;
+    MessageServer server([](const WindowMessage& m) { return m.lParam + 1; }, kNames, limits);
+    server.setErrorReporter([&](const QString& text) { reports << text; });
+    ASSERT_TRUE(server.listen(folder, kSocket));
+
+    // The connections come from a child that may open many more descriptors; it says how many
+    // it opened, then ends once the server has closed every one of them.
+    int opened[2];
+    ASSERT_EQ(pipe(opened), 0);
+    const QByteArray path = QFile::encodeName(messageSocketPath(folder, kSocket));
+    const pid_t child = fork();
+    if (child == 0) {
+        // Nothing of the server's may stay open in here.
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != opened[1]) close(fd);
+        }
+        const rlimit plenty{std::min<rlim_t>(old.rlim_max, 4096), old.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &plenty);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        std::vector<pollfd> sockets;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sockets.size() < 1000 && std::chrono::steady_clock::now() < deadline) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd < 0) break;
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                sockets.push_back({fd, POLLIN, 0});
+            } else {
+                close(fd);  // the server's queue is full until it accepts
+                poll(nullptr, 0, 1);
+            }
+        }
+        const int count = static_cast<int>(sockets.size());
+        [[maybe_unused]] const ssize_t told = write(opened[1], &count, sizeof count);
+        // Every connection must see its end: closed by the server, never answered.
+        std::size_t open = sockets.size();
+        while (open > 0 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(20)) {
+            if (poll(sockets.data(), sockets.size(), 100) <= 0) continue;
+            for (pollfd& p : sockets) {
+                if (p.fd < 0 || p.revents == 0) continue;
+                char byte;
+                if (read(p.fd, &byte, 1) > 0) _exit(3);
+                close(p.fd);
+                p.fd = -1;
+                --open;
+            }
+        }
+        _exit(open == 0 ? 0 : 2);
+    }
+    close(opened[1]);
+    int count = 0;
+    pollfd report{opened[0], POLLIN, 0};
+    const QDeadlineTimer deadline(30000);
+    while (poll(&report, 1, 0) == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(read(opened[0], &count, sizeof count), static_cast<ssize_t>(sizeof count));
+    close(opened[0]);
+    EXPECT_EQ(count, 1000);
+
+    std::optional<std::vector<std::int64_t>> answers;
+    const WindowMessage restore{WM_QXD_RESTORE, 0, 41, {}};
+    runSender([&] { answers = sendMessages(folder, kSocket, std::span(&restore, 1), 20000); });
+    EXPECT_EQ(answers, std::vector<std::int64_t>{42});
+    EXPECT_TRUE(QFile::exists(messageSocketPath(folder, kSocket)));
+
+    int status = -1;
+    while (waitpid(child, &status, WNOHANG) == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+}
+
+// A server that stops listening, here because its socket went, says so and listens again.
+TEST_F(Channel, AServerThatStopsListeningListensAgain) {
+    QStringList reports;
+    MessageServer::Limits limits;
+    limits.watchIntervalMs = 20;
+    MessageServer server([](const WindowMessage&) { return 5; }, kNames, limits);
+    server.setErrorReporter([&](const QString& text) { reports << text; });
+    ASSERT_TRUE(server.listen(folder, kSocket));
+    ASSERT_TRUE(QFile::remove(messageSocketPath(folder, kSocket)));
+    const QDeadlineTimer deadline(20000);
+    while (reports.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].endsWith(u"listening again"_qs)) << reports[0].toStdString();
+    QByteArray answer;
+    runSender([&] { answer = exchange(folder, "WM_QXD_SHOW\n", 1); });
+    EXPECT_EQ(answer, "5\n");
+}
+
+// A client that sends and never reads: its answers must not pile up in the server. The server
+// stops taking its lines, so the client's writes stop; once it reads, everything is answered.
+TEST_F(Channel, AClientThatDoesNotReadIsNotServedFurther) {
+    int calls = 0;
+    MessageServer server([&](const WindowMessage&) { return ++calls; }, kNames);
+    ASSERT_TRUE(server.listen(folder, kSocket));
+    constexpr int kLines = 100000;  // answers far beyond the system's socket buffers
+    std::atomic<int> sentBeforeStop = -1;
+    std::atomic<int> answered = 0;
+    runSender([&] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(messageSocketPath(folder, kSocket));
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return;
+        const QByteArray line = "WM_QXD_SHOW\n";
+        QByteArray unsent;
+        for (int i = 0; i < kLines; ++i) unsent += line;
+        // Write until the server has taken nothing for a while.
+        while (!unsent.isEmpty()) {
+            pollfd out{fd, POLLOUT, 0};
+            if (poll(&out, 1, 2000) == 0) break;
+            const ssize_t written = send(fd, unsent.constData(), unsent.size(), MSG_DONTWAIT);
+            if (written > 0) unsent.remove(0, written);
+        }
+        sentBeforeStop = static_cast<int>((kLines * line.size() - unsent.size()) / line.size());
+        // Now read, and write the rest as the server takes it.
+        QByteArray answers;
+        while (answers.count('\n') < kLines) {
+            pollfd both{fd, static_cast<short>(POLLIN | (unsent.isEmpty() ? 0 : POLLOUT)), 0};
+            if (poll(&both, 1, 20000) <= 0) break;
+            if (both.revents & POLLOUT) {
+                const ssize_t written = send(fd, unsent.constData(), unsent.size(), MSG_DONTWAIT);
+                if (written > 0) unsent.remove(0, written);
+            }
+            if (both.revents & POLLIN) {
+                char buffer[65536];
+                const ssize_t got = read(fd, buffer, sizeof buffer);
+                if (got <= 0) break;
+                answers.append(buffer, got);
+            }
+        }
+        answered = static_cast<int>(answers.count('\n'));
+        close(fd);
+    });
+    EXPECT_LT(sentBeforeStop.load(), kLines);
+    EXPECT_EQ(answered.load(), kLines);
+    EXPECT_EQ(calls, kLines);
 }
 
 TEST_F(Channel, OtherUsersAreRefused) {
