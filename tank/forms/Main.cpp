@@ -3,10 +3,14 @@
 #include "tank/forms/InputNameFm.h"
 #include "tank/forms/OptionFm.h"
 #include "tank/game/CommonDM.h"
+#include "tank/game/ChatHistory.h"
+#include "tank/game/DefineSpriteArms.h"
 #include "tank/game/DefineSpriteGeneral.h"
+#include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteHiscore.h"
 #include "tank/game/DefineSpriteText.h"
 #include "tank/game/GbkText.h"
+#include "tank/game/NetHostFrame.h"
 #include "tank/game/Random.h"
 #include "tools/tankdata/ImageListFormat.h"
 
@@ -44,7 +48,8 @@ QByteArray readGameFile(const QString& name) {
 
 }  // namespace
 
-TfmMain::TfmMain(QWidget* owner, TGameMode mode) : QDialog(owner), Mode(mode) {
+TfmMain::TfmMain(QWidget* owner, TGameMode mode, platform::dx::TDXPlay* play)
+    : QDialog(owner), Mode(mode), DXPlay(mode == gmSingle ? nullptr : play) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -108,6 +113,9 @@ void TfmMain::FormCreate() {
     }
     LoadSettings();
     DXWaveList.Restore();
+    if (Mode == gmHost && DXPlay) startHost();
+    if (Mode == gmClient && DXPlay) startClient();
+    if (DXPlay) DXPlay->SetDispatch(true);
 }
 
 void TfmMain::LoadSettings() {
@@ -124,6 +132,7 @@ void TfmMain::LoadSettings() {
     GameGeneral->SetDrawEx(s.DoDrawEx);
     GroundMap->SetLayerAlpha(1, s.ShadowAlpha);
     NetworkSpeed = s.NetworkSpeed;
+    if (NetHost) NetHost->NetworkSpeed = NetworkSpeed;
     GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
     GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
 }
@@ -162,12 +171,19 @@ void TfmMain::loadWaves() {
 
 void TfmMain::FormDestroy() {
     DXTimer.SetEnabled(false);
+    if (DXPlay) {
+        DXPlay->SetDispatch(false);
+        DXPlay->OnSessionLost = nullptr;
+    }
+    NetHost.reset();
+    NetClient.reset();
     SetGameWindowHooks(nullptr);
     if (GameImageList == &DXImageList) GameImageList = nullptr;
 }
 
-void TfmMain::PlaySound(int index, bool) {
+void TfmMain::PlaySound(int index, bool broadcast) {
     if (const platform::dx::TWaveCollectionItem* wave = DXWaveList.Items(index)) wave->Play();
+    if (broadcast && NetHost && index >= 0) NetHost->MsgServer().Add_SoundData(std::uint16_t(index));
 }
 
 void TfmMain::caption(const QString& suffix) {
@@ -205,11 +221,26 @@ void TfmMain::WMChangeState() {
 }
 
 void TfmMain::handlePlayerInput() {
-    if (Mode != gmSingle) return;
+    if (Mode == gmClient) return;
     DXInput0.Update();
     DXInput1.Update();
-    States.HandlePlayerFire(1);
-    States.HandlePlayerFire(2);
+    if (Mode == gmSingle || !NetHost) {
+        States.HandlePlayerFire(1);
+        States.HandlePlayerFire(2);
+        return;
+    }
+    // A tank whose lives ran out is free for the next machine that joins with it.
+    for (int p = 1; p <= 2; ++p) {
+        if (BoundMachine[std::size_t(p - 1)] != 0 && GameGeneral->GetLives(p) <= 0) {
+            BoundMachine[std::size_t(p - 1)] = 0;
+            (p == 1 ? input0Bits_ : input1Bits_).NetStates = 0;
+        }
+    }
+    const auto packed = [](const platform::dx::TDXInput& in) {
+        return unsigned(in.States.to_ulong()) & 0x3F;
+    };
+    ApplyRemoteInput(DXPlay->LocalPlayerId(),
+                     std::uint16_t(packed(DXInput0) | packed(DXInput1) << 8));
 }
 
 void TfmMain::Pause(int milliseconds) {
@@ -332,7 +363,12 @@ void TfmMain::DXTimerTimer(int lagCount) {
     bool sendNetworkFrame = false;
     try {
         drawFrame(sendNetworkFrame);
-        if (sendNetworkFrame) accountNetworkFrame();
+        if (NetHost) {
+            NetHost->NetworkFrame(dt);
+            ByteRate = NetHost->ByteRate;
+        } else if (sendNetworkFrame) {
+            accountNetworkFrame();
+        }
     } catch (const std::exception& e) {
         qWarning("tank: a frame was lost: %s", e.what());
     } catch (...) {
@@ -554,6 +590,9 @@ void TfmMain::FormKeyDown(QKeyEvent* event) {
         case Qt::Key_F11:
             ShowMsg = !ShowMsg;
             break;
+        case Qt::Key_F12:
+            SendChat();
+            return;
         default:
             return;
     }
@@ -611,6 +650,10 @@ void TfmMain::ShowOptions() {
     ShowMsg = s.ShowMsg;
     GameSpeed = s.GameSpeed;
     NetworkSpeed = s.NetworkSpeed;
+    if (NetHost) {
+        NetHost->NetworkSpeed = NetworkSpeed;
+        NetHost->HostSend(MSG_RIGHTS);
+    }
     SaveSettings();
 }
 
@@ -629,6 +672,226 @@ void TfmMain::confirmQuit() {
     ending_ = true;
     DXTimer.SetEnabled(false);
     done(QDialog::Accepted);
+}
+
+// ---- network game ----
+
+void TfmMain::startHost() {
+    NetHost = std::make_unique<TNetHost>(*DXPlay);
+    NetHost->NetworkSpeed = NetworkSpeed;
+    NetHost->OnPrepare = [this](TMsgServer& server, int kind) { prepareHostMessage(server, kind); };
+    NetHost->OnRemoteInput = [this](TPlayerId from, std::uint8_t p1, std::uint8_t p2) {
+        ApplyRemoteInput(from, std::uint16_t(p1 | p2 << 8));
+    };
+    NetHost->OnChatLine = [this](const TChatLine& line) { chatLine(line); };
+    NetHost->OnPlayerLeft = [this](const platform::dx::TPlayerInfo& p) {
+        for (std::size_t i = 0; i < BoundMachine.size(); ++i) {
+            if (BoundMachine[i] != p.Id) continue;
+            BoundMachine[i] = 0;
+            (i == 0 ? input0Bits_ : input1Bits_).NetStates = 0;
+        }
+    };
+    input0Bits_.Networked = true;
+    input1Bits_.Networked = true;
+}
+
+void TfmMain::startClient() {
+    NetClient = std::make_unique<TNetClient>(*DXPlay);
+    NetClient->MsgClient.SetIndexLimits(DXImageList.Count(), DXWaveList.Count());
+    NetClient->OnHostMessage = [this](int kind) { ClientHandleMessage(kind); };
+    NetClient->OnReadInput = [this] {
+        DXInput0.Update();
+        DXInput1.Update();
+        return std::array<std::uint8_t, 2>{std::uint8_t(DXInput0.States.to_ulong() & 0x3F),
+                                           std::uint8_t(DXInput1.States.to_ulong() & 0x3F)};
+    };
+    NetClient->OnChatLine = [this](const TChatLine& line) { chatLine(line); };
+    NetClient->OnClosed = [this](const std::string& message) {
+        gameOverMessage(QString::fromStdString(message));
+        ending_ = true;
+        QMetaObject::invokeMethod(this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
+    };
+    auto deleted = DXPlay->OnDeletePlayer;
+    DXPlay->OnDeletePlayer = [this, deleted](const platform::dx::TPlayerInfo& p) {
+        if (deleted) deleted(p);
+        if (NetClient && !NetClient->ClientClosed && p.Id == DXPlay->HostPlayerId())
+            gameOverMessage(QStringLiteral("游戏主机已经退出，请按[ESC]退出游戏。"));
+    };
+    DXPlay->OnSessionLost = [this] {
+        gameOverMessage(QStringLiteral("跟游戏主机失去联系，请按[ESC]退出游戏。"));
+    };
+
+    TSpriteEngine& engine = Loop.Engine();
+    MineClient = new TMineClient(&engine);
+    MineClient->SetZ(0);
+    MineClient->MineImage = DXImageList.Items(5);
+    ClientBG = new TClientSprite(&engine, NetClient->MsgClient, DXImageList, false);
+    ClientBG->SetZ(2);
+    ClientFG = new TClientSprite(&engine, NetClient->MsgClient, DXImageList, true);
+    ClientFG->SetZ(10);
+}
+
+void TfmMain::prepareHostMessage(TMsgServer& server, int kind) {
+    switch (kind) {
+        case MSG_CURTAIN:
+            server.SetCurtainName(EncodeGbk(Stage.CurtainName));
+            break;
+        case MSG_STAGELOOK:
+            // Clients keep the stage picture while the host reads a help page.
+            server.SetStageLook(GroundMap->BackColor, Stage.StageFlags[0] != 0,
+                                Stage.StageFlags[1] != 0,
+                                EncodeGbk(HelpPage > 0 ? savedBackName_ : Stage.BackName));
+            break;
+        case MSG_MAP:
+            PrepareFullMap(server, *GroundMap, *WallMap);
+            break;
+        case MSG_CHANGES:
+            PrepareChanges(server, *GroundMap, *WallMap, GameGeneral.get());
+            break;
+        case MSG_SPRITES:
+            CollectSprites(server, Loop.Engine(), WallMap, DXImageList);
+            break;
+        default:
+            break;
+    }
+}
+
+void TfmMain::HostSend(int kind) {
+    if (NetHost) NetHost->HostSend(kind);
+}
+
+void TfmMain::StageLookChanged() {
+    HostSend(MSG_STAGELOOK);
+}
+
+void TfmMain::CurtainChanged() {
+    HostSend(MSG_CURTAIN);
+}
+
+void TfmMain::ApplyRemoteInput(TPlayerId player, std::uint16_t bits) {
+    if (!NetHost) return;
+    const TPlayerRights rights = NetHost->GetPlayerRights(player);
+    for (int p = 1; p <= 2; ++p) {
+        if (!(p == 1 ? rights.JoinP1 : rights.JoinP2)) continue;
+        TInputBits& input = p == 1 ? input0Bits_ : input1Bits_;
+        TPlayerId& bound = BoundMachine[std::size_t(p - 1)];
+        const unsigned states = (p == 1 ? bits : bits >> 8) & 0x3F;
+        if (bound == player) {
+            input.NetStates = states;
+        } else if (bound == 0) {
+            input.NetStates = states;
+            if (States.HandlePlayerFire(p)) {
+                bound = player;
+                if (const platform::dx::TPlayerInfo* info = DXPlay->FindPlayer(player))
+                    GameGeneral->SetPlayerName(
+                        p, CutGbk(EncodeGbk(QString::fromStdString(info->Name)), HiscoreNameBytes));
+            } else {
+                input.NetStates = 0;
+            }
+        }
+    }
+}
+
+void TfmMain::ClientHandleMessage(int kind) {
+    if (Mode != gmClient || !NetClient || NetClient->ClientClosed) return;
+    if (!DXDraw->Initialized()) DXDraw->Initialize();
+    const TMsgClient& msg = NetClient->MsgClient;
+    switch (kind) {
+        case MSG_FRAME:
+            ClientRenderFrame(msg.FrameTime());
+            break;
+        case MSG_CURTAIN:
+            Stage.SetCurtainPicture(msg.CurtainName());
+            break;
+        case MSG_STAGELOOK:
+            GroundMap->SetBackColor(msg.StageColor());
+            Stage.SetBackgroundPicture(msg.BackgroundName());
+            break;
+        case MSG_MAP:
+            ClientApplyMap(*GroundMap, *WallMap, *MineClient, msg, GameRandom());
+            break;
+        case MSG_CHANGES:
+            ClientApplyChanges(*GroundMap, *WallMap, *MineClient, msg, GameRandom());
+            for (const TNetEntry& blast : msg.Explosions())
+                TExploseSprite::CreatePacked(&Loop.Engine(), blast.data());
+            break;
+        case MSG_SOUNDS:
+            for (std::uint16_t wave : msg.Sounds()) PlaySound(wave, false);
+            break;
+        case MSG_MAPRESET:
+            ClientResetMaps(*GroundMap, *WallMap, *MineClient);
+            break;
+        default:
+            break;
+    }
+}
+
+void TfmMain::ClientRenderFrame(int moveCount) {
+    if (!DXDraw->CanDraw()) return;
+    try {
+        Clock.TickCount += 1;
+        AnimateMapChips(Clock.TickCount, *GroundMap, *WallMap);
+        GroundMap->RefreshChangedCells();
+        WallMap->RefreshChangedCells();
+        DXSpriteEngine.MoveAll(moveCount);
+        if (HelpBlitPending) {
+            platform::dx::TDirectDrawSurface& screen = *DXDraw->Surface();
+            if (BackSurface) screen.Draw(0, 0, BackSurface->ClientRect(), *BackSurface, false);
+            DXDraw->Flip();
+            HelpBlitPending = false;
+        }
+        if (HelpPage > 0 || DialogOpen) return;
+        // The host's sprites are redrawn from its lists, which dirty rectangles cannot follow.
+        DirtyRects.Add(DirtyRects.ClipRect);
+        bool unused = false;
+        drawFrame(unused);
+        ++ClientFrames;
+    } catch (...) {
+        // The next frame from the host tries again.
+    }
+}
+
+void TfmMain::gameOverMessage(const QString& text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("游戏结束"), text, QMessageBox::Ok,
+                    this);
+    const bool wasOpen = DialogOpen;
+    DialogOpen = true;
+    box.exec();
+    DialogOpen = wasOpen;
+}
+
+void TfmMain::chatLine(const TChatLine& line) {
+    // The session's own lines are made here; what a machine typed comes as code page 936.
+    const bool system = line.Sender == "（系统信息）";
+    AddChatLine(QString::fromStdString(line.Sender),
+                system ? QString::fromStdString(line.Text) : DecodeChatText(line.Text),
+                line.Color);
+}
+
+void TfmMain::SendChat() {
+    if (!DXPlay || (!NetHost && !NetClient)) return;
+    std::vector<TChatAddressee> remotes;
+    for (const platform::dx::TPlayerInfo& p : DXPlay->Players())
+        if (p.Remote) remotes.push_back({QString::fromStdString(p.Name), p.Id});
+    const std::optional<TChatSend> sent = ComposeChat(remotes);
+    if (!sent) return;
+    TMsgBytes bytes;
+    TPlayerRights own;
+    if (NetHost) {
+        TMsgServer& server = NetHost->MsgServer();
+        server.ChatText = ChatWireText(sent->Text);
+        server.ChatColor = sent->Color;
+        bytes = server.BuildMessage(MSG_CHAT);
+        own = NetHost->GetPlayerRights(DXPlay->LocalPlayerId());
+    } else {
+        NetClient->MsgClient.ChatText = ChatWireText(sent->Text);
+        NetClient->MsgClient.ChatColor = sent->Color;
+        bytes = NetClient->MsgClient.BuildChat();
+        own = NetClient->GetPlayerRights(DXPlay->LocalPlayerId());
+    }
+    if (!bytes.empty()) DXPlay->Send(sent->Target, bytes.data(), bytes.size());
+    if (own.AcceptMsg)
+        AddChatLine(QStringLiteral("送给：") + sent->TargetName, sent->Text, sent->Color);
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {

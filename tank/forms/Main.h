@@ -9,12 +9,14 @@
 #include "platform/dx/Sound.h"
 #include "platform/dx/Timer.h"
 #include "tank/forms/InputBoxFm.h"
+#include "tank/game/ClientSprites.h"
 #include "tank/game/CommonDM.h"
 #include "tank/game/DXSprite.h"
 #include "tank/game/DefineSpriteTank.h"
 #include "tank/game/GameClock.h"
 #include "tank/game/GameLoop.h"
 #include "tank/game/GameState.h"
+#include "tank/game/NetRoles.h"
 #include "tank/game/ScreenStates.h"
 #include "tank/game/Stage.h"
 
@@ -36,7 +38,8 @@ inline const std::array<QString, 3> GameModeNames{
 
 class TfmMain : public QDialog, public TGameWindowHooks, public TStateHost, public TStagePictures {
 public:
-    TfmMain(QWidget* owner, TGameMode mode);
+    // A network game runs on an open session; a single game has none.
+    TfmMain(QWidget* owner, TGameMode mode, platform::dx::TDXPlay* play = nullptr);
     ~TfmMain() override;
 
     const TGameMode Mode;
@@ -80,6 +83,17 @@ public:
     TfmInputBox* ChatWindow = nullptr;
     std::uint32_t ChatTarget = 0;
     QString& SaveFileName = States.SaveFileName;
+    // The network side: the host's frame sender or the client's view of the host.
+    platform::dx::TDXPlay* DXPlay = nullptr;
+    std::unique_ptr<TNetHost> NetHost;
+    std::unique_ptr<TNetClient> NetClient;
+    TClientSprite* ClientBG = nullptr;
+    TClientSprite* ClientFG = nullptr;
+    TMineClient* MineClient = nullptr;
+    // The machine steering each player tank (0: none).
+    std::array<TPlayerId, 2> BoundMachine{};
+    // Host frames drawn by a client window.
+    int ClientFrames = 0;
     // Frames presented since the window was created.
     int FrameCount = 0;
 
@@ -101,6 +115,14 @@ public:
     // Asks for a chat line to the remote machines given; ChatTarget follows the choice.
     std::optional<TChatSend> ComposeChat(const std::vector<TChatAddressee>& remotes);
     void PlaySound(int index, bool broadcast) override;
+    // Host: a machine's input bits, player 1 in the low byte and player 2 in the high byte.
+    void ApplyRemoteInput(TPlayerId player, std::uint16_t bits);
+    // F12: a chat line to every machine or to one.
+    void SendChat();
+    bool NetworkGame() const override { return Mode != gmSingle; }
+    void HostSend(int kind) override;
+    void StageLookChanged() override;
+    void CurtainChanged() override;
     void ToggleHelp();
 
     // What the states and the stage ask of the window.
@@ -135,12 +157,24 @@ private:
     void caption(const QString& suffix = {});
     // An error escaped the game: say so and end this window, not the program.
     void abandonGame(const char* where, const char* what);
+    void startHost();
+    void startClient();
+    void prepareHostMessage(TMsgServer& server, int kind);
+    void ClientHandleMessage(int kind);
+    void ClientRenderFrame(int moveCount);
+    void gameOverMessage(const QString& text);
+    void chatLine(const TChatLine& line);
 
     // A player's input as the director reads it.
     class TInputBits : public TPlayerTank::TInputSource {
     public:
         explicit TInputBits(const platform::dx::TDXInput& input) : input_(input) {}
-        unsigned States() const override { return unsigned(input_.States.to_ulong()); }
+        unsigned States() const override {
+            return Networked ? NetStates : unsigned(input_.States.to_ulong());
+        }
+        // A host's tanks follow the machine bound to them, its own keyboard included.
+        bool Networked = false;
+        unsigned NetStates = 0;
 
     private:
         const platform::dx::TDXInput& input_;

@@ -2,15 +2,19 @@
 
 #include "tank/forms/LoadFm.h"
 #include "tank/forms/Main.h"
+#include "tank/forms/NetConnectFm.h"
 #include "tank/forms/OptionFm.h"
 #include "tank/game/CommonDM.h"
 #include "ui_ModeSelectFm.h"
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -164,7 +168,48 @@ void TfmModeSelect::bbnSimpleClick() {
 }
 
 void TfmModeSelect::bbnNetworkClick() {
-    // The network game joins with the session dialog; until then this entry starts nothing.
+    TGameSettings s;
+    DefaultSettings(nullptr, nullptr, s);
+    ReadSettings(s, SettingsFile);
+    TfmNetConnect connect(this);
+    connect.SetPlayerName(s.P1Name);
+    if (connect.exec() != QDialog::Accepted) return;
+
+    const MenuHidden hidden(*this);
+    platform::dx::TDXPlay play(NetApplicationId());
+    if (!OpenSession(play, connect.Hosting(), connect.Address(), connect.Port(),
+                     connect.PlayerName().toStdString()))
+        return;
+    // The session stays open while the game window runs and closes once it ends.
+    const auto closeSession = qScopeGuard([&play] { play.Close(); });
+    TfmMain game(this, connect.Hosting() ? gmHost : gmClient, &play);
+    game.exec();
+}
+
+bool TfmModeSelect::OpenSession(platform::dx::TDXPlay& play, bool hosting, const QString& address,
+                                quint16 port, const std::string& name) {
+    QString error;
+    if (hosting) {
+        if (play.HostTcp(QHostAddress::Any, port, name, &error)) return true;
+    } else {
+        QEventLoop waiting;
+        bool joined = false;
+        bool answered = false;
+        play.OnJoined = [&](bool ok, const QString& reason) {
+            joined = ok;
+            answered = true;
+            error = reason;
+            waiting.quit();
+        };
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        play.JoinTcp(address, port, name);
+        if (!answered) waiting.exec();
+        QGuiApplication::restoreOverrideCursor();
+        play.OnJoined = nullptr;
+        if (joined) return true;
+    }
+    QMessageBox::warning(this, windowTitle(), QStringLiteral("无法建立联网游戏：%1").arg(error));
+    return false;
 }
 
 void TfmModeSelect::bbnOptionClick() {

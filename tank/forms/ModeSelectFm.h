@@ -5,6 +5,7 @@
 
 #include "tank/game/CommonDM.h"
 #include "tank/game/GameState.h"
+#include "platform/dx/Play.h"
 
 #include <QString>
 #include <QWidget>
@@ -39,6 +40,10 @@ public:
 
     // The settings file the options entry edits; tests point it elsewhere.
     QString SettingsFile = SettingsFileName();
+
+    // Hosts or joins; a failure is reported to the user. Joining waits for the host's answer.
+    bool OpenSession(platform::dx::TDXPlay& play, bool hosting, const QString& address,
+                     quint16 port, const std::string& name);
 
     // True when the file was read and its game could be started.
     bool LoadSavedGame(const QString& fileName);

@@ -1,5 +1,7 @@
 #include "tank/game/NetRoles.h"
 
+#include <QUuid>
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -17,8 +19,8 @@ const char* const SystemSender = "（系统信息）";
 
 }  // namespace
 
-int NetFrameThreshold(int networkSpeed) {
-    return 200 / (std::clamp(networkSpeed, 0, 8) + 2);
+QByteArray NetApplicationId() {
+    return QUuid(QStringLiteral("{61AE8614-4993-4AE2-AC8E-CC7440F7A594}")).toRfc4122();
 }
 
 // ---- host ----

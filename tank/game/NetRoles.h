@@ -7,6 +7,7 @@
 
 #include "platform/dx/Play.h"
 #include "tank/game/DefineNetwork.h"
+#include "tank/game/GameClock.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,9 @@ namespace tank {
 
 using platform::dx::TPlayerId;
 
+// The session identifier of the game: machines only meet sessions of the same one.
+QByteArray NetApplicationId();
+
 // Game version numbers sent to and checked by clients.
 inline constexpr std::array<std::int16_t, 4> NetGameVersion{1, 2, 2, 184};
 
@@ -28,8 +32,6 @@ struct TChatLine {
     std::uint32_t Color = 0;
 };
 
-// Time units between two network frames at a network speed of 0 to 8.
-int NetFrameThreshold(int networkSpeed);
 
 class TNetHost {
 public:

@@ -1,0 +1,73 @@
+#include "tank/forms/NetConnectFm.h"
+
+#include "ui_NetConnectFm.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace tank {
+
+TfmNetConnect::TfmNetConnect(QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::TfmNetConnect>()) {
+    ui_->setupUi(this);
+    ui_->buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    ui_->buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(ui_->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ui_->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(ui_->rbHost, &QRadioButton::toggled, this, [this] { updateFields(); });
+    connect(ui_->edAddress, &QLineEdit::textChanged, this, [this] { updateFields(); });
+    updateFields();
+}
+
+TfmNetConnect::~TfmNetConnect() = default;
+
+void TfmNetConnect::updateFields() {
+    ui_->edAddress->setEnabled(!Hosting());
+    ui_->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(Hosting() || !Address().isEmpty());
+}
+
+bool TfmNetConnect::Hosting() const {
+    return ui_->rbHost->isChecked();
+}
+
+QString TfmNetConnect::Address() const {
+    return ui_->edAddress->text().trimmed();
+}
+
+quint16 TfmNetConnect::Port() const {
+    return quint16(ui_->sePort->value());
+}
+
+QString TfmNetConnect::PlayerName() const {
+    const QString name = ui_->edName->text().trimmed();
+    return name.isEmpty() ? QStringLiteral("Player") : name;
+}
+
+void TfmNetConnect::SetPlayerName(const QString& name) {
+    ui_->edName->setText(name);
+}
+
+QRadioButton* TfmNetConnect::rbHost() const {
+    return ui_->rbHost;
+}
+
+QRadioButton* TfmNetConnect::rbJoin() const {
+    return ui_->rbJoin;
+}
+
+QLineEdit* TfmNetConnect::edAddress() const {
+    return ui_->edAddress;
+}
+
+QSpinBox* TfmNetConnect::sePort() const {
+    return ui_->sePort;
+}
+
+QLineEdit* TfmNetConnect::edName() const {
+    return ui_->edName;
+}
+
+}  // namespace tank

@@ -1,0 +1,45 @@
+#pragma once
+// Asks how to meet the other machines: host a new session on a port, or join one at an address
+// and port, and under which player name.
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+namespace Ui {
+class TfmNetConnect;
+}
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+
+namespace tank {
+
+inline constexpr int DefaultGamePort = 47624;
+
+class TfmNetConnect : public QDialog {
+public:
+    explicit TfmNetConnect(QWidget* owner);
+    ~TfmNetConnect() override;
+
+    bool Hosting() const;
+    QString Address() const;
+    quint16 Port() const;
+    // Never empty: a blank name becomes the default.
+    QString PlayerName() const;
+    void SetPlayerName(const QString& name);
+
+    QRadioButton* rbHost() const;
+    QRadioButton* rbJoin() const;
+    QLineEdit* edAddress() const;
+    QSpinBox* sePort() const;
+    QLineEdit* edName() const;
+
+private:
+    void updateFields();
+
+    std::unique_ptr<Ui::TfmNetConnect> ui_;
+};
+
+}  // namespace tank
