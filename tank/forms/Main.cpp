@@ -1,13 +1,14 @@
 #include "tank/forms/Main.h"
 
 #include "tank/forms/InputNameFm.h"
+#include "tank/forms/NetConnectFm.h"
 #include "tank/forms/OptionFm.h"
-#include "tank/game/CommonDM.h"
 #include "tank/game/ChatHistory.h"
+#include "tank/game/CommonDM.h"
 #include "tank/game/DefineSpriteArms.h"
 #include "tank/game/DefineSpriteGeneral.h"
-#include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteHiscore.h"
+#include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteText.h"
 #include "tank/game/GbkText.h"
 #include "tank/game/NetHostFrame.h"
@@ -183,7 +184,8 @@ void TfmMain::FormDestroy() {
 
 void TfmMain::PlaySound(int index, bool broadcast) {
     if (const platform::dx::TWaveCollectionItem* wave = DXWaveList.Items(index)) wave->Play();
-    if (broadcast && NetHost && index >= 0) NetHost->MsgServer().Add_SoundData(std::uint16_t(index));
+    if (broadcast && NetHost && index >= 0)
+        NetHost->MsgServer().Add_SoundData(std::uint16_t(index));
 }
 
 void TfmMain::caption(const QString& suffix) {
@@ -275,6 +277,12 @@ bool TfmMain::SaveGame(const QString& fileName) {
     rec.Credits = GameGeneral->Credits;
     rec.StageIndex = std::uint16_t(StageIndex);
     rec.StageNumber = std::uint16_t(StageNumber);
+    if (NetHost) {
+        rec.ProviderName = SavedProviderName;
+        rec.SessionName = std::to_string(DXPlay->Port());
+        if (const platform::dx::TPlayerInfo* me = DXPlay->FindPlayer(DXPlay->LocalPlayerId()))
+            rec.PlayerName = CutGbk(EncodeGbk(QString::fromStdString(me->Name)), HiscoreNameBytes);
+    }
     for (int p = 1; p <= std::min(GameGeneral->PlayerCount(), SavedPlayerCount); ++p)
         rec.Players[std::size_t(p - 1)] = EncodeSavedPlayer(GameGeneral->SavePlayerState(p));
     return WriteSaveFile(ResolveGameFile(fileName), rec);
@@ -709,7 +717,8 @@ void TfmMain::startClient() {
     NetClient->OnClosed = [this](const std::string& message) {
         gameOverMessage(QString::fromStdString(message));
         ending_ = true;
-        QMetaObject::invokeMethod(this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
     };
     auto deleted = DXPlay->OnDeletePlayer;
     DXPlay->OnDeletePlayer = [this, deleted](const platform::dx::TPlayerInfo& p) {
@@ -864,8 +873,7 @@ void TfmMain::chatLine(const TChatLine& line) {
     // The session's own lines are made here; what a machine typed comes as code page 936.
     const bool system = line.Sender == "（系统信息）";
     AddChatLine(QString::fromStdString(line.Sender),
-                system ? QString::fromStdString(line.Text) : DecodeChatText(line.Text),
-                line.Color);
+                system ? QString::fromStdString(line.Text) : DecodeChatText(line.Text), line.Color);
 }
 
 void TfmMain::SendChat() {

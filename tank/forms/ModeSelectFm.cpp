@@ -5,6 +5,7 @@
 #include "tank/forms/NetConnectFm.h"
 #include "tank/forms/OptionFm.h"
 #include "tank/game/CommonDM.h"
+#include "tank/game/GbkText.h"
 #include "ui_ModeSelectFm.h"
 
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace tank {
 
@@ -250,10 +252,20 @@ bool TfmModeSelect::LoadSavedGame(const QString& fileName) {
                              QStringLiteral("无法载入存档 %1：%2").arg(fileName, problem));
         return false;
     }
-    // Network saves reopen their session, which needs the network game.
-    if (rec.GameType != gmSingle) return false;
+    if (rec.GameType != gmSingle && rec.GameType != gmHost) return false;
     const MenuHidden hidden(*this);
-    TfmMain game(this, TGameMode(rec.GameType));
+    // A host's save opens a new session at once on the port it was saved with; the others join.
+    std::optional<platform::dx::TDXPlay> play;
+    if (rec.GameType == gmHost) {
+        play.emplace(NetApplicationId());
+        if (!OpenSession(*play, true, {}, SavedSessionPort(rec),
+                         DecodeGbk(rec.PlayerName).toStdString()))
+            return false;
+    }
+    const auto closeSession = qScopeGuard([&play] {
+        if (play) play->Close();
+    });
+    TfmMain game(this, TGameMode(rec.GameType), play ? &*play : nullptr);
     game.SaveFileName = fileName;
     ApplySaveRecord(rec);
     game.ChangeState(gsStageIntro);

@@ -3,9 +3,9 @@
 // and the list of saved games. Each game runs in its own modal game window; the menu hides
 // meanwhile and comes back afterwards.
 
+#include "platform/dx/Play.h"
 #include "tank/game/CommonDM.h"
 #include "tank/game/GameState.h"
-#include "platform/dx/Play.h"
 
 #include <QString>
 #include <QWidget>

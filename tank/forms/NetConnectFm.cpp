@@ -1,5 +1,6 @@
 #include "tank/forms/NetConnectFm.h"
 
+#include "tank/game/CommonDM.h"
 #include "ui_NetConnectFm.h"
 
 #include <QDialogButtonBox>
@@ -9,6 +10,12 @@
 #include <QSpinBox>
 
 namespace tank {
+
+quint16 SavedSessionPort(const TSaveRecord& rec) {
+    bool ok = false;
+    const uint port = QString::fromStdString(rec.SessionName).toUInt(&ok);
+    return ok && port >= 1 && port <= 65535 ? quint16(port) : quint16(DefaultGamePort);
+}
 
 TfmNetConnect::TfmNetConnect(QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::TfmNetConnect>()) {

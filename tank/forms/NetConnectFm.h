@@ -17,6 +17,12 @@ class QSpinBox;
 namespace tank {
 
 inline constexpr int DefaultGamePort = 47624;
+// A network save names its session by the port it ran on.
+inline constexpr const char* SavedProviderName = "TCP/IP";
+
+struct TSaveRecord;
+// The port a network save's session ran on; the default when the record names none.
+quint16 SavedSessionPort(const TSaveRecord& rec);
 
 class TfmNetConnect : public QDialog {
 public:

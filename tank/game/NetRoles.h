@@ -32,7 +32,6 @@ struct TChatLine {
     std::uint32_t Color = 0;
 };
 
-
 class TNetHost {
 public:
     explicit TNetHost(platform::dx::TDXPlay& play);

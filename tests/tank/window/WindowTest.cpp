@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -482,6 +483,43 @@ TEST_F(WindowTest, LoadingASavedGameStartsItsStage) {
     });
     EXPECT_TRUE(menu.LoadSavedGame(QStringLiteral("Save\\Tank0001.sav")));
     EXPECT_TRUE(ran);
+    EXPECT_TRUE(menu.isVisible());
+}
+
+TEST_F(WindowTest, AHostsSaveOpensItsSessionAgainOnItsPort) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Save")));
+    TSaveRecord rec = saveRecord(gmHost, 3);
+    rec.ProviderName = "TCP/IP";
+    rec.SessionName = std::to_string(port);
+    rec.PlayerName = "Host";
+    ASSERT_TRUE(WriteSaveFile(QStringLiteral("Save/Tank0003.sav"), rec));
+    TfmModeSelect menu;
+    menu.show();
+
+    bool ran = false;
+    whenModal<TfmMain>([&](TfmMain& game) {
+        ran = true;
+        EXPECT_EQ(game.Mode, gmHost);
+        ASSERT_NE(game.DXPlay, nullptr);
+        EXPECT_TRUE(game.DXPlay->IsHost());
+        EXPECT_EQ(game.DXPlay->Port(), port);
+        ASSERT_NE(game.DXPlay->FindPlayer(game.DXPlay->LocalPlayerId()), nullptr);
+        EXPECT_EQ(game.DXPlay->FindPlayer(game.DXPlay->LocalPlayerId())->Name, "Host");
+        // Its automatic saves name the session the same way.
+        EXPECT_TRUE(game.SaveGame(QStringLiteral("Save\\Tank0004.sav")));
+        game.close();
+    });
+    EXPECT_TRUE(menu.LoadSavedGame(QStringLiteral("Save\\Tank0003.sav")));
+    EXPECT_TRUE(ran);
+    TSaveRecord saved;
+    ASSERT_TRUE(ReadSaveFile(QStringLiteral("Save/Tank0004.sav"), saved));
+    EXPECT_EQ(saved.GameType, gmHost);
+    EXPECT_EQ(saved.SessionName, std::to_string(port));
+    EXPECT_EQ(saved.PlayerName, "Host");
     EXPECT_TRUE(menu.isVisible());
 }
 
