@@ -285,13 +285,18 @@ TEnemyTank* TGeneral::CreateEnemyTank(int kind) {
 
 bool TGeneral::SpawnEnemy() {
     if (EnemiesOnField >= MaxEnemies || EnemiesToCome() <= 0) return false;
-    // A reserve emptied while extra lives raised the count, or a top row blocked from edge to
-    // edge, fails the spawn as a full field does instead of drawing forever.
+    // Extra lives of the enemy side raise the count to come without adding a kind: once no
+    // kind is left, the surplus goes, since the stage is cleared only when none is to come.
     const bool anyKind = std::any_of(EnemyReserve.begin(), EnemyReserve.begin() + EnemyKindCount,
                                      [](std::uint16_t n) { return n > 0; });
+    if (!anyKind) {
+        SetLives(0, 0);
+        return false;
+    }
+    // A top row blocked from edge to edge fails the spawn as a full field does.
     bool anyColumn = false;
     for (int c = 1; c <= 39 && !anyColumn; ++c) anyColumn = BlockFree(c, 1);
-    if (!anyKind || !anyColumn) return false;
+    if (!anyColumn) return false;
     int kind;
     do {
         kind = GameRandom().Random(EnemyKindCount);

@@ -104,11 +104,15 @@ TEST_F(General, EnemiesComeFromTheReserveWhileTheFieldAllows) {
     EXPECT_EQ(GameGeneral->EnemiesOnField, 1);
     EXPECT_EQ(GameGeneral->EnemyBanner->Content, "Enemy 01");
 
+    // Extra lives of the enemy side with no kind left: the surplus goes, or the stage could
+    // never be cleared.
     GameGeneral->SetLives(0, 5);
     GameGeneral->EnemyReserve[5] = 0;
     EXPECT_FALSE(GameGeneral->SpawnEnemy()) << "extra enemies but no kind left";
     EXPECT_EQ(GameGeneral->EnemiesOnField, 1);
+    EXPECT_EQ(GameGeneral->GetLives(0), 0);
 
+    GameGeneral->SetLives(0, 1);
     GameGeneral->EnemyReserve[5] = 1;
     for (int c = 1; c <= 40; ++c) world->Walls->SetChip(c, 2, 24);
     EXPECT_FALSE(GameGeneral->SpawnEnemy()) << "no free column in the top rows";
