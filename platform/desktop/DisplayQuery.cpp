@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
@@ -91,6 +92,46 @@ struct DisplayQuery::Impl {
     }
 
     bool open() const { return conn && !xcb_connection_has_error(conn) && root != 0; }
+
+    // X-Resource 1.2 tells the process of a local client; asked once whether the server has it.
+    std::optional<bool> resourceExtension;
+
+    bool hasResourceExtension() {
+        if (!resourceExtension) {
+            const xcb_query_extension_reply_t* extension =
+                xcb_get_extension_data(conn, &xcb_res_id);
+            bool usable = extension && extension->present;
+            if (usable) {
+                Reply<xcb_res_query_version_reply_t> version(
+                    xcb_res_query_version_reply(conn, xcb_res_query_version(conn, 1, 2), nullptr));
+                usable = version && (version->server_major > 1 ||
+                                     (version->server_major == 1 && version->server_minor >= 2));
+            }
+            resourceExtension = usable;
+        }
+        return *resourceExtension;
+    }
+
+    // The process of the client that made the window; none for remote clients.
+    std::optional<pid_t> clientProcess(xcb_window_t window) {
+        if (!hasResourceExtension()) return std::nullopt;
+        xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
+            conn, xcb_res_query_client_ids(conn, 1, &spec), nullptr));
+        if (!reply) return std::nullopt;
+        for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+             xcb_res_client_id_value_next(&it)) {
+            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0 ||
+                xcb_res_client_id_value_value_length(it.data) != 1) {
+                continue;
+            }
+            const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
+            if (pid > 0 && pid <= static_cast<std::uint32_t>(INT_MAX)) {
+                return static_cast<pid_t>(pid);
+            }
+        }
+        return std::nullopt;
+    }
 
     void drainEvents() {
         while (xcb_generic_event_t* raw = xcb_poll_for_event(conn)) {
@@ -293,7 +334,8 @@ std::optional<pid_t> DisplayQuery::windowProcessId(WindowId window) {
         }
         current = impl_->parentOf(current);
     }
-    return std::nullopt;
+    // Many older programs set no _NET_WM_PID: the X server knows which client made the window.
+    return impl_->clientProcess(static_cast<xcb_window_t>(window));
 }
 
 char32_t DisplayQuery::keyCharacter(std::uint32_t keysym) {

@@ -36,7 +36,8 @@ public:
     bool isDesktop(WindowId window) override;
     // _NET_WM_NAME, else WM_NAME; at most maxChars characters.
     QString windowTitle(WindowId window, int maxChars = 2048) override;
-    // _NET_WM_PID of the window or of the nearest ancestor that has one.
+    // _NET_WM_PID of the window or of the nearest ancestor that has one; without one, the
+    // process of the local client that made the window (X-Resource extension).
     std::optional<pid_t> windowProcessId(WindowId window) override;
     // The unshifted character of the key that carries the keysym in the current keyboard map,
     // 0 when no key carries it or its keysym is not a character.

@@ -47,7 +47,11 @@ TEST(DisplayQuery, FollowsTheActiveWindowAndReadsItsTitleAndProcess) {
     windows.map(second);
     ASSERT_TRUE(waitFor([&] { return query.foregroundWindow() == second; }));
     EXPECT_EQ(query.windowTitle(second), QStringLiteral("Café"));
-    EXPECT_EQ(query.windowProcessId(second), std::nullopt);
+    // No _NET_WM_PID: the X server tells which process made the window; the property, where a
+    // window has one, comes first.
+    EXPECT_EQ(query.windowProcessId(second), getpid());
+    windows.setCardinal(second, "_NET_WM_PID", 1);
+    EXPECT_EQ(query.windowProcessId(second), 1);
 }
 
 TEST(DisplayQuery, DesktopIsTheRootNoWindowOrADesktopTypedWindow) {
