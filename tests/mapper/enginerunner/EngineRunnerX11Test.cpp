@@ -68,13 +68,14 @@ protected:
         const std::lock_guard lock(csTimer);
         return ConfigFileManager->ConfigNames.value(ConfigFileManager->CurrentIndex);
     }
-    // A top-level window; with a process id, it names this process.
+    // A top-level window; with a process id, it names this process, else its _NET_WM_PID names
+    // none (without the property the X server would tell that this process made it).
     Window CreateWindow(const char* title, bool withProcessId) {
         const Window window =
             XCreateSimpleWindow(display_, DefaultRootWindow(display_), 50, 50, 200, 100, 0, 0, 0);
         XStoreName(display_, window, title);
-        if (withProcessId) {
-            const unsigned long pid = getpid();
+        {
+            const unsigned long pid = withProcessId ? getpid() : 0;
             XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False),
                             XA_CARDINAL, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&pid), 1);
