@@ -51,6 +51,7 @@ TEST(DisplayQuery, FollowsTheActiveWindowAndReadsItsTitleAndProcess) {
     // window has one, comes first.
     EXPECT_EQ(query.windowProcessId(second), getpid());
     windows.setCardinal(second, "_NET_WM_PID", 1);
+    windows.sync();
     EXPECT_EQ(query.windowProcessId(second), 1);
 }
 
