@@ -63,7 +63,9 @@ TEST_F(WindowFileName, FailuresLeaveAnEmptyPath) {
     EXPECT_TRUE(path.isEmpty());
     EXPECT_FALSE(log().contains(QStringLiteral("Error")));
 
+    // A _NET_WM_PID that names no process (without one, the X server tells this process).
     const xcb_window_t anonymous = windows.create();
+    windows.setCardinal(anonymous, "_NET_WM_PID", 0);
     windows.sync();
     EXPECT_FALSE(GetWindowFileName(anonymous, path));
     EXPECT_TRUE(path.isEmpty());
