@@ -643,8 +643,16 @@ void TfmMain::ShowOptions() {
         EnableByTag(dialog.gbNetwork(), false, 1);
     dialog.edPlayer1()->setEnabled(Mode == gmSingle);
     dialog.edPlayer2()->setEnabled(Mode == gmSingle);
+    std::vector<TPlayerId> rowIds;
+    std::vector<TRightsPlayer> rows = rightsRows(rowIds);
+    if (Mode != gmSingle) dialog.FillRights(rows, currentDefaultRights());
     if (dialog.exec() != QDialog::Accepted) return;
     ReadOptions(dialog, s);
+    if (Mode != gmSingle) {
+        TPlayerRights defaults = currentDefaultRights();
+        dialog.ReadRights(rows, defaults);
+        applyRights(rowIds, rows, defaults);
+    }
     GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
     GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
     States.CreditSetting = std::uint16_t(s.Credit);
@@ -663,6 +671,54 @@ void TfmMain::ShowOptions() {
         NetHost->HostSend(MSG_RIGHTS);
     }
     SaveSettings();
+}
+
+TPlayerRights TfmMain::currentDefaultRights() const {
+    if (NetHost) return NetHost->DefaultRights;
+    return NetClient ? NetClient->DefaultRights : TPlayerRights{};
+}
+
+// The machine itself first, then the others in the session's order.
+std::vector<TRightsPlayer> TfmMain::rightsRows(std::vector<TPlayerId>& ids) const {
+    std::vector<TRightsPlayer> rows;
+    if (!DXPlay || (!NetHost && !NetClient)) return rows;
+    std::vector<const platform::dx::TPlayerInfo*> order;
+    for (const platform::dx::TPlayerInfo& p : DXPlay->Players())
+        if (!p.Remote) order.push_back(&p);
+    for (const platform::dx::TPlayerInfo& p : DXPlay->Players())
+        if (p.Remote) order.push_back(&p);
+    for (const platform::dx::TPlayerInfo* p : order) {
+        ids.push_back(p->Id);
+        rows.push_back({QString::fromStdString(p->Name), NetHost
+                                                             ? NetHost->GetPlayerRights(p->Id)
+                                                             : NetClient->GetPlayerRights(p->Id)});
+    }
+    return rows;
+}
+
+void TfmMain::applyRights(const std::vector<TPlayerId>& ids, const std::vector<TRightsPlayer>& rows,
+                          const TPlayerRights& defaults) {
+    if (NetClient) {
+        // A client decides only whether it reads chat; the host's rights come with MSG_RIGHTS.
+        NetClient->DefaultRights.AcceptMsg = defaults.AcceptMsg;
+        return;
+    }
+    if (!NetHost) return;
+    NetHost->DefaultRights = defaults;
+    for (std::size_t i = 0; i < ids.size() && i < rows.size(); ++i) {
+        if (!rows[i].Rights) continue;
+        NetHost->SetPlayerRights(ids[i], *rows[i].Rights);
+    }
+    // A tank whose machine lost the right to steer it is free again.
+    for (int p = 1; p <= 2; ++p) {
+        TPlayerId& bound = BoundMachine[std::size_t(p - 1)];
+        if (bound == 0) continue;
+        const TPlayerRights r = NetHost->GetPlayerRights(bound);
+        if (r.Kicked || !(p == 1 ? r.JoinP1 : r.JoinP2)) {
+            bound = 0;
+            (p == 1 ? input0Bits_ : input1Bits_).NetStates = 0;
+        }
+    }
 }
 
 void TfmMain::confirmQuit() {

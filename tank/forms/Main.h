@@ -9,6 +9,7 @@
 #include "platform/dx/Sound.h"
 #include "platform/dx/Timer.h"
 #include "tank/forms/InputBoxFm.h"
+#include "tank/forms/OptionFm.h"
 #include "tank/game/ClientSprites.h"
 #include "tank/game/CommonDM.h"
 #include "tank/game/DXSprite.h"
@@ -185,6 +186,10 @@ private:
     // F9: the options dialog filled from the running game; OK applies and saves them.
     void ShowOptions();
     TGameSettings runningSettings();
+    TPlayerRights currentDefaultRights() const;
+    std::vector<TRightsPlayer> rightsRows(std::vector<TPlayerId>& ids) const;
+    void applyRights(const std::vector<TPlayerId>& ids, const std::vector<TRightsPlayer>& rows,
+                     const TPlayerRights& defaults);
     void loadPictures();
     void loadWaves();
 

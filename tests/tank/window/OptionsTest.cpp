@@ -350,5 +350,40 @@ TEST(GameOptions, AnEnteredNameIsCutToItsFieldByWholeCharacters) {
     }
 }
 
+// A host's options list the machines of its session; kicking one there reaches that machine.
+TEST(GameOptions, AHostKicksAMachineFromItsOptions) {
+    QFile::remove(SettingsFileName());
+    platform::dx::TDXPlay hostPlay(NetApplicationId());
+    ASSERT_TRUE(hostPlay.HostTcp(QHostAddress::LocalHost, 0, "host"));
+    TfmMain game(nullptr, gmHost, &hostPlay);
+    game.show();
+    platform::dx::TDXPlay guestPlay(NetApplicationId());
+    TNetClient guest(guestPlay);
+    std::string closed;
+    guest.OnClosed = [&](const std::string& message) { closed = message; };
+    guestPlay.SetDispatch(true);
+    guestPlay.JoinTcp(QStringLiteral("127.0.0.1"), hostPlay.Port(), "guest");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return hostPlay.Players().size() == 2 && guestPlay.Opened(); }, 10000));
+    const TPlayerId guestId = guestPlay.LocalPlayerId();
+    ASSERT_FALSE(game.NetHost->GetPlayerRights(guestId).Kicked);
+
+    bool seen = false;
+    whenModal<TfmOption>([&](TfmOption& d) {
+        seen = true;
+        EXPECT_EQ(d.RightsRows[1].Player->text(), QStringLiteral("host"));
+        EXPECT_EQ(d.RightsRows[2].Player->text(), QStringLiteral("guest"));
+        EXPECT_FALSE(d.RightsRows[3].Player->isVisibleTo(&d));
+        d.RightsRows[2].Player->setChecked(true);
+        QTest::mouseClick(d.OKBtn(), Qt::LeftButton);
+    });
+    QTest::keyClick(game.DXDraw, Qt::Key_F9);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(game.NetHost->GetPlayerRights(guestId).Kicked);
+    EXPECT_FALSE(game.NetHost->GetPlayerRights(hostPlay.LocalPlayerId()).Kicked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closed.empty(); }, 10000));
+    EXPECT_EQ(closed, "游戏主机结束了您的游戏。");
+}
+
 }  // namespace
 }  // namespace tank
