@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run run-tank test test-sanitize clean
+.PHONY: all deps configure build run run-tank test test-sanitize fuzz clean
 
 all: build
 
@@ -32,5 +32,24 @@ test-sanitize: deps
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --test-dir $(BUILD)-san -L simulation --output-on-failure --timeout 120
 
+# Every libFuzzer target built with clang (sanitizers included) and run for FUZZ_SECONDS each.
+FUZZ_SECONDS ?= 5
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DMARVOKIN_FUZZ=ON >/dev/null
+	@targets=$$(cmake --build $(BUILD)-fuzz --target help | sed -n 's/^\(fuzz_[a-z_]*\):.*/\1/p'); \
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target $$targets && \
+	for t in $$targets; do \
+		exe=$$(find $(BUILD)-fuzz/tests/fuzz -type f -name $$t -perm -u+x | head -n1); \
+		corpus=$$(mktemp -d); \
+		echo "$$t: $(FUZZ_SECONDS) s"; \
+		ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+			SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen \
+			$$exe -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -print_final_stats=0 $$corpus 2>$$corpus.log \
+			|| { tail -n 60 $$corpus.log; rm -rf $$corpus $$corpus.log; exit 1; }; \
+		grep -h "^#[0-9]*.*DONE" $$corpus.log | tail -n1; \
+		rm -rf $$corpus $$corpus.log; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-san
+	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-fuzz
