@@ -1,19 +1,29 @@
-// Prints what one engine tick costs with a full profile and how late the timer thread wakes.
-// Run it under X (tools/with-x.sh) so that the foreground window is followed as in the program.
+// What one engine tick costs, as the timer thread runs it: at rest, with values held and with
+// every input changing; 1, 4 and 32 controllers with every input assigned; output into a
+// recorder and through the real XTest back-end. Then how late the timer thread wakes.
+//
+// Without a display it starts itself again under its own Xvfb (tools/with-x.sh).
+// Arguments: "tick" skips the timer measurement; "recorder" or "xtest" runs only that output.
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "AppInfo.h"
@@ -29,6 +39,9 @@
 
 namespace {
 
+namespace out = platform::output;
+using Sticks = std::vector<std::unique_ptr<platform::input::VirtualJoystick>>;
+
 class BenchHost final : public TEngineHost {
 public:
     TConfigFile* CurrentProfile() override { return profile; }
@@ -39,9 +52,33 @@ public:
     TConfigFile* profile = nullptr;
 };
 
+// Counts what the engine hands to the output, then passes it on.
+class CountingSynthesizer final : public out::Synthesizer {
+public:
+    explicit CountingSynthesizer(out::Synthesizer& next) : next_(next) {}
+    void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+        ++events;
+        next_.key(vk, scan, flags);
+    }
+    void mouse(std::uint32_t flags, int dx, int dy, int data) override {
+        ++events;
+        next_.mouse(flags, dx, dy, data);
+    }
+    void keyMessage(out::WindowId window, std::uint32_t message, std::uint32_t wParam,
+                    std::uint32_t lParam) override {
+        ++events;
+        next_.keyMessage(window, message, wParam, lParam);
+    }
+    void flush() override { next_.flush(); }
+
+    long events = 0;
+
+private:
+    out::Synthesizer& next_;
+};
+
 // Every input of every joystick assigned: sticks move the mouse, the rest press keys.
 void FillProfile(TConfigFile& profile) {
-    profile.NumberOfJoysticks = MaxJoysticks;
     for (TJoystick& joystick : profile.Joysticks) {
         for (int slot = 0; slot < NumButtons; ++slot) {
             TJoyButton& button = joystick.Buttons[slot];
@@ -59,17 +96,15 @@ void FillProfile(TConfigFile& profile) {
 }
 
 struct Stats {
-    double median, p99, max, mean;
+    double median, p99;
 };
 
 Stats Summarise(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
-    double sum = 0;
-    for (double s : samples) sum += s;
     const auto at = [&](double q) {
         return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))];
     };
-    return {at(0.5), at(0.99), samples.back(), sum / samples.size()};
+    return {at(0.5), at(0.99)};
 }
 
 double ThreadCpuUs() {
@@ -78,50 +113,105 @@ double ThreadCpuUs() {
     return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
 }
 
+enum class Case { Rest, Held, Changing };
+constexpr const char* kCaseNames[] = {"rest", "held", "changing"};
+
+void SetAll(Sticks& sticks, std::int16_t axis, bool button, std::uint8_t hat) {
+    for (auto& stick : sticks) {
+        for (int a = 0; a < 8; ++a) stick->setAxis(a, axis);
+        for (int b = 0; b < 32; ++b) stick->setButton(b, button);
+        for (int h = 0; h < 4; ++h) stick->setHat(h, hat);
+    }
+}
+
+// Ticks paced at the 1 ms period, as the timer runs them, so the X server keeps up as it would.
+void PacedTicks(int ticks, const std::function<void(int)>& before,
+                const std::function<void()>& tick) {
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (int t = 0; t < ticks; ++t) {
+        next.tv_nsec += 1'000'000;
+        if (next.tv_nsec >= 1'000'000'000) {
+            next.tv_nsec -= 1'000'000'000;
+            ++next.tv_sec;
+        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {
+        }
+        before(t);
+        tick();
+    }
+}
+
+struct Row {
+    const char* output;
+    int controllers;
+    Case kind;
+    double eventsPerTick;
+    Stats cpu;
+    Stats wall;
+};
+
+Row Measure(const char* output, int controllers, Case kind, TConfigFile& profile, Sticks& sticks,
+            CountingSynthesizer& counter) {
+    profile.NumberOfJoysticks = controllers;
+    // Start from nothing held, then settle into the case's values.
+    SetAll(sticks, 0, false, 0);
+    PacedTicks(
+        20, [](int) {}, TimerCallback);
+    ReleaseAllOutput();
+    if (kind == Case::Held) SetAll(sticks, 20000, true, 1 | 2);
+    PacedTicks(
+        20, [](int) {}, TimerCallback);
+
+    std::mt19937 random(7);
+    constexpr int kTicks = 2000;
+    std::vector<double> cpu;
+    std::vector<double> wall;
+    cpu.reserve(kTicks);
+    wall.reserve(kTicks);
+    counter.events = 0;
+    PacedTicks(
+        kTicks,
+        [&](int) {
+            if (kind != Case::Changing) return;
+            for (int u = 0; u < controllers; ++u) {
+                auto& stick = *sticks[u];
+                for (int a = 0; a < 8; ++a)
+                    stick.setAxis(a, static_cast<std::int16_t>(random() % 65536 - 32768));
+                for (int b = 0; b < 32; ++b) stick.setButton(b, random() % 2);
+                for (int h = 0; h < 4; ++h)
+                    stick.setHat(h, static_cast<std::uint8_t>(random() % 16));
+            }
+        },
+        [&] {
+            const double cpuStart = ThreadCpuUs();
+            const auto start = std::chrono::steady_clock::now();
+            TimerCallback();
+            const auto took = std::chrono::steady_clock::now() - start;
+            cpu.push_back(ThreadCpuUs() - cpuStart);
+            wall.push_back(std::chrono::duration<double, std::micro>(took).count());
+        });
+    const Row row{output,         controllers,
+                  kind,           static_cast<double>(counter.events) / kTicks,
+                  Summarise(cpu), Summarise(wall)};
+    SetAll(sticks, 0, false, 0);
+    PacedTicks(
+        5, [](int) {}, TimerCallback);
+    ReleaseAllOutput();
+    return row;
+}
+
+void PrintRow(const Row& r) {
+    std::printf("%-8s %3d  %-8s %9.1f  %8.1f %8.1f  %8.1f %8.1f\n", r.output, r.controllers,
+                kCaseNames[static_cast<int>(r.kind)], r.eventsPerTick, r.cpu.median, r.cpu.p99,
+                r.wall.median, r.wall.p99);
+    std::fflush(stdout);
+}
+
 std::vector<double> Lateness;
 
 void RecordLateness(std::int64_t lateNs) {
     if (Lateness.size() < Lateness.capacity()) Lateness.push_back(lateNs / 1000.0);
-}
-
-// changing: every axis, button and hat gets a new random value before each tick; otherwise
-// they keep the last ones.
-void MeasureTickCost(std::vector<std::unique_ptr<platform::input::VirtualJoystick>>& sticks,
-                     platform::output::RecordingSynthesizer& recorder, bool changing) {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> axis(-32768, 32767);
-    std::uniform_int_distribution<int> bit(0, 1);
-    std::uniform_int_distribution<int> hat(0, 15);
-    constexpr int kTicks = 3000;
-    std::vector<double> costs;
-    std::vector<double> cpuCosts;
-    costs.reserve(kTicks);
-    cpuCosts.reserve(kTicks);
-    for (int t = 0; t < kTicks; ++t) {
-        for (auto& stick : sticks) {
-            if (!changing) break;
-            for (int a = 0; a < 8; ++a) stick->setAxis(a, static_cast<std::int16_t>(axis(random)));
-            for (int b = 0; b < 32; ++b) stick->setButton(b, bit(random));
-            for (int h = 0; h < 4; ++h) stick->setHat(h, static_cast<std::uint8_t>(hat(random)));
-        }
-        recorder.events.clear();
-        const double cpuStart = ThreadCpuUs();
-        const auto start = std::chrono::steady_clock::now();
-        TimerCallback();
-        const auto took = std::chrono::steady_clock::now() - start;
-        cpuCosts.push_back(ThreadCpuUs() - cpuStart);
-        costs.push_back(std::chrono::duration<double, std::micro>(took).count());
-    }
-    std::printf("(a) one tick, 32 joysticks x 88 assigned inputs, %s\n",
-                changing ? "values changing every tick" : "values held steady");
-    for (const auto& [what, samples] :
-         {std::pair{"wall clock", &costs}, {"thread CPU", &cpuCosts}}) {
-        const Stats s = Summarise(*samples);
-        std::printf(
-            "    %-10s mean %7.1f us, median %7.1f us, p99 %7.1f us, max %8.1f us;"
-            " median %.2f %% of the 1 ms period\n",
-            what, s.mean, s.median, s.p99, s.max, s.median / 10.0);
-    }
 }
 
 void MeasureLateness(int turboMode, int seconds) {
@@ -135,13 +225,47 @@ void MeasureLateness(int turboMode, int seconds) {
     SetTimerProbe(nullptr);
     const Stats s = Summarise(Lateness);
     std::printf(
-        "(b) timer at %d ms, %zu wake-ups: lateness median %.1f us, p99 %.1f us, max %.1f us\n",
-        16 >> turboMode, Lateness.size(), s.median, s.p99, s.max);
+        "timer at %2d ms, %5zu wake-ups: lateness median %.1f us, p99 %.1f us, max %.1f us\n",
+        16 >> turboMode, Lateness.size(), s.median, s.p99,
+        *std::max_element(Lateness.begin(), Lateness.end()));
+}
+
+// The timer thread asks for SCHED_FIFO 1; the measuring thread asks for the same, so that its
+// figures are those of the timer thread.
+bool AskRealTime() {
+    const sched_param realtime{.sched_priority = 1};
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) == 0;
+}
+
+std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five;
+    file >> one >> five;
+    return one + " (1 min), " + five + " (5 min)";
+}
+
+bool Wants(int argc, char** argv, const char* what) {
+    bool any = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "recorder" || arg == "xtest") any = true;
+        if (arg == what) return true;
+    }
+    return !any;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        // A private display, so that real XTest output has somewhere to go.
+        std::vector<char*> args{const_cast<char*>(MARVOKIN_WITH_X)};
+        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execv(MARVOKIN_WITH_X, args.data());
+        std::perror(MARVOKIN_WITH_X);
+        return 1;
+    }
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     TApplicationInfo appInfo(dir.filePath("Marvokin"), {});
@@ -150,7 +274,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no controller subsystem: %s\n", platform::input::lastError().c_str());
         return 1;
     }
-    std::vector<std::unique_ptr<platform::input::VirtualJoystick>> sticks;
+    Sticks sticks;
     for (int i = 0; i < MaxJoysticks; ++i) {
         sticks.push_back(std::make_unique<platform::input::VirtualJoystick>());
     }
@@ -164,38 +288,54 @@ int main(int argc, char** argv) {
     host.profile = profile.get();
     SetEngineHost(&host);
     ResetActiveJoysticks();
-    platform::output::RecordingSynthesizer recorder;
-    for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(&recorder);
     // Another program's window in front, as on a desktop in use.
     QProcess other;
-    other.start("xmessage", {"-timeout", "60", "Marvokin tick benchmark"});
+    other.start("xmessage", {"-timeout", "120", "Marvokin tick benchmark"});
     auto& display = platform::desktop::DisplayQuery::shared();
     for (int i = 0; i < 300 && display.foregroundWindow() == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // Until the window manager names the active window, queries fall back to a round trip.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::printf("foreground tracking: %s\n", display.foregroundWindow() != 0
-                                                 ? "on, another program's window in front"
-                                                 : "on, but no window in front");
+
+    const bool realTime = AskRealTime();
+    std::printf("display %s, %s; real-time priority %s; load average %s; %u cores\n",
+                std::getenv("DISPLAY"),
+                display.foregroundWindow() != 0 ? "another program's window in front"
+                                                : "no window in front",
+                realTime ? "granted" : "NOT granted", LoadAverage().c_str(),
+                std::thread::hardware_concurrency());
+    std::printf(
+        "ticks paced at 1 ms, 2000 per row; every input assigned (sticks move the mouse,\n"
+        "the rest press keys); events = calls into the output per tick\n\n");
+    std::printf("%-8s %3s  %-8s %9s  %8s %8s  %8s %8s\n", "output", "joy", "case", "events",
+                "cpu med", "cpu p99", "wall med", "wall p99");
+    std::printf("%-8s %3s  %-8s %9s  %8s %8s  %8s %8s\n", "", "", "", "/tick", "us", "us", "us",
+                "us");
 
     TimerEnable();
-    {
-        constexpr int kQueries = 10000;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kQueries; ++i) display.foregroundWindow();
-        const double each =
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count() /
-            kQueries;
-        std::printf("foreground query while the window in front stays: %.2f us\n", each);
+    out::RecordingSynthesizer recorder;
+    const auto xtest = out::createXTestSynthesizer();
+    struct Output {
+        const char* name;
+        out::Synthesizer* synthesizer;
+    };
+    for (const Output output : {Output{"recorder", &recorder}, Output{"xtest", xtest.get()}}) {
+        if (!Wants(argc, argv, output.name)) continue;
+        CountingSynthesizer counter(*output.synthesizer);
+        for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(&counter);
+        for (const int controllers : {1, 4, 32}) {
+            for (const Case kind : {Case::Rest, Case::Held, Case::Changing}) {
+                PrintRow(Measure(output.name, controllers, kind, *profile, sticks, counter));
+                recorder.events.clear();
+            }
+        }
+        for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(nullptr);
     }
-    MeasureTickCost(sticks, recorder, true);
-    MeasureTickCost(sticks, recorder, false);
     // The timer runs with output going nowhere, so that a growing record does not disturb it.
-    for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(nullptr);
-    // "tick" alone skips the timer measurement (for profiling).
-    if (!(argc > 1 && QByteArray(argv[1]) == "tick")) {
+    if (std::find_if(argv + 1, argv + argc,
+                     [](const char* a) { return std::string(a) == "tick"; }) == argv + argc) {
+        std::printf("\n");
         MeasureLateness(4, 3);
         MeasureLateness(0, 3);
     }
@@ -204,7 +344,6 @@ int main(int argc, char** argv) {
     other.waitForFinished();
     ReleaseAllOutput();
     SetEngineHost(nullptr);
-    for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(nullptr);
     sticks.clear();
     DeinitInputDevices();
     AppInfo = nullptr;
