@@ -89,24 +89,46 @@ Display* XSynthesizer::xtest() {
     return hasXTest_ ? d : nullptr;
 }
 
-KeyCode XSynthesizer::keycodeFor(Display* display, std::uint32_t keysym) {
-    // Take in keyboard map changes announced since the last key; reading what has arrived
-    // costs no round trip.
+void XSynthesizer::readQueueOnce(Display* display) {
+    if (queueRead_) return;
+    queueRead_ = true;
+    // Reading what has arrived costs no round trip; a changed keyboard map voids every cached
+    // keycode.
     while (XEventsQueued(display, QueuedAfterReading) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            if (event.xmapping.request != MappingPointer) keycodes_.fill(0);
+        }
     }
-    return XKeysymToKeycode(display, keysym);
+}
+
+KeyCode XSynthesizer::keycodeFor(Display* display, std::uint8_t vk, bool extended) {
+    readQueueOnce(display);
+    std::uint16_t& cached = keycodes_[vk * 2 + (extended ? 1 : 0)];
+    if (cached == 0) {
+        const std::uint32_t keysym = keysymForVirtualKey(vk, extended);
+        cached =
+            static_cast<std::uint16_t>((keysym == 0 ? 0 : XKeysymToKeycode(display, keysym)) + 1);
+    }
+    return static_cast<KeyCode>(cached - 1);
+}
+
+void XSynthesizer::sendMotion(Display* display) {
+    if (motionX_ == 0 && motionY_ == 0) return;
+    XTestFakeRelativeMotionEvent(display, motionX_, motionY_, CurrentTime);
+    motionX_ = 0;
+    motionY_ = 0;
+    pending_ = true;
 }
 
 void XSynthesizer::key(std::uint8_t vk, std::uint8_t /*scan*/, std::uint32_t flags) {
-    const std::uint32_t keysym = keysymForVirtualKey(vk, (flags & KEYEVENTF_EXTENDEDKEY) != 0);
-    if (keysym == 0) return;
     Display* d = xtest();
     if (d == nullptr) return;
-    const KeyCode keycode = keycodeFor(d, keysym);
+    const KeyCode keycode = keycodeFor(d, vk, (flags & KEYEVENTF_EXTENDEDKEY) != 0);
     if (keycode == 0) return;
+    sendMotion(d);
     XTestFakeKeyEvent(d, keycode, (flags & KEYEVENTF_KEYUP) == 0, CurrentTime);
     pending_ = true;
 }
@@ -114,6 +136,7 @@ void XSynthesizer::key(std::uint8_t vk, std::uint8_t /*scan*/, std::uint32_t fla
 void XSynthesizer::keycodeEvent(unsigned keycode, bool press) {
     Display* d = xtest();
     if (d == nullptr) return;
+    sendMotion(d);
     XTestFakeKeyEvent(d, keycode, press, CurrentTime);
     pending_ = true;
 }
@@ -130,6 +153,14 @@ void XSynthesizer::clickWheel(Display* display, int notches, unsigned positiveBu
 void XSynthesizer::mouse(std::uint32_t flags, int dx, int dy, int data) {
     Display* d = xtest();
     if (d == nullptr) return;
+    if (flags == MOUSEEVENTF_MOVE) {
+        // Relative motions of one tick go out as one, where the next other event or the flush
+        // needs them.
+        motionX_ += dx;
+        motionY_ += dy;
+        return;
+    }
+    sendMotion(d);
     if (flags & MOUSEEVENTF_MOVE) {
         if (flags & MOUSEEVENTF_ABSOLUTE) {
             const int screen = DefaultScreen(d);
@@ -150,12 +181,11 @@ void XSynthesizer::mouse(std::uint32_t flags, int dx, int dy, int data) {
 void XSynthesizer::keyMessage(WindowId window, std::uint32_t message, std::uint32_t wParam,
                               std::uint32_t /*lParam*/) {
     if (window == 0 || (message != WM_KEYDOWN && message != WM_KEYUP) || wParam > 0xFF) return;
-    const std::uint32_t keysym = keysymForVirtualKey(static_cast<std::uint8_t>(wParam), false);
-    if (keysym == 0) return;
     Display* d = display();
     if (d == nullptr) return;
-    const KeyCode keycode = keycodeFor(d, keysym);
+    const KeyCode keycode = keycodeFor(d, static_cast<std::uint8_t>(wParam), false);
     if (keycode == 0) return;
+    if (hasXTest_) sendMotion(d);
 
     const bool press = message == WM_KEYDOWN;
     XEvent event{};
@@ -173,9 +203,11 @@ void XSynthesizer::keyMessage(WindowId window, std::uint32_t message, std::uint3
 }
 
 void XSynthesizer::flush() {
+    queueRead_ = false;
+    if (hasXTest_) sendMotion(display_.get());
     if (!pending_) return;
     pending_ = false;
-    if (display_) XFlush(display_.get());
+    XFlush(display_.get());
 }
 
 }  // namespace platform::output::detail

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <array>
 #include <memory>
 
 namespace platform::output::detail {
@@ -30,9 +31,20 @@ private:
     Display* display();
     // The XTest connection; nullptr without a display or without the extension.
     Display* xtest();
-    KeyCode keycodeFor(Display* display, std::uint32_t keysym);
+    // The keycode of a virtual key, from a cache the keyboard map's changes clear; 0 none.
+    KeyCode keycodeFor(Display* display, std::uint8_t vk, bool extended);
+    // Takes in what the server announced since the last tick, once per tick.
+    void readQueueOnce(Display* display);
+    // Sends the relative motion gathered so far, so it keeps its place before other events.
+    void sendMotion(Display* display);
     void clickWheel(Display* display, int notches, unsigned positiveButton,
                     unsigned negativeButton);
+
+    // Per virtual key and extended flag: the keycode + 1, 0 not looked up yet.
+    std::array<std::uint16_t, 512> keycodes_{};
+    bool queueRead_ = false;
+    int motionX_ = 0;
+    int motionY_ = 0;
 
     std::unique_ptr<Display, DisplayCloser> display_;
     bool triedOpen_ = false;

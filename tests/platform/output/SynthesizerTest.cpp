@@ -283,6 +283,42 @@ TEST_F(XWindowTest, XTestMovesThePointer) {
     }
 }
 
+// Relative motions of a tick go out summed, yet every other event still comes where the
+// motions before it had taken the pointer (key events carry the pointer's place).
+TEST_F(XWindowTest, RelativeMotionsMergeButKeepTheirPlaceAroundOtherEvents) {
+    const auto synthesizer = createXTestSynthesizer();
+    const int width = DisplayWidth(display_, DefaultScreen(display_));
+    const int height = DisplayHeight(display_, DefaultScreen(display_));
+    XWarpPointer(display_, None, window_, 0, 0, 0, 0, 100, 100);
+    XSync(display_, False);
+    const auto [x, y] = pointer();
+    synthesizer->mouse(MOUSEEVENTF_MOVE, 10, 0, 0);
+    synthesizer->mouse(MOUSEEVENTF_MOVE, 5, 5, 0);
+    synthesizer->key(0x41, 0x1E, 0);
+    synthesizer->mouse(MOUSEEVENTF_MOVE, -3, 2, 0);
+    synthesizer->mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 32768, 32768, 0);
+    synthesizer->mouse(MOUSEEVENTF_MOVE, 4, 4, 0);
+    synthesizer->mouse(MOUSEEVENTF_MOVE, 1, -2, 0);
+    synthesizer->key(0x41, 0x1E, KEYEVENTF_KEYUP);
+    synthesizer->mouse(MOUSEEVENTF_MOVE, 20, -20, 0);
+    synthesizer->flush();
+
+    std::vector<std::pair<int, int>> at;
+    XEvent event;
+    waitUntil([&] {
+        XSync(display_, False);
+        while (XCheckWindowEvent(display_, window_, KeyPressMask | KeyReleaseMask, &event)) {
+            at.emplace_back(event.xkey.x_root, event.xkey.y_root);
+        }
+        return at.size() >= 2;
+    });
+    const std::pair centre{width / 2, height / 2};
+    EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{x + 15, y + 5},
+                                                    {centre.first + 5, centre.second + 2}}));
+    const std::pair end{centre.first + 25, centre.second - 18};
+    EXPECT_EQ(pointerOnceAt(end), end);
+}
+
 TEST_F(XWindowTest, XTestButtonsAndWheelArriveAsXButtons) {
     const auto synthesizer = createXTestSynthesizer();
     struct ButtonCase {
