@@ -38,6 +38,9 @@ int LastReservedJoystick = -1;
 bool PollFailed[MaxJoysticks] = {};
 // Per mapping of the current profile: some button may have ticks left to ignore.
 bool SuppressionPending[MaxJoysticks] = {};
+// Per joystick: its last tick read no input and left every button of its own mapping idle, so
+// while its input stays at zero a tick has nothing to do for it.
+bool Resting[MaxJoysticks] = {};
 
 constexpr int SlotSlider1 = 12;
 constexpr int SlotLastAxis = 15;
@@ -371,6 +374,16 @@ void ApplyRemoteButtons(const TRemoteInput& remote) {
     }
 }
 
+template <typename Values>
+bool AllZero(const Values& values) {
+    return std::all_of(std::begin(values), std::end(values), [](int v) { return v == 0; });
+}
+
+bool MappingIdle(const TJoystick& mapping) {
+    return std::all_of(std::begin(mapping.Buttons), std::end(mapping.Buttons),
+                       [](const TJoyButton& b) { return b.IsIdle() && b.ToggleState == 0; });
+}
+
 int Poll(TDeviceConfig* config, const TConfigFile& profile, TJoystickTick& tick, bool& rawChanged) {
     tick.polled.fill(0);
     tick.raw.fill(0);
@@ -455,6 +468,14 @@ void ProcessJoysticks() {
         if (processed[u]) continue;
         processed[u] = true;
 
+        TJoystick* own = &profile->Joysticks[u];
+        const bool noInput = AllZero(tick.polled) && AllZero(tick.raw);
+        if (noInput && Resting[u] && !suppressed && !profileChanged && !SpringActive &&
+            ActiveJoystick[u] == own && remote.mapping != own && !SuppressionPending[u]) {
+            continue;
+        }
+        Resting[u] = false;
+
         ApplyAliases(*profile, tick.polled, tick.mapped);
         pressedChanged |= UpdatePressedState(u, tick.mapped);
         if (suppressed) {
@@ -464,6 +485,8 @@ void ProcessJoysticks() {
 
         int lastTarget = u;
         TJoystick* mapping = FollowShiftChain(*profile, u, tick.mapped, processed, lastTarget);
+        // Another joystick's input now drives that mapping.
+        if (mapping != own) Resting[mapping - profile->Joysticks.data()] = false;
         if (mapping != ActiveJoystick[u])
             ChangeMapping(*profile, u, mapping, lastTarget, tick.mapped);
         if (profileChanged) SuppressAfterProfileChange(mapping);
@@ -472,6 +495,7 @@ void ProcessJoysticks() {
         const float speed = PositionMouse(mapping, tick.mapped, tick.raw);
         ScaleMappedValues(mapping, tick.mapped, speed, AppInfo->AccelerationSharpness);
         UpdateButtons(mapping, tick.mapped, remote);
+        Resting[u] = noInput && mapping == own && remote.mapping != own && MappingIdle(*own);
     }
     ApplyRemoteButtons(remote);
     OutputWasSuppressed = suppressed;

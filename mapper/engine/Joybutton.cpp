@@ -9,14 +9,6 @@
 
 std::atomic<std::int32_t> TickCount{0};
 
-std::int64_t ElapsedMs(std::int32_t sinceTick) {
-    // The tick difference wraps with the counter; only its conversion needs the wider type.
-    const auto ticks = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(TickCount.load(std::memory_order_relaxed)) -
-        static_cast<std::uint32_t>(sinceTick));
-    return std::int64_t{ticks} * MsPerTick;
-}
-
 namespace {
 
 // Scan codes that differ from the system's table or that it gives without the extended prefix.
@@ -352,11 +344,12 @@ void TJoyButton::SendMouse(int value, bool press, bool release) {
         }
     }
     if (MouseX != 0 || MouseY != 0) {
-        if (MouseX != 0) {
+        // Every tick of a moving stick passes here: no call at all while debug lines are off.
+        if (MouseX != 0 && LogFile.DebugEnabled.load(std::memory_order_relaxed)) {
             LogFile.DebugF("button#%d[%d]: MouseHCount=%d, HMove=%d, val=%d", JoystickNo, ButtonNo,
                            CursorAccX, MouseX, value);
         }
-        if (MouseY != 0) {
+        if (MouseY != 0 && LogFile.DebugEnabled.load(std::memory_order_relaxed)) {
             LogFile.DebugF("button#%d[%d]: MouseVCount=%d, VMove=%d, val=%d", JoystickNo, ButtonNo,
                            CursorAccY, MouseY, value);
         }

@@ -77,7 +77,13 @@ constexpr std::int64_t MsPerTick = 16;
 extern std::atomic<std::int32_t> TickCount;
 
 // Milliseconds since the given tick, also across a wrap of the counter.
-std::int64_t ElapsedMs(std::int32_t sinceTick);
+inline std::int64_t ElapsedMs(std::int32_t sinceTick) {
+    // The tick difference wraps with the counter; only its conversion needs the wider type.
+    const auto ticks = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(TickCount.load(std::memory_order_relaxed)) -
+        static_cast<std::uint32_t>(sinceTick));
+    return std::int64_t{ticks} * MsPerTick;
+}
 
 // The persisted assignment, in file order; the defaults are those TJoyButton::Clear sets.
 struct TJoyButtonAssignment {
@@ -177,6 +183,11 @@ public:
     // Per-tick evaluation: the engine's one entry point, the toggle filter it applies to every
     // input first, and the keyboard and mouse kinds; times in ms.
     void Update(int value);
+    // Nothing pressed, held, counting or carried over: a tick without input changes nothing.
+    bool IsIdle() const {
+        return !Pressed && !Active && StepCounter == 0 && RepeatCounter == 0 && CursorAccX == 0 &&
+               CursorAccY == 0 && HWheelAcc == 0;
+    }
     int ApplyToggle(int value);
     void UpdateSimple(int value, bool justPressed, std::int64_t heldTime, bool justReleased);
 
