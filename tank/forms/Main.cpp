@@ -424,19 +424,24 @@ void TfmMain::drawFrame(bool& sendNetworkFrame) {
 void TfmMain::drawFrameRates(platform::dx::TDirectDrawSurface& surface) {
     QPainter& canvas = surface.Canvas();
     canvas.setBrush(Qt::NoBrush);
-    canvas.setFont(QFont(QStringLiteral("Timer"), 10));
+    canvas.setFont(FpsFont);
     canvas.setPen(QColor::fromRgb(FrameRateTextColor));
-    const QFontMetrics metrics(canvas.font());
     const QString left =
         Mode == gmHost
             ? QString::asprintf("%5.1fkbps   FPS:%4d", ByteRate / 125, DXTimer.FrameRate())
             : QString::asprintf("Draw:%4d   FPS:%4d", DXSpriteEngine.Engine().DrawCount,
                                 DXTimer.FrameRate());
-    canvas.drawText(QPoint(0, metrics.ascent()), left);
+    if (FpsLeftText.text() != left) FpsLeftText.setText(left);
     const QString right =
         TimeMode ? QStringLiteral("Time mode: Max100FPS") : QStringLiteral("Time mode: NoLimited");
-    FpsExtent = QSize(metrics.horizontalAdvance(right), metrics.height());
-    canvas.drawText(QPoint(ScreenWidth - FpsExtent.width(), metrics.ascent()), right);
+    if (FpsRightText.text() != right) {
+        FpsRightText.setText(right);
+        const QFontMetrics metrics(FpsFont);
+        FpsExtent = QSize(metrics.horizontalAdvance(right), metrics.height());
+    }
+    // A static text stands by its top left corner, the line's ascent above its baseline.
+    canvas.drawStaticText(QPoint(0, 0), FpsLeftText);
+    canvas.drawStaticText(QPoint(ScreenWidth - FpsExtent.width(), 0), FpsRightText);
 }
 
 void TfmMain::DrawChatOverlay() {

@@ -22,8 +22,10 @@
 #include "tank/game/Stage.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QRect>
 #include <QSize>
+#include <QStaticText>
 #include <QString>
 
 #include <array>
@@ -78,6 +80,11 @@ public:
     std::unique_ptr<platform::dx::TDirectDrawSurface> BackSurface;
     QSize FpsExtent{0, 0};
     QSize FpsExtentPrev{0, 0};
+    // The frame-rate texts as last laid out: shaping them anew every frame cost more than the
+    // rest of the window's drawing, so they are laid out again only when their value changes.
+    QFont FpsFont{QStringLiteral("Timer"), 10};
+    QStaticText FpsLeftText;
+    QStaticText FpsRightText;
     QSize ChatExtent{0, 0};
     QSize ChatExtentPrev{0, 0};
     // Created on first need, a child of this window.

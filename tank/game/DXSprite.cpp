@@ -14,7 +14,7 @@ namespace tank {
 using platform::text::delphiRound;
 using platform::text::delphiTrunc;
 
-TDrawRect DirtyRects;
+TDrawRect DirtyRects(true);
 
 namespace {
 
@@ -211,15 +211,6 @@ void TSprite::collectCandidates(std::vector<TSprite*>& out) {
 }
 
 void TSprite::SpreadDirty() {
-    // When most of the screen is dirty anyway, one rectangle over all of it repaints the same
-    // pixels with far fewer, larger copies than hundreds of overlapping pieces.
-    std::int64_t dirtyArea = 0;
-    for (int i = 0; i < DirtyRects.Count(); ++i) dirtyArea += DirtyRects.GetArea(i);
-    const TRect& clip = DirtyRects.ClipRect;
-    if (dirtyArea * 2 >= std::int64_t(clip.Width()) * clip.Height() && DirtyRects.Count() > 1) {
-        DirtyRects.Clear();
-        DirtyRects.Add(clip);
-    }
     std::vector<TSprite*> candidates;
     collectCandidates(candidates);
     int n = DirtyRects.Count() - 1;

@@ -51,6 +51,14 @@ bool absorb(TRect& n, const TRect& e) {
 int TDrawRect::Add(const TRect& rect) {
     if (!RectsOverlap(rect, ClipRect)) return -1;
     TRect n = IntersectRects(rect, ClipRect);
+    if (collapseAtHalf_) {
+        handedIn_ += areaOf(n);
+        const std::int64_t clipArea = areaOf(ClipRect);
+        if (handedIn_ * 2 >= clipArea && !(Count() == 1 && list_.front().Rect == ClipRect)) {
+            list_.assign(1, Entry{int(clipArea), ClipRect});
+            return 0;
+        }
+    }
     for (auto it = list_.rbegin(); it != list_.rend(); ++it) {
         if (RectInside(n, it->Rect)) return -1;
     }
@@ -88,7 +96,8 @@ void TDrawRect::Delete(int index) {
 }
 
 void TDrawRect::Clear() {
-    while (!list_.empty()) list_.pop_back();
+    list_.clear();
+    handedIn_ = 0;
 }
 
 }  // namespace tank

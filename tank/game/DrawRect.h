@@ -3,6 +3,7 @@
 
 #include <QRect>
 
+#include <cstdint>
 #include <vector>
 
 namespace tank {
@@ -43,6 +44,11 @@ TRect UnionRects(const TRect& a, const TRect& b);
 
 class TDrawRect {
 public:
+    // collapseAtHalf: as soon as the rectangles handed in cover half the clip rectangle, the
+    // set becomes the clip rectangle alone; the many pieces would repaint the same pixels
+    // with far more, smaller copies, and every later add costs nothing.
+    explicit TDrawRect(bool collapseAtHalf = false) : collapseAtHalf_(collapseAtHalf) {}
+
     TRect ClipRect;
     int MergeArea = 0;
 
@@ -60,6 +66,8 @@ private:
         int Area;
         TRect Rect;
     };
+    bool collapseAtHalf_;
+    std::int64_t handedIn_ = 0;
     std::vector<Entry> list_;
 };
 
