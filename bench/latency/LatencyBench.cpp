@@ -1,0 +1,188 @@
+// From a button press on a controller to the key event at an X window: a virtual controller's
+// button goes down, the running timer maps it to a key through the real XTest output, and a
+// focused window of this program waits for the KeyPress. At the 1 ms and the 16 ms period.
+//
+// Without a display it starts itself again under its own Xvfb (tools/with-x.sh).
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppInfo.h"
+#include "ConfigFile.h"
+#include "Engine.h"
+#include "Eventimpl.h"
+#include "JoystickDI.h"
+#include "Timer.h"
+#include "platform/input/Input.h"
+#include "platform/input/VirtualDevices.h"
+#include "platform/output/Output.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class BenchHost final : public TEngineHost {
+public:
+    TConfigFile* CurrentProfile() override { return profile; }
+    void LoadConfigFile(const QString&) override {}
+    void OnTargetWindowChanged(const QString&, const QString&) override {}
+    void PostToMainWindow(std::uint32_t) override {}
+    void PostToDeviceDialog(std::uint32_t) override {}
+    TConfigFile* profile = nullptr;
+};
+
+// A focused window that takes key events.
+class KeyWindow {
+public:
+    KeyWindow() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        window_ =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+        XMapRaised(display_, window_);
+        XEvent event;
+        do XNextEvent(display_, &event);
+        while (event.type != MapNotify);
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+    ~KeyWindow() {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool ok() const { return display_ != nullptr; }
+
+    // Waits for the next event of the type; false after a second without it.
+    bool waitFor(int type) {
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        for (;;) {
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == type) return true;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return false;
+            pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+            poll(&fd, 1, static_cast<int>(left.count()));
+        }
+    }
+
+private:
+    Display* display_ = nullptr;
+    Window window_ = 0;
+};
+
+std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one;
+    file >> one;
+    return one;
+}
+
+void Measure(int turboMode, int presses, platform::input::VirtualJoystick& stick,
+             KeyWindow& window) {
+    AppInfo->TurboMode = turboMode;
+    const int periodMs = 16 >> turboMode;
+    TimerInit();
+    std::mt19937 random(11);
+    std::vector<double> latency;
+    int lost = 0;
+    for (int i = 0; i < presses; ++i) {
+        // A random phase against the timer, as a player's press has.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (periodMs * 1000)));
+        const auto pressed = Clock::now();
+        stick.setButton(0, true);
+        if (window.waitFor(KeyPress)) {
+            latency.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
+        } else {
+            ++lost;
+        }
+        stick.setButton(0, false);
+        window.waitFor(KeyRelease);
+    }
+    TimerTerminate();
+    std::sort(latency.begin(), latency.end());
+    const auto at = [&](double q) {
+        return latency.empty() ? 0.0
+                               : latency[std::min(latency.size() - 1,
+                                                  static_cast<std::size_t>(q * latency.size()))];
+    };
+    std::printf(
+        "period %2d ms: %zu presses, median %.3f ms (goal under %.1f), p99 %.3f ms (goal under "
+        "%.1f), max %.3f ms, lost %d\n",
+        periodMs, latency.size(), at(0.5), periodMs / 2.0 + 0.1, at(0.99), periodMs + 0.2,
+        latency.empty() ? 0.0 : latency.back(), lost);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::vector<char*> args{const_cast<char*>(MARVOKIN_WITH_X)};
+        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execv(MARVOKIN_WITH_X, args.data());
+        std::perror(MARVOKIN_WITH_X);
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    TApplicationInfo appInfo(dir.filePath("Marvokin"), {});
+    AppInfo = &appInfo;
+    KeyWindow window;
+    if (!window.ok() || !InitInputDevices()) {
+        std::fprintf(stderr, "needs a display and the controller subsystem\n");
+        return 1;
+    }
+    auto stick = std::make_unique<platform::input::VirtualJoystick>();
+    if (DetectJoysticks() != 1) {
+        std::fprintf(stderr, "expected one joystick\n");
+        return 1;
+    }
+    auto profile = std::make_unique<TConfigFile>();
+    profile->NumberOfJoysticks = 1;
+    TJoyButton& button = profile->Joysticks[0].Buttons[SlotButton1];
+    button.Type = ButtonTypeKeyboard;
+    button.Keys[0][0] = 0x41;
+    button.Prepare();
+    BenchHost host;
+    host.profile = profile.get();
+    SetEngineHost(&host);
+    ResetActiveJoysticks();
+    const auto xtest = platform::output::createXTestSynthesizer();
+    for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(xtest.get());
+    TimerEnable();
+
+    std::printf(
+        "press of a virtual controller button to KeyPress at a focused X window, display "
+        "%s, load average %s\n",
+        std::getenv("DISPLAY"), LoadAverage().c_str());
+    const int presses = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
+    Measure(4, presses, *stick, window);
+    Measure(0, presses / 4, *stick, window);
+
+    ReleaseAllOutput();
+    for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(nullptr);
+    SetEngineHost(nullptr);
+    stick.reset();
+    DeinitInputDevices();
+    AppInfo = nullptr;
+    return 0;
+}
