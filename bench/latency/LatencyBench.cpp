@@ -146,6 +146,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     TApplicationInfo appInfo(dir.filePath("Marvokin"), {});
     AppInfo = &appInfo;
+    // The window in front is this program's own; input must still be mapped while it is.
+    appInfo.SkipForegroundProcessing = false;
     KeyWindow window;
     if (!window.ok() || !InitInputDevices()) {
         std::fprintf(stderr, "needs a display and the controller subsystem\n");
