@@ -276,8 +276,13 @@ void TDXPlay::JoinLocal(TLocalHub& hub, const QString& session, const std::strin
         joinFailed(QStringLiteral("no session"));
         return;
     }
-    startClient(std::move(mine), name);
     host->Accept(std::move(theirs));
+    JoinLink(std::move(mine), name);
+}
+
+void TDXPlay::JoinLink(std::unique_ptr<TLink> link, const std::string& name) {
+    Close();
+    startClient(std::move(link), name);
     QByteArray hello = appId_;
     hello.append(localName_.data(), qsizetype(localName_.size()));
     peers_.front()->Link->Write(EncodeFrame(TFrameType::Hello, hello));
@@ -621,9 +626,19 @@ void TDXPlay::SetDispatch(bool enabled) {
     drain();
 }
 
+// Handlers run from the event loop, never inside a link's callback: one that opens a modal
+// dialog would otherwise let the loop free the link whose callback is still on the stack.
 void TDXPlay::post(TEvent event) {
     queue_.push_back(std::move(event));
-    drain();
+    if (drainPosted_) return;
+    drainPosted_ = true;
+    QMetaObject::invokeMethod(
+        &context_,
+        [this] {
+            drainPosted_ = false;
+            drain();
+        },
+        Qt::QueuedConnection);
 }
 
 void TDXPlay::drain() {

@@ -121,6 +121,8 @@ public:
     void JoinTcp(const QString& host, quint16 port, const std::string& name);
     bool HostLocal(TLocalHub& hub, const QString& session, const std::string& name);
     void JoinLocal(TLocalHub& hub, const QString& session, const std::string& name);
+    // Joins the session at the far end of a link that is already open.
+    void JoinLink(std::unique_ptr<TLink> link, const std::string& name);
     // Takes a link to a machine that wants to join (the hub and the TCP server use it).
     void Accept(std::unique_ptr<TLink> link);
     // Orderly leave: the others see this machine deleted. Also done by the destructor.
@@ -139,7 +141,7 @@ public:
     void Ping();
 
     // Player events and messages wait until dispatch is enabled; a handler is never entered
-    // again while one runs.
+    // again while one runs, and runs from the event loop, so it may open a modal dialog.
     void SetDispatch(bool enabled);
     bool Dispatch() const { return dispatch_; }
 
@@ -195,6 +197,7 @@ private:
     std::deque<TEvent> queue_;
     bool dispatch_ = false;
     bool dispatching_ = false;
+    bool drainPosted_ = false;
 };
 
 }  // namespace platform::dx

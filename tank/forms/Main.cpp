@@ -116,7 +116,10 @@ void TfmMain::FormCreate() {
     DXWaveList.Restore();
     if (Mode == gmHost && DXPlay) startHost();
     if (Mode == gmClient && DXPlay) startClient();
-    if (DXPlay) DXPlay->SetDispatch(true);
+    if (DXPlay) {
+        watchPlayers();
+        DXPlay->SetDispatch(true);
+    }
 }
 
 void TfmMain::LoadSettings() {
@@ -175,6 +178,8 @@ void TfmMain::FormDestroy() {
     if (DXPlay) {
         DXPlay->SetDispatch(false);
         DXPlay->OnSessionLost = nullptr;
+        DXPlay->OnAddPlayer = nullptr;
+        DXPlay->OnDeletePlayer = nullptr;
     }
     NetHost.reset();
     NetClient.reset();
@@ -204,11 +209,12 @@ void TfmMain::StateRequested() {
 }
 
 void TfmMain::customEvent(QEvent* event) {
-    if (event->type() != WM_CHANGESTATE) {
+    if (event->type() == WM_CHANGESTATE)
+        WMChangeState();
+    else if (event->type() == WM_REFRESHPLAYERS)
+        WMRefreshPlayers();
+    else
         QDialog::customEvent(event);
-        return;
-    }
-    WMChangeState();
 }
 
 void TfmMain::WMChangeState() {
@@ -639,6 +645,11 @@ void TfmMain::ShowOptions() {
     DialogOpen = true;
     const QScopeGuard closed([this] { DialogOpen = false; });
     TfmOption dialog(this);
+    OptionDialog = &dialog;
+    const QScopeGuard gone([this] {
+        OptionDialog = nullptr;
+        optionRowIds_.clear();
+    });
     TGameSettings s = runningSettings();
     FillOptions(dialog, s);
     // The rights rows wait for the session's player list; outside a network game the page is gone.
@@ -648,15 +659,14 @@ void TfmMain::ShowOptions() {
         EnableByTag(dialog.gbNetwork(), false, 1);
     dialog.edPlayer1()->setEnabled(Mode == gmSingle);
     dialog.edPlayer2()->setEnabled(Mode == gmSingle);
-    std::vector<TPlayerId> rowIds;
-    std::vector<TRightsPlayer> rows = rightsRows(rowIds);
-    if (Mode != gmSingle) dialog.FillRights(rows, currentDefaultRights());
+    if (Mode != gmSingle) dialog.FillRights(rightsRows(optionRowIds_), currentDefaultRights());
     if (dialog.exec() != QDialog::Accepted) return;
     ReadOptions(dialog, s);
     if (Mode != gmSingle) {
+        std::vector<TRightsPlayer> rows(optionRowIds_.size());
         TPlayerRights defaults = currentDefaultRights();
         dialog.ReadRights(rows, defaults);
-        applyRights(rowIds, rows, defaults);
+        applyRights(optionRowIds_, rows, defaults);
     }
     GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
     GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
@@ -701,17 +711,20 @@ std::vector<TRightsPlayer> TfmMain::rightsRows(std::vector<TPlayerId>& ids) cons
     return rows;
 }
 
+// Rows of machines that left before OK are ignored.
 void TfmMain::applyRights(const std::vector<TPlayerId>& ids, const std::vector<TRightsPlayer>& rows,
                           const TPlayerRights& defaults) {
     if (NetClient) {
         // A client decides only whether it reads chat; the host's rights come with MSG_RIGHTS.
         NetClient->DefaultRights.AcceptMsg = defaults.AcceptMsg;
+        for (std::size_t i = 0; i < ids.size() && i < rows.size(); ++i)
+            if (rows[i].Rights) NetClient->SetAcceptMsg(ids[i], rows[i].Rights->AcceptMsg != 0);
         return;
     }
     if (!NetHost) return;
     NetHost->DefaultRights = defaults;
     for (std::size_t i = 0; i < ids.size() && i < rows.size(); ++i) {
-        if (!rows[i].Rights) continue;
+        if (!rows[i].Rights || !DXPlay->FindPlayer(ids[i])) continue;
         NetHost->SetPlayerRights(ids[i], *rows[i].Rights);
     }
     // A tank whose machine lost the right to steer it is free again.
@@ -724,6 +737,32 @@ void TfmMain::applyRights(const std::vector<TPlayerId>& ids, const std::vector<T
             (p == 1 ? input0Bits_ : input1Bits_).NetStates = 0;
         }
     }
+}
+
+// The rows follow the session; what the user changed there and has not confirmed yet stays with
+// its machine. A client changes only its own reading of chat, the rest is the host's.
+void TfmMain::WMRefreshPlayers() {
+    if (!OptionDialog || Mode == gmSingle) return;
+    std::vector<TRightsPlayer> shown(optionRowIds_.size());
+    TPlayerRights shownDefaults = currentDefaultRights();
+    OptionDialog->ReadRights(shown, shownDefaults);
+    const auto keep = [this](TPlayerRights now, const TPlayerRights& edited) {
+        if (NetClient) {
+            now.AcceptMsg = edited.AcceptMsg;
+            return now;
+        }
+        return edited;
+    };
+    std::vector<TPlayerId> ids;
+    std::vector<TRightsPlayer> rows = rightsRows(ids);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto was = std::find(optionRowIds_.begin(), optionRowIds_.end(), ids[i]);
+        if (was == optionRowIds_.end()) continue;
+        const TRightsPlayer& edited = shown[std::size_t(was - optionRowIds_.begin())];
+        if (edited.Rights && rows[i].Rights) rows[i].Rights = keep(*rows[i].Rights, *edited.Rights);
+    }
+    OptionDialog->FillRights(rows, keep(currentDefaultRights(), shownDefaults));
+    optionRowIds_ = std::move(ids);
 }
 
 void TfmMain::confirmQuit() {
@@ -891,6 +930,9 @@ void TfmMain::ClientHandleMessage(int kind) {
         case MSG_MAPRESET:
             ClientResetMaps(*GroundMap, *WallMap, *MineClient);
             break;
+        case MSG_RIGHTS:
+            QCoreApplication::postEvent(this, new QEvent(WM_REFRESHPLAYERS));
+            break;
         default:
             break;
     }
@@ -922,12 +964,26 @@ void TfmMain::ClientRenderFrame(int moveCount) {
 }
 
 void TfmMain::gameOverMessage(const QString& text) {
+    if (OptionDialog) OptionDialog->reject();
     QMessageBox box(QMessageBox::Information, QStringLiteral("游戏结束"), text, QMessageBox::Ok,
                     this);
     const bool wasOpen = DialogOpen;
     DialogOpen = true;
     box.exec();
     DialogOpen = wasOpen;
+}
+
+void TfmMain::watchPlayers() {
+    const auto post = [this] { QCoreApplication::postEvent(this, new QEvent(WM_REFRESHPLAYERS)); };
+    DXPlay->OnAddPlayer = [post, added = DXPlay->OnAddPlayer](const platform::dx::TPlayerInfo& p) {
+        post();
+        if (added) added(p);
+    };
+    DXPlay->OnDeletePlayer =
+        [post, deleted = DXPlay->OnDeletePlayer](const platform::dx::TPlayerInfo& p) {
+            post();
+            if (deleted) deleted(p);
+        };
 }
 
 void TfmMain::chatLine(const TChatLine& line) {

@@ -36,6 +36,10 @@
 
 namespace tank {
 
+// Posted when machines join or leave, or new rights arrive: an open options dialog shows the
+// session as it now is.
+inline const QEvent::Type WM_REFRESHPLAYERS = QEvent::Type(QEvent::User + 3);
+
 inline const std::array<QString, 3> GameModeNames{
     QStringLiteral("单机"), QStringLiteral("联网主机"), QStringLiteral("联网客户机")};
 
@@ -89,6 +93,8 @@ public:
     QSize ChatExtentPrev{0, 0};
     // Created on first need, a child of this window.
     TfmInputBox* ChatWindow = nullptr;
+    // The options dialog while it is open.
+    TfmOption* OptionDialog = nullptr;
     std::uint32_t ChatTarget = 0;
     QString& SaveFileName = States.SaveFileName;
     // The network side: the host's frame sender or the client's view of the host.
@@ -132,6 +138,7 @@ public:
     void StageLookChanged() override;
     void CurtainChanged() override;
     void ToggleHelp();
+    void WMRefreshPlayers();
 
     // What the states and the stage ask of the window.
     void StateRequested() override;
@@ -172,6 +179,7 @@ private:
     void ClientRenderFrame(int moveCount);
     void gameOverMessage(const QString& text);
     void chatLine(const TChatLine& line);
+    void watchPlayers();
 
     // A player's input as the director reads it.
     class TInputBits : public TPlayerTank::TInputSource {
@@ -195,6 +203,8 @@ private:
     TGameSettings runningSettings();
     TPlayerRights currentDefaultRights() const;
     std::vector<TRightsPlayer> rightsRows(std::vector<TPlayerId>& ids) const;
+    // The machine each rights row of the open options dialog stands for.
+    std::vector<TPlayerId> optionRowIds_;
     void applyRights(const std::vector<TPlayerId>& ids, const std::vector<TRightsPlayer>& rows,
                      const TPlayerRights& defaults);
     void loadPictures();

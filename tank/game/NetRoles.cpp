@@ -186,6 +186,12 @@ TPlayerRights TNetClient::GetPlayerRights(TPlayerId player) const {
     return it == rights_.end() ? DefaultRights : it->second;
 }
 
+void TNetClient::SetAcceptMsg(TPlayerId player, bool accept) {
+    if (!play_.FindPlayer(player)) return;
+    auto it = rights_.try_emplace(player, DefaultRights).first;
+    it->second.AcceptMsg = accept ? 1 : 0;
+}
+
 void TNetClient::send(TMsgBytes bytes) {
     if (!bytes.empty()) play_.Send(HostPlayer, bytes.data(), bytes.size());
 }

@@ -80,6 +80,9 @@ public:
     bool ClientClosed = false;
     TPlayerRights DefaultRights{0, 1, 1, 1};
     TPlayerRights GetPlayerRights(TPlayerId player) const;
+    // Whether this machine shows chat from a machine of the session: its own choice, which the
+    // host's rights never override.
+    void SetAcceptMsg(TPlayerId player, bool accept);
 
     // A valid host message was stored; the window applies it (ClientHandleMessage).
     std::function<void(int kind)> OnHostMessage;

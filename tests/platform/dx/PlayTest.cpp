@@ -119,6 +119,7 @@ TEST_P(SessionTest, FourMachinesMeetAndAFifthIsRefused) {
     join(b, h, "b");
     join(c, h, "c");
     for (Machine* m : {&a, &b, &c}) ASSERT_EQ(m->Joined, 1);
+    ASSERT_TRUE(waitFor([&] { return a.Added.size() == 2 && h.Added.size() == 3; }));
     ASSERT_TRUE(
         waitFor([&] { return a.Play->Players().size() == 4 && b.Play->Players().size() == 4; }));
     EXPECT_EQ(h.Added, (std::vector<std::string>{"a", "b", "c"}));
@@ -319,7 +320,8 @@ TEST(SessionHostile, ARogueClientNeverStopsTheHost) {
         ASSERT_TRUE(waitFor([&] { return h.Play->Players().size() == 1; })) << c.name;
     }
     // A client that says nothing and vanishes is deleted; the ones that followed the rules too.
-    EXPECT_EQ(h.Deleted.size(), h.Added.size());
+    EXPECT_TRUE(waitFor([&] { return h.Deleted.size() == h.Added.size(); }))
+        << h.Deleted.size() << " of " << h.Added.size();
 }
 
 TEST(SessionHostile, ARogueHostNeverStopsTheClient) {

@@ -146,6 +146,10 @@ struct ClientMachine {
         Play.JoinTcp("127.0.0.1", port, name);
         EXPECT_TRUE(waitFor([&] { return Answer != 0; })) << name;
         EXPECT_EQ(Answer, refused ? -1 : 1) << name;
+        // A machine that joins is sent the whole picture and a first frame at once.
+        if (!refused) {
+            EXPECT_TRUE(waitFor([&] { return Frames == 1; })) << name;
+        }
     }
     void apply(int kind) {
         const TMsgClient& m = Net.MsgClient;
@@ -279,7 +283,9 @@ TEST(NetGame, ThreeClientsShowTheHostsPictureEveryFrame) {
     EXPECT_GE(a.Frames, 30);
     // A client killed mid-game: the others keep playing.
     a.Socket.abort();
-    ASSERT_TRUE(waitFor([&] { return host.Play.Players().size() == 3; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return !host.Chat.empty() && host.Chat.back().Text == "killed 离开游戏。"; }));
+    EXPECT_EQ(host.Play.Players().size(), 3u);
     frames(10);
 
     // A client that joins late catches up with the whole map at once.

@@ -13,12 +13,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +31,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tank {
 namespace {
@@ -383,6 +388,263 @@ TEST(GameOptions, AHostKicksAMachineFromItsOptions) {
     EXPECT_FALSE(game.NetHost->GetPlayerRights(hostPlay.LocalPlayerId()).Kicked);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !closed.empty(); }, 10000));
     EXPECT_EQ(closed, "游戏主机结束了您的游戏。");
+}
+
+// A machine's row on the network page, -1 when no visible row names it.
+int rowOf(const TfmOption& d, const QString& name) {
+    for (std::size_t n = 1; n < d.RightsRows.size(); ++n)
+        if (d.RightsRows[n].Player->isVisibleTo(&d) && d.RightsRows[n].Player->text() == name)
+            return int(n);
+    return -1;
+}
+
+// A machine that joins with its own client side, as a second game would.
+struct Guest {
+    platform::dx::TDXPlay Play{NetApplicationId()};
+    TNetClient Net{Play};
+    std::vector<TChatLine> Chat;
+    Guest(quint16 port, const char* name) {
+        Net.OnChatLine = [this](const TChatLine& line) { Chat.push_back(line); };
+        Play.SetDispatch(true);
+        Play.JoinTcp(QStringLiteral("127.0.0.1"), port, name);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Play.Opened(); }, 10000)) << name;
+    }
+    void Say(TPlayerId to, const std::string& text) {
+        Net.MsgClient.ChatText = text;
+        const TMsgBytes bytes = Net.MsgClient.BuildChat();
+        Play.Send(to, bytes.data(), bytes.size());
+    }
+};
+
+// The open options follow the session: a machine that joins gets its row, one that leaves loses
+// it, and what the user changed but has not confirmed yet stays with its machine.
+TEST(GameOptions, TheNetworkPageFollowsMachinesJoiningAndLeaving) {
+    QFile::remove(SettingsFileName());
+    platform::dx::TDXPlay hostPlay(NetApplicationId());
+    ASSERT_TRUE(hostPlay.HostTcp(QHostAddress::LocalHost, 0, "host"));
+    TfmMain game(nullptr, gmHost, &hostPlay);
+    game.show();
+    Guest a(hostPlay.Port(), "a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hostPlay.Players().size() == 2; }, 10000));
+    std::unique_ptr<Guest> b;
+
+    bool seen = false;
+    whenModal<TfmOption>([&](TfmOption& d) {
+        seen = true;
+        ASSERT_EQ(rowOf(d, QStringLiteral("a")), 2);
+        EXPECT_FALSE(d.RightsRows[3].Player->isVisibleTo(&d));
+        d.RightsRows[2].JoinP1->setChecked(false);
+        d.RightsRows[0].AcceptMsg->setChecked(false);
+
+        b = std::make_unique<Guest>(hostPlay.Port(), "b");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf(d, QStringLiteral("b")) == 3; }, 10000));
+        EXPECT_TRUE(d.RightsRows[3].JoinP1->isChecked()) << "a new machine has the defaults";
+        EXPECT_FALSE(d.RightsRows[2].JoinP1->isChecked()) << "the change to a stays";
+        EXPECT_FALSE(d.RightsRows[0].AcceptMsg->isChecked()) << "the change to the defaults stays";
+
+        a.Play.Close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf(d, QStringLiteral("a")) == -1; }, 10000));
+        EXPECT_EQ(rowOf(d, QStringLiteral("b")), 2);
+        EXPECT_TRUE(d.RightsRows[2].JoinP1->isChecked()) << "b's row is b's";
+        EXPECT_FALSE(d.RightsRows[3].Player->isVisibleTo(&d));
+        d.RightsRows[2].JoinP2->setChecked(false);
+        QTest::mouseClick(d.OKBtn(), Qt::LeftButton);
+    });
+    QTest::keyClick(game.DXDraw, Qt::Key_F9);
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(b);
+    const TPlayerRights stored = game.NetHost->GetPlayerRights(b->Play.LocalPlayerId());
+    EXPECT_TRUE(stored.JoinP1);
+    EXPECT_FALSE(stored.JoinP2);
+    EXPECT_FALSE(game.NetHost->DefaultRights.AcceptMsg);
+    EXPECT_TRUE(game.NetHost->GetPlayerRights(hostPlay.LocalPlayerId()).JoinP1);
+}
+
+// A client chooses for each machine whether it reads its chat, and the host's rights, which
+// come later, do not change that choice.
+TEST(GameOptions, AClientKeepsItsChoiceOfWhomToHear) {
+    QFile::remove(SettingsFileName());
+    platform::dx::TDXPlay hostPlay(NetApplicationId());
+    TNetHost host(hostPlay);
+    std::vector<TChatLine> hostChat;
+    host.OnChatLine = [&](const TChatLine& line) { hostChat.push_back(line); };
+    hostPlay.SetDispatch(true);
+    ASSERT_TRUE(hostPlay.HostTcp(QHostAddress::LocalHost, 0, "host"));
+
+    platform::dx::TDXPlay play(NetApplicationId());
+    play.JoinTcp(QStringLiteral("127.0.0.1"), hostPlay.Port(), "me");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play.Opened(); }, 10000));
+    TfmMain game(nullptr, gmClient, &play);
+    game.show();
+    Guest other(hostPlay.Port(), "other");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play.Players().size() == 3; }, 10000));
+    const TPlayerId me = play.LocalPlayerId();
+    const TPlayerId otherId = other.Play.LocalPlayerId();
+
+    bool seen = false;
+    whenModal<TfmOption>([&](TfmOption& d) {
+        seen = true;
+        const int row = rowOf(d, QStringLiteral("other"));
+        ASSERT_GT(row, 1);
+        EXPECT_EQ(rowOf(d, QStringLiteral("me")), 1);
+        EXPECT_FALSE(d.RightsRows[std::size_t(row)].JoinP1->isEnabled());
+        ASSERT_TRUE(d.RightsRows[std::size_t(row)].AcceptMsg->isEnabled());
+        d.RightsRows[std::size_t(row)].AcceptMsg->setChecked(false);
+        QTest::mouseClick(d.OKBtn(), Qt::LeftButton);
+    });
+    QTest::keyClick(game.DXDraw, Qt::Key_F9);
+    ASSERT_TRUE(seen);
+
+    const auto heard = [&](const QString& text) {
+        if (!game.ChatWindow) return false;
+        for (const TChatMessage& m : game.ChatWindow->History.History())
+            if (m.Text == text) return true;
+        return false;
+    };
+    // Each round: the other machine's line, then the host's; the host's arrives after the
+    // other's on the same link, so once it is shown the other's was heard or dropped.
+    const auto round = [&](const std::string& hushed, const std::string& spoken) {
+        other.Say(me, hushed);
+        const std::size_t before = hostChat.size();
+        other.Say(hostPlay.LocalPlayerId(), "relay");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hostChat.size() > before; }, 10000));
+        TMsgServer& server = host.MsgServer();
+        server.ChatText = spoken;
+        const TMsgBytes bytes = server.BuildMessage(MSG_CHAT);
+        hostPlay.Send(me, bytes.data(), bytes.size());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heard(QString::fromStdString(spoken)); }, 10000));
+        EXPECT_FALSE(heard(QString::fromStdString(hushed)));
+    };
+    round("hush", "hello");
+    // The host sends every machine's rights, chat allowed for all.
+    host.HostSend(MSG_RIGHTS);
+    round("still hushed", "hello again");
+    EXPECT_FALSE(game.NetClient->GetPlayerRights(otherId).AcceptMsg);
+    EXPECT_TRUE(game.NetClient->GetPlayerRights(hostPlay.LocalPlayerId()).AcceptMsg);
+}
+
+QByteArray u32(std::uint32_t v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = char(v >> (8 * i));
+    return b;
+}
+
+// The host's message to this machine as its link carries it.
+QByteArray fromHost(const QByteArray& message) {
+    constexpr std::uint32_t HostId = 9;
+    return platform::dx::EncodeFrame(platform::dx::TFrameType::Data, u32(HostId) + message);
+}
+
+struct SeenBox {
+    QString Caption;
+    QString Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    bool OptionsShown = true;
+};
+
+// Every message box that shows while it lives is noted and closed.
+class BoxWatcher {
+public:
+    explicit BoxWatcher(const TfmMain& game) {
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [poll, &game, boxes = boxes_, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.expired()) return;
+            if (auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
+                box && box->isVisible()) {
+                boxes->push_back({box->windowTitle(), box->text(), box->icon(),
+                                  game.OptionDialog && game.OptionDialog->isVisible()});
+                box->accept();
+            }
+            QTimer::singleShot(10, *poll);
+        };
+        QTimer::singleShot(0, *poll);
+    }
+    const std::vector<SeenBox>& Boxes() const { return *boxes_; }
+
+private:
+    std::shared_ptr<std::vector<SeenBox>> boxes_ = std::make_shared<std::vector<SeenBox>>();
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// A client whose host ends its game: with the options open, the options go, one box says why,
+// and the window closes or stays to show the last picture.
+TEST(ClientWindow, TheGameEndsWithItsMessage) {
+    const QByteArray version = QByteArray::fromHex("01000100020002000000");
+    const QByteArray kick = QByteArray("\x02\x01", 2) + u32(7) + QByteArray("\x01\x01\x01\x01", 4);
+    struct Case {
+        const char* name;
+        QByteArray before;  // the host's messages once the game runs
+        QByteArray ending;  // what the host then does; empty: the line drops
+        QString text;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"another version",
+         {},
+         fromHost(QByteArray::fromHex("01000100030000000000")),
+         QStringLiteral("游戏主机的版本跟您的版本不一样。"),
+         true},
+        {"kicked", fromHost(version), fromHost(kick), QStringLiteral("游戏主机结束了您的游戏。"),
+         true},
+        {"the host quits", fromHost(version),
+         platform::dx::EncodeFrame(platform::dx::TFrameType::Bye, {}),
+         QStringLiteral("游戏主机已经退出，请按[ESC]退出游戏。"), false},
+        {"the line drops",
+         fromHost(version),
+         {},
+         QStringLiteral("跟游戏主机失去联系，请按[ESC]退出游戏。"),
+         false},
+    };
+    const QByteArray welcome =
+        u32(7) + u32(9) + char(2) + u32(7) + char(2) + "me" + u32(9) + char(4) + "host";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpServer rawHost;
+        ASSERT_TRUE(rawHost.listen(QHostAddress::LocalHost, 0));
+        platform::dx::TDXPlay play(NetApplicationId());
+        play.JoinTcp(QStringLiteral("127.0.0.1"), rawHost.serverPort(), "me");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rawHost.hasPendingConnections(); }, 10000));
+        std::unique_ptr<QTcpSocket> link(rawHost.nextPendingConnection());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return link->bytesAvailable() > 0; }, 10000));
+        link->write(platform::dx::EncodeFrame(platform::dx::TFrameType::Welcome, welcome));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return play.Opened(); }, 10000));
+
+        TfmMain game(nullptr, gmClient, &play);
+        game.show();
+        link->write(c.before);
+        const BoxWatcher watcher(game);
+        bool optionsShown = false;
+        whenModal<TfmOption>([&](TfmOption& d) {
+            optionsShown = true;
+            if (c.ending.isEmpty())
+                link->abort();
+            else
+                link->write(c.ending);
+            // Without a box the options would stay open for good.
+            if (!QTest::qWaitFor([&] { return !watcher.Boxes().empty(); }, 10000)) d.reject();
+        });
+        QTest::keyClick(game.DXDraw, Qt::Key_F9);
+        ASSERT_TRUE(optionsShown);
+        ASSERT_EQ(watcher.Boxes().size(), 1u);
+        const SeenBox& box = watcher.Boxes().front();
+        EXPECT_EQ(box.Caption, QStringLiteral("游戏结束"));
+        EXPECT_EQ(box.Icon, QMessageBox::Information);
+        EXPECT_EQ(box.Text, c.text);
+        EXPECT_FALSE(box.OptionsShown) << "the options close first";
+        EXPECT_EQ(game.OptionDialog, nullptr);
+        if (c.closes) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !game.isVisible(); }, 10000));
+            EXPECT_TRUE(game.NetClient->ClientClosed);
+        } else {
+            // Whatever the window had queued has run: it still shows the last picture.
+            bool drained = false;
+            QTimer::singleShot(0, [&] { drained = true; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, 10000));
+            EXPECT_TRUE(game.isVisible());
+            EXPECT_FALSE(game.NetClient->ClientClosed);
+        }
+        EXPECT_EQ(watcher.Boxes().size(), 1u) << "one box only";
+    }
 }
 
 }  // namespace
