@@ -8,62 +8,13 @@ set -uo pipefail
 if [ -z "${ASSIGN_E2E_OWN_DISPLAY:-}" ]; then
     ASSIGN_E2E_OWN_DISPLAY=1 exec bash "$(dirname "$0")/../../../tools/with-x.sh" bash "$0" "$@"
 fi
-exe=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    setxkbmap us 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-app=$work/app
-mkdir "$app"
-cp "$exe" "$app/Marvokin"
+# shellcheck source-path=SCRIPTDIR source=../marvokin-session.sh
+source "$(dirname "$0")/../marvokin-session.sh"
+trap 'setxkbmap us 2>/dev/null; cleanup' EXIT
 profile="$app/Profile 1.cfg"
 # Started before: no greeting in front of the list.
 printf '[Startup]\r\nStarted=1\r\n' >"$app/Marvokin.ini"
 
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$app/Marvokin.log" ] && cat "$app/Marvokin.log" >&2
-    exit 1
-}
-# xdotool matches titles as regular expressions.
-pattern() {
-    printf '^%s$' "$(printf '%s' "$1" | sed 's/[][().*+?|#^$\\]/\\&/g')"
-}
-wait_title() {
-    for _ in $(seq 100); do
-        if id=$(xdotool search --name "$(pattern "$1")" 2>/dev/null | head -1) && [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no window titled '$1'"
-}
-wait_gone() {
-    for _ in $(seq 100); do
-        xdotool search --name "$(pattern "$1")" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "window '$1' still open"
-}
-wait_exit() {
-    for _ in $(seq 100); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    fail "process $1 did not end"
-}
-send() {
-    printf '%s\n' "$@" | socat -t 5 - "UNIX-CONNECT:$XDG_RUNTIME_DIR/Marvokin.TMainForm"
-}
 # The centre of the selected row of the button list: the highlight colour in the window's right
 # part, where the list is (the profile list on the left has a highlighted row too).
 selected_row() {
@@ -105,9 +56,7 @@ assign() {
     wait_gone "$title"
 }
 
-"$app/Marvokin" &
-pids+=($!)
-marvokin=$!
+start
 window=$(wait_title "Marvokin Ver5.9 : Profile 1") || exit 1
 assign "$window" a 'Assignment for "Stick1: ←" (Joystick#1)'
 

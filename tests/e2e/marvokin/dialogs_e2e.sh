@@ -5,77 +5,12 @@
 # capture of another X client's program path for an application link after its delay.
 # With SHOTS set to a folder, a screenshot of each dialog is left there.
 set -uo pipefail
-exe=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source-path=SCRIPTDIR source=../marvokin-session.sh
+source "$(dirname "$0")/../marvokin-session.sh"
+cp "$(dirname "$exe")/Readme.txt" "$(dirname "$exe")/Changes.txt" "$app/"
 
-export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-app=$work/app
-mkdir "$app"
-cp "$exe" "$(dirname "$exe")/Readme.txt" "$(dirname "$exe")/Changes.txt" "$app/"
-log=$app/Marvokin.log
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$log" ] && cat "$log" >&2
-    exit 1
-}
 shot() {
     [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/$1.png"
-}
-# Waits until a visible window has exactly this title; prints its id.
-wait_title() {
-    for _ in $(seq 400); do
-        if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no window titled '$1'"
-}
-wait_gone() {
-    for _ in $(seq 400); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "window '$1' still shown"
-}
-wait_active() {
-    for _ in $(seq 400); do
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "window $1 never came to the front"
-}
-wait_log() {
-    for _ in $(seq 400); do
-        grep -qF -- "$1" "$log" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    fail "no log line '$1'"
-}
-send() {
-    printf '%s\n' "$@" | socat -t 5 - "UNIX-CONNECT:$XDG_RUNTIME_DIR/Marvokin.TMainForm"
-}
-wait_exit() {
-    for _ in $(seq 400); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    fail "process $1 did not end"
-}
-start() {
-    "$app/Marvokin" "$@" &
-    pids+=($!)
-    marvokin=$!
 }
 click() {  # window x y: a left click at a point of the window's client area
     xdotool mousemove --window "$1" "$2" "$3" click 1
@@ -85,13 +20,7 @@ menu() {  # menu-key item-key title-of-the-dialog; prints the dialog's id
     for _ in 1 2 3; do
         xdotool windowactivate --sync "$main" >/dev/null 2>&1
         xdotool key "alt+$1" && xdotool key "$2"
-        for _ in $(seq 100); do
-            if id=$(xdotool search --onlyvisible --name "^$3\$" 2>/dev/null | head -1) && [ -n "$id" ]; then
-                echo "$id"
-                return 0
-            fi
-            sleep 0.1
-        done
+        poll 100 window_id "$3" && return 0
         xdotool key Escape Escape
     done
     fail "menu $1 $2 opened no '$3'"
@@ -101,10 +30,7 @@ click_closing() {  # window x y title
     for _ in 1 2 3; do
         xdotool windowactivate --sync "$1" >/dev/null 2>&1
         click "$1" "$2" "$3"
-        for _ in $(seq 100); do
-            xdotool search --onlyvisible --name "^$4\$" >/dev/null 2>&1 || return 0
-            sleep 0.1
-        done
+        poll 100 not shown "$4" && return 0
     done
     fail "window '$4' still shown"
 }
@@ -112,14 +38,14 @@ greeting="Thank you for downloading Marvokin"
 no_greeting() {
     # Messages answered means the window's queued work before them has run.
     send 'WM_QXD_STATUS_CHANGED 0 0' 'WM_QXD_STATUS_CHANGED 0 0' >/dev/null
-    [ -z "$(xdotool search --onlyvisible --name "^$greeting\$" 2>/dev/null)" ] || fail "$1"
+    not shown "$greeting" || fail "$1"
 }
 
 # First start: the greeting, once; its OK brings back the main window without a second one.
 start
 main=$(wait_title "Marvokin Ver5.9 : Profile 1") || exit 1
 hello=$(wait_title "$greeting") || exit 1
-[ "$(xdotool search --onlyvisible --name "^$greeting\$" | wc -l)" -eq 1 ] || fail "more than one greeting"
+[ "$(xdotool search --onlyvisible --name "$(pattern "$greeting")" | wc -l)" -eq 1 ] || fail "more than one greeting"
 shot greeting
 xdotool windowactivate --sync "$hello" key Return
 wait_gone "$greeting"

@@ -3,64 +3,10 @@
 # instance handing over a profile, the window messages of the channel, and a profile switch by
 # application link when another X client comes to the front.
 set -uo pipefail
-exe=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-app=$work/app
-mkdir "$app"
-cp "$exe" "$app/Marvokin"
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$app/Marvokin.log" ] && cat "$app/Marvokin.log" >&2
-    exit 1
-}
-# Waits until a window has exactly this title; prints its id.
-wait_title() {
-    for _ in $(seq 400); do
-        if id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no window titled '$1' (titles: $(xdotool search --name 'Marvokin' getwindowname %@ 2>/dev/null))"
-}
-# One message line per argument; prints the answers.
-send() {
-    printf '%s\n' "$@" | socat -t 5 - "UNIX-CONNECT:$XDG_RUNTIME_DIR/Marvokin.TMainForm"
-}
-wait_exit() {
-    for _ in $(seq 400); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    fail "process $1 did not end"
-}
-# Waits until the log holds more than $1 lines with the text $2.
-wait_log() {
-    for _ in $(seq 800); do
-        [ "$(grep -cF "$2" "$app/Marvokin.log" 2>/dev/null)" -gt "$1" ] && return 0
-        sleep 0.05
-    done
-    fail "no new log line with '$2'"
-}
+# shellcheck source-path=SCRIPTDIR source=../marvokin-session.sh
+source "$(dirname "$0")/../marvokin-session.sh"
 hidden() {
     xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN
-}
-start() {
-    "$app/Marvokin" "$@" &
-    pids+=($!)
-    marvokin=$!
 }
 
 # First start in an empty folder: "Profile 1", written with the settings at exit.
@@ -92,11 +38,9 @@ send 'WM_QXD_SWITCH_FILE 0 65' >/dev/null
 wait_title "Marvokin Ver5.9 : Alpha" >/dev/null
 
 send 'WM_QXD_MINIMIZE 0 0' >/dev/null
-for _ in $(seq 300); do hidden "$window" && break; sleep 0.1; done
-hidden "$window" || fail "WM_QXD_MINIMIZE left the window shown"
+poll 300 hidden "$window" || fail "WM_QXD_MINIMIZE left the window shown"
 send 'WM_QXD_SHOW 0 0' >/dev/null
-for _ in $(seq 300); do hidden "$window" || break; sleep 0.1; done
-hidden "$window" && fail "WM_QXD_SHOW left the window minimised"
+poll 300 not hidden "$window" || fail "WM_QXD_SHOW left the window minimised"
 
 # Another client in front: the link switches to Racing.
 xev -event keyboard -name xev-target >/dev/null &
@@ -110,10 +54,7 @@ xprop -id "$target" -f _NET_WM_PID 32c -set _NET_WM_PID "$xev"
 # notices the window in between).
 for _ in $(seq 20); do
     xdotool windowactivate --sync "$window" windowactivate --sync "$target"
-    for _ in $(seq 20); do
-        xdotool search --name '^Marvokin Ver5.9 : Racing$' >/dev/null 2>&1 && break 2
-        sleep 0.05
-    done
+    poll 10 shown "Marvokin Ver5.9 : Racing" && break
 done
 wait_title "Marvokin Ver5.9 : Racing" >/dev/null
 
