@@ -1,6 +1,7 @@
 #include "ButtonAliasDlg.h"
 #include "EngineFixture.h"
 #include "Utils/Utils.h"
+#include "tests/support/QtApplication.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,14 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "aliasdialog_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 constexpr int SlotButton2 = SlotButton1 + 1;
 constexpr int SlotButton21 = SlotButton1 + 20;

@@ -4,6 +4,7 @@
 #include "ConfigFileManager.h"
 #include "KeyEdit.h"
 #include "Utils/Utils.h"
+#include "tests/support/QtApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,14 +32,6 @@ void PrintTo(const QStringList& list, std::ostream* out) {
 }
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "assigndlg_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 class TYesPrompts : public TProfilePrompts {
 public:

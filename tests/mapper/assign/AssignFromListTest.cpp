@@ -4,13 +4,14 @@
 #include "ConfigFileManager.h"
 #include "KeyEdit.h"
 #include "Main.h"
+#include "tests/mapper/MainWindowTest.h"
+#include "tests/support/QtApplication.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -22,30 +23,16 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "assignfromlist_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // The main window and the one assignment dialog, as the program entry makes them.
-class AssignFromListTest : public ::testing::Test {
+class AssignFromListTest : public MainWindowTest {
 protected:
     void SetUp() override {
         App();
-        ASSERT_TRUE(dir_.isValid());
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path()));
-        info_ =
-            std::make_unique<TApplicationInfo>(Dir() + QStringLiteral("Marvokin"), QStringList());
-        info_->ConfigDir = Dir();
-        info_->IniFile = Dir() + QStringLiteral("Marvokin.ini");
-        AppInfo = info_.get();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         TConfigFile profile;
         profile.NumberOfJoysticks = 2;
         profile.DisplayMode = 0;
-        ASSERT_TRUE(profile.Save(Dir() + QStringLiteral("Solo.cfg")));
+        ASSERT_NO_FATAL_FAILURE(WriteProfile(QStringLiteral("Solo"), profile));
         form_ = std::make_unique<TMainForm>();
         dialog_ = std::make_unique<TAssignDialog>(form_.get());
         AssignDialog = dialog_.get();
@@ -55,15 +42,9 @@ protected:
     void TearDown() override {
         AssignDialog = nullptr;
         dialog_.reset();
-        form_.reset();
-        AppInfo = nullptr;
+        MainWindowTest::TearDown();
     }
 
-    QString Dir() const { return dir_.path() + QLatin1Char('/'); }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<TApplicationInfo> info_;
-    std::unique_ptr<TMainForm> form_;
     std::unique_ptr<TAssignDialog> dialog_;
 };
 

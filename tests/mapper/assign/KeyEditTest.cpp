@@ -2,6 +2,7 @@
 
 #include "Utils/Utils.h"
 #include "platform/output/Output.h"
+#include "tests/support/QtApplication.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,14 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "keyedit_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 constexpr quint32 XKeycode(int evdev) {
     return quint32(evdev + 8);

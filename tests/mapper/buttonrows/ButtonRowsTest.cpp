@@ -1,23 +1,11 @@
 #include "ButtonRows.h"
+#include "tests/mapper/SlotLists.h"
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <vector>
 
 namespace {
-
-std::vector<int> Range(int first, int count, int step = 1) {
-    std::vector<int> slotList;
-    for (int i = 0; i < count; ++i) slotList.push_back(first + i * step);
-    return slotList;
-}
-
-std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
-    std::vector<int> all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 // Rows top to bottom, exactly as listed: the order is what the user sees, so it is compared
 // as it comes.

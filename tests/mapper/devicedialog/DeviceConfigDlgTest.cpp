@@ -8,6 +8,7 @@
 #include "Timer.h"
 #include "platform/input/VirtualDevices.h"
 #include "platform/output/Output.h"
+#include "tests/support/QtApplication.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,14 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "devicedialog_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 using Mapping = std::array<std::int32_t, 8>;
 

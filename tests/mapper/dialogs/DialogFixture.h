@@ -2,22 +2,16 @@
 // A settings object, a log and a profile list over a folder of their own, as the program
 // entry and the main window make them, without the main window.
 
-#include "AppInfo.h"
-#include "ConfigFile.h"
 #include "ConfigFileManager.h"
 #include "Utils/LogFile.h"
-
-#include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
+#include "tests/mapper/ConfigFolderTest.h"
+#include "tests/support/QtApplication.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <cstdlib>
 #include <functional>
-#include <memory>
 
 // Processes events until the condition holds or the time is up; whether it holds.
 inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
@@ -29,41 +23,23 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10
     return true;
 }
 
-inline QApplication& App() {
-    static int argc = 1;
-    static char name[] = "dialogs_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
-class DialogFixture : public ::testing::Test {
+class DialogFixture : public ConfigFolderTest {
 protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         App();
-        ASSERT_TRUE(dir_.isValid());
-        info_ =
-            std::make_unique<TApplicationInfo>(Dir() + QStringLiteral("Marvokin"), QStringList());
-        info_->ConfigDir = Dir();
-        info_->IniFile = Dir() + QStringLiteral("Marvokin.ini");
-        AppInfo = info_.get();
+        ConfigFolderTest::SetUp();
     }
     void TearDown() override {
         delete ConfigFileManager;
         ConfigFileManager = nullptr;
-        AppInfo = nullptr;
+        ConfigFolderTest::TearDown();
     }
 
-    QString Dir() const { return dir_.path() + QLatin1Char('/'); }
     void WriteFile(const QString& name, const QByteArray& bytes) {
         QFile file(Dir() + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
-    }
-    void WriteProfile(const QString& name, const TConfigFile& profile) {
-        TConfigFile copy = profile;
-        ASSERT_TRUE(copy.Save(Dir() + name + QStringLiteral(".cfg")));
     }
     // The profile list of the folder, the first profile current.
     void OpenProfiles() {
@@ -74,7 +50,4 @@ protected:
         QFile log(Dir() + QStringLiteral("Marvokin.log"));
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<TApplicationInfo> info_;
 };

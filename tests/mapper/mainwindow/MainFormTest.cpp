@@ -13,6 +13,9 @@
 #include "platform/desktop/SingleInstance.h"
 #include "platform/input/VirtualDevices.h"
 #include "platform/output/Output.h"
+#include "tests/mapper/MainWindowTest.h"
+#include "tests/mapper/SlotLists.h"
+#include "tests/support/QtApplication.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +26,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -38,36 +40,12 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "mainform_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // A main window over its own configuration folder, as the program entry makes it.
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public MainWindowTest {
 protected:
     void SetUp() override {
         App();
-        ASSERT_TRUE(dir_.isValid());
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path()));
-        info_ =
-            std::make_unique<TApplicationInfo>(Dir() + QStringLiteral("Marvokin"), QStringList());
-        info_->ConfigDir = Dir();
-        info_->IniFile = Dir() + QStringLiteral("Marvokin.ini");
-        AppInfo = info_.get();
-    }
-    void TearDown() override {
-        form_.reset();
-        AppInfo = nullptr;
-    }
-
-    QString Dir() const { return dir_.path() + QLatin1Char('/'); }
-    void WriteProfile(const QString& name, const TConfigFile& profile) {
-        TConfigFile copy = profile;
-        ASSERT_TRUE(copy.Save(Dir() + name + QStringLiteral(".cfg")));
+        MainWindowTest::SetUp();
     }
     TMainForm& Open() {
         form_ = std::make_unique<TMainForm>();
@@ -80,23 +58,7 @@ protected:
         }
         return slotList;
     }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<TApplicationInfo> info_;
-    std::unique_ptr<TMainForm> form_;
 };
-
-std::vector<int> Range(int first, int count, int step = 1) {
-    std::vector<int> slotList;
-    for (int i = 0; i < count; ++i) slotList.push_back(first + i * step);
-    return slotList;
-}
-
-std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
-    std::vector<int> all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 TEST_F(MainFormTest, ButtonListShowsTheRowsTheDisplayOptionsSelect) {
     const struct {

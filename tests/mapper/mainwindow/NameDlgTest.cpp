@@ -1,4 +1,5 @@
 #include "NameDlg.h"
+#include "tests/support/QtApplication.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -11,14 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "namedlg_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // Types the text into the shown prompt (replacing the selected initial text), then lets finish
 // close it; the text read afterwards.

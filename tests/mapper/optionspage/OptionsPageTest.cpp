@@ -10,6 +10,7 @@
 #include "WzrdDlg.h"
 #include "platform/input/VirtualDevices.h"
 #include "platform/output/Output.h"
+#include "tests/mapper/MainWindowTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,7 +26,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -143,27 +143,8 @@ std::function<void(TWizardDialog&)> Press(Qt::Key key) {
 }
 
 // A main window over its own configuration folder, shown and active.
-class OptionsPageTest : public ::testing::Test {
+class OptionsPageTest : public MainWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path()));
-        info_ =
-            std::make_unique<TApplicationInfo>(Dir() + QStringLiteral("Marvokin"), QStringList());
-        info_->ConfigDir = Dir();
-        info_->IniFile = Dir() + QStringLiteral("Marvokin.ini");
-        AppInfo = info_.get();
-    }
-    void TearDown() override {
-        form_.reset();
-        AppInfo = nullptr;
-    }
-
-    QString Dir() const { return dir_.path() + QLatin1Char('/'); }
-    void WriteProfile(const QString& name, const TConfigFile& profile) {
-        TConfigFile copy = profile;
-        ASSERT_TRUE(copy.Save(Dir() + name + QStringLiteral(".cfg")));
-    }
     TMainForm& Open() {
         form_ = std::make_unique<TMainForm>();
         form_->show();
@@ -190,10 +171,6 @@ protected:
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Tab);
     }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<TApplicationInfo> info_;
-    std::unique_ptr<TMainForm> form_;
 };
 
 TConfigFile Profile(int joysticks = 2) {

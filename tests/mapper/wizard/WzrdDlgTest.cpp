@@ -1,5 +1,6 @@
 #include "KeyEdit.h"
 #include "WzrdDlg.h"
+#include "tests/support/QtApplication.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,14 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "wizard_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // Shows the dialog modally and, once it is active, does what the user does.
 void ShowAndAnswer(TWizardDialog& dialog, std::function<void()> user) {
