@@ -13,8 +13,8 @@
 #include "platform/desktop/ScriptedForeground.h"
 #include "WindowMessages.h"
 #include "platform/input/VirtualDevices.h"
-
-#include <QTemporaryDir>
+#include "tests/mapper/ConfigFolderTest.h"
+#include "tests/mapper/enginerunner/RunnerSupport.h"
 
 #include <chrono>
 #include <functional>
@@ -30,37 +30,15 @@ namespace {
 using namespace std::chrono_literals;
 using platform::desktop::ScriptedForeground;
 
-// Polls until the condition holds; generous, since the machine may be loaded.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 bool TicksRun() {
     const std::int32_t before = TickCount.load();
     return WaitFor([&] { return TickCount.load() - before >= 3; });
 }
 
-class TNoPrompts : public TProfilePrompts {
-public:
-    QString InputName(const QString&, const QString&) override { return {}; }
-    TAnswer Ask(const QString&, const QString&, bool) override { return No; }
-    void ShowError(const QString&, const QString&) override {}
-};
-
-class EngineRunnerTest : public ::testing::Test {
+class EngineRunnerTest : public ConfigFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        info_ =
-            std::make_unique<TApplicationInfo>(Dir() + QStringLiteral("Marvokin"), QStringList());
-        info_->ConfigDir = Dir();
-        info_->IniFile = Dir() + QStringLiteral("Marvokin.ini");
-        AppInfo = info_.get();
+        ASSERT_NO_FATAL_FAILURE(ConfigFolderTest::SetUp());
         SetForegroundQuery(&foreground_);
         runner_ = std::make_unique<TEngineRunner>(
             &prompts_,
@@ -74,18 +52,9 @@ protected:
         runner_.reset();
         TimerEnable();  // the timer's suspension outlives a runner; the next test starts without
         SetForegroundQuery(nullptr);
-        AppInfo = nullptr;
+        ConfigFolderTest::TearDown();
     }
 
-    QString Dir() const { return dir_.path() + QLatin1Char('/'); }
-    void WriteProfile(const QString& name) {
-        TConfigFile profile;
-        ASSERT_TRUE(profile.Save(Dir() + name + QStringLiteral(".cfg")));
-    }
-    QString CurrentName() {
-        const std::lock_guard lock(csTimer);
-        return ConfigFileManager->ConfigNames.value(ConfigFileManager->CurrentIndex);
-    }
     bool Posted(std::uint32_t message) {
         const std::lock_guard lock(postsMutex_);
         return std::find(posts_.begin(), posts_.end(), message) != posts_.end();
@@ -95,8 +64,6 @@ protected:
         posts_.clear();
     }
 
-    QTemporaryDir dir_;
-    std::unique_ptr<TApplicationInfo> info_;
     ScriptedForeground foreground_;
     TNoPrompts prompts_;
     std::mutex postsMutex_;

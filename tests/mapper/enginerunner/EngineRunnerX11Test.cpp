@@ -9,9 +9,10 @@
 #include "Timer.h"
 #include "Utils/Utils.h"
 #include "platform/desktop/DisplayQuery.h"
+#include "tests/mapper/ConfigFolderTest.h"
+#include "tests/mapper/enginerunner/RunnerSupport.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -29,45 +30,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+// X requests in a wait are repeated no more often than this.
+constexpr auto kXPoll = 5ms;
 
-class TNoPrompts : public TProfilePrompts {
-public:
-    QString InputName(const QString&, const QString&) override { return {}; }
-    TAnswer Ask(const QString&, const QString&, bool) override { return No; }
-    void ShowError(const QString&, const QString&) override {}
-};
-
-class EngineRunnerX11Test : public ::testing::Test {
+class EngineRunnerX11Test : public ConfigFolderTest {
 protected:
     void SetUp() override {
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr) << "needs DISPLAY";
-        ASSERT_TRUE(dir_.isValid());
-        info_ =
-            std::make_unique<TApplicationInfo>(Dir() + QStringLiteral("Marvokin"), QStringList());
-        info_->ConfigDir = Dir();
-        info_->IniFile = Dir() + QStringLiteral("Marvokin.ini");
-        AppInfo = info_.get();
+        ConfigFolderTest::SetUp();
     }
     void TearDown() override {
         runner_.reset();
-        AppInfo = nullptr;
+        ConfigFolderTest::TearDown();
         if (display_) XCloseDisplay(display_);
     }
 
-    QString Dir() const { return dir_.path() + QLatin1Char('/'); }
-    QString CurrentName() {
-        const std::lock_guard lock(csTimer);
-        return ConfigFileManager->ConfigNames.value(ConfigFileManager->CurrentIndex);
-    }
     // A top-level window; with a process id, it names this process, else its _NET_WM_PID names
     // none (without the property the X server would tell that this process made it).
     Window CreateWindow(const char* title, bool withProcessId) {
@@ -82,27 +60,29 @@ protected:
         }
         // A window manager that is still starting may miss the first map request.
         int tries = 0;
-        EXPECT_TRUE(WaitFor([&] {
-            if (tries++ % 100 == 0) XMapRaised(display_, window);
-            XWindowAttributes attributes;
-            XGetWindowAttributes(display_, window, &attributes);
-            return attributes.map_state == IsViewable;
-        }));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                if (tries++ % 100 == 0) XMapRaised(display_, window);
+                XWindowAttributes attributes;
+                XGetWindowAttributes(display_, window, &attributes);
+                return attributes.map_state == IsViewable;
+            },
+            10s, kXPoll));
         return window;
     }
     // Focuses the window until the window manager names it the active one.
     bool BringToFront(Window window) {
         platform::desktop::DisplayQuery query;
-        return WaitFor([&] {
-            XSetInputFocus(display_, window, RevertToParent, CurrentTime);
-            XSync(display_, False);
-            return query.foregroundWindow() == window;
-        });
+        return WaitFor(
+            [&] {
+                XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+                XSync(display_, False);
+                return query.foregroundWindow() == window;
+            },
+            10s, kXPoll);
     }
 
     Display* display_ = nullptr;
-    QTemporaryDir dir_;
-    std::unique_ptr<TApplicationInfo> info_;
     TNoPrompts prompts_;
     std::unique_ptr<TEngineRunner> runner_;
 };
