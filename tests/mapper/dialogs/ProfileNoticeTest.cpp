@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 #include "ImageFrm.h"
 #include "ProfileNotice.h"
+#include "tests/support/SilentWave.h"
 
 #include <QDir>
 #include <QImage>
@@ -9,32 +10,10 @@
 
 namespace {
 
-// An 8-bit mono wave file long enough to be still playing when the test looks.
-QByteArray LongWave() {
-    const int samples = 22050 * 30;
-    QByteArray wave;
-    const auto u32 = [&](quint32 v) {
-        for (int i = 0; i < 4; ++i) wave.append(char((v >> (8 * i)) & 0xFF));
-    };
-    const auto u16 = [&](quint16 v) {
-        wave.append(char(v & 0xFF));
-        wave.append(char(v >> 8));
-    };
-    wave.append("RIFF");
-    u32(36 + samples);
-    wave.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(22050);
-    u32(22050);
-    u16(1);
-    u16(8);
-    wave.append("data");
-    u32(samples);
-    wave.append(QByteArray(samples, char(0x80)));
-    return wave;
-}
+using testsupport::SilentWave;
+
+// Long enough to be still playing when the test looks.
+const int kLongWave = 22050 * 30;
 
 class ProfileNoticeTest : public DialogFixture {
 protected:
@@ -44,8 +23,8 @@ protected:
         QImage picture(40, 20, QImage::Format_RGB32);
         picture.fill(Qt::red);
         ASSERT_TRUE(picture.save(Dir() + QStringLiteral("pics/alpha.png")));
-        WriteFile(QStringLiteral("alpha.wav"), LongWave());
-        WriteFile(QStringLiteral("global.wav"), LongWave());
+        WriteFile(QStringLiteral("alpha.wav"), SilentWave(kLongWave));
+        WriteFile(QStringLiteral("global.wav"), SilentWave(kLongWave));
         WriteFile(QStringLiteral("broken.png"), QByteArray("not a picture"));
         WriteProfile(QStringLiteral("Alpha"), TConfigFile());
         OpenProfiles();

@@ -1,5 +1,6 @@
 #include "platform/dx/Input.h"
 #include "platform/dx/Sound.h"
+#include "tests/support/SilentWave.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -10,44 +11,14 @@
 #include <cstdlib>
 
 using namespace platform::dx;
-
-namespace {
-
-// A short 8-bit mono wave file.
-QByteArray makeWave(int samples) {
-    QByteArray pcm(samples, char(0x80));
-    QByteArray w;
-    const auto u32 = [&](quint32 v) {
-        for (int i = 0; i < 4; ++i) w.append(char((v >> (8 * i)) & 0xFF));
-    };
-    const auto u16 = [&](quint16 v) {
-        w.append(char(v & 0xFF));
-        w.append(char(v >> 8));
-    };
-    w.append("RIFF");
-    u32(36 + quint32(pcm.size()));
-    w.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(22050);
-    u32(22050);
-    u16(1);
-    u16(8);
-    w.append("data");
-    u32(quint32(pcm.size()));
-    w.append(pcm);
-    return w;
-}
-
-}  // namespace
+using testsupport::SilentWave;
 
 TEST(DXSound, ThirtyTwoChannelsAndTheRestIsDropped) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     TDXSound sound;
     TDXWaveList waves(&sound);
     TWaveCollectionItem& early = waves.Add("S_Normal");
-    ASSERT_TRUE(early.LoadFromData(makeWave(22050 * 5)));  // before the device opens
+    ASSERT_TRUE(early.LoadFromData(SilentWave(22050 * 5)));  // before the device opens
     EXPECT_FALSE(early.Initialized());
     early.Play();  // silence, no harm
 
@@ -71,7 +42,7 @@ TEST(DXSound, NoDeviceMeansSilence) {
     EXPECT_FALSE(sound.Initialize());
     TDXWaveList waves(&sound);
     TWaveCollectionItem& item = waves.Add("HitWall");
-    item.LoadFromData(makeWave(100));
+    item.LoadFromData(SilentWave(100));
     waves.Restore();
     EXPECT_FALSE(item.Initialized());
     item.Play();

@@ -1,4 +1,5 @@
 #include "platform/sound/Player.h"
+#include "tests/support/SilentWave.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -12,34 +13,9 @@
 #include <cstdlib>
 
 using platform::sound::Player;
+using testsupport::SilentWave;
 
 namespace {
-
-// An 8-bit mono wave file of the given length.
-QByteArray MakeWave(int samples) {
-    QByteArray wave;
-    const auto u32 = [&](quint32 v) {
-        for (int i = 0; i < 4; ++i) wave.append(char((v >> (8 * i)) & 0xFF));
-    };
-    const auto u16 = [&](quint16 v) {
-        wave.append(char(v & 0xFF));
-        wave.append(char(v >> 8));
-    };
-    wave.append("RIFF");
-    u32(36 + quint32(samples));
-    wave.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(22050);
-    u32(22050);
-    u16(1);
-    u16(8);
-    wave.append("data");
-    u32(quint32(samples));
-    wave.append(QByteArray(samples, char(0x80)));
-    return wave;
-}
 
 class PlayerTest : public ::testing::Test {
 protected:
@@ -60,8 +36,8 @@ protected:
 
 TEST_F(PlayerTest, ANewSoundReplacesTheOneThatPlaysAndStopEndsIt) {
     Player player;
-    const QString first = Write("long one.wav", MakeWave(22050 * 30));
-    const QString second = Write("second.wav", MakeWave(22050 * 30));
+    const QString first = Write("long one.wav", SilentWave(22050 * 30));
+    const QString second = Write("second.wav", SilentWave(22050 * 30));
     ASSERT_TRUE(player.play(first));
     EXPECT_TRUE(player.playing());
     ASSERT_TRUE(player.play(second));
@@ -74,14 +50,14 @@ TEST_F(PlayerTest, ANewSoundReplacesTheOneThatPlaysAndStopEndsIt) {
 
 TEST_F(PlayerTest, AShortSoundEndsByItself) {
     Player player;
-    ASSERT_TRUE(player.play(Write("short.wav", MakeWave(2205))));
+    ASSERT_TRUE(player.play(Write("short.wav", SilentWave(2205))));
     QDeadlineTimer deadline(10000);
     while (player.playing() && !deadline.hasExpired()) QThread::msleep(10);
     EXPECT_FALSE(player.playing());
 }
 
 TEST_F(PlayerTest, WhatCannotBePlayedStopsTheOldSoundAndPlaysNothing) {
-    const QString playing = Write("playing.wav", MakeWave(22050 * 30));
+    const QString playing = Write("playing.wav", SilentWave(22050 * 30));
     const struct {
         const char* name;
         QString path;
@@ -89,7 +65,7 @@ TEST_F(PlayerTest, WhatCannotBePlayedStopsTheOldSoundAndPlaysNothing) {
         {"missing", dir_.filePath(QStringLiteral("missing.wav"))},
         {"empty", Write("empty.wav", {})},
         {"garbage", Write("garbage.mp3", QByteArray(4096, '\x5a'))},
-        {"cut header", Write("cut.wav", MakeWave(22050).left(20))},
+        {"cut header", Write("cut.wav", SilentWave(22050).left(20))},
         {"folder", dir_.path()},
     };
     Player player;
