@@ -1,5 +1,5 @@
 #include "FakeItems.h"
-#include "RulesWorld.h"
+#include "OpenFieldTest.h"
 
 #include "tank/game/DefineSpriteArms.h"
 #include "tank/game/DefineSpriteCookie.h"
@@ -15,45 +15,12 @@ using namespace tank::testing;
 
 namespace {
 
-class Cookies : public ::testing::Test {
+class Cookies : public OpenFieldTest {
 protected:
-    void SetUp() override { Fresh(); }
-    void Fresh() {
-        world.emplace();
-        world->OpenField();
-        GameGeneral->SetLives(1, 3);
-        GameGeneral->SetLives(2, 3);
-    }
-
-    static void Appear(TTankSprite* tank, double x, double y) {
-        tank->X = x;
-        tank->Y = y;
-        tank->SpawnTime = 1;
-        tank->TTankSprite::Think();
-        tank->SetShield(0);
-    }
-    TPlayerTank* Player(int p, double x, double y) {
-        auto* tank = new TPlayerTank(&world->Engine);
-        tank->Side = p;
-        GameGeneral->SetPlayerTank(p, tank);
-        Appear(tank, x, y);
-        return tank;
-    }
-    TEnemyTank* Enemy(int kindIndex, double x, double y) {
-        TEnemyTank* tank = GameGeneral->CreateEnemyTank(kindIndex);
-        Appear(tank, x, y);
-        return tank;
-    }
     TCookieSprite* Cookie(int kind, int rounds = 30) {
         TCookieSprite* c = TCookieSprite::CreateAt(&world->Engine, 200, 200, rounds);
         c->SetKind(kind);
         return c;
-    }
-    void Run(int ticks) {
-        for (int i = 0; i < ticks; ++i) {
-            world->Engine.Move(20);
-            world->Engine.FreeDead();
-        }
     }
     int Captions() const {
         int n = 0;
@@ -63,8 +30,6 @@ protected:
         }
         return n;
     }
-
-    std::optional<TRulesWorld> world;
 };
 
 }  // namespace

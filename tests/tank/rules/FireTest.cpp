@@ -1,5 +1,5 @@
 #include "FakeItems.h"
-#include "RulesWorld.h"
+#include "OpenFieldTest.h"
 
 #include "tank/game/DefineSpriteArms.h"
 #include "tank/game/DefineSpriteCookie.h"
@@ -18,34 +18,8 @@ using namespace tank::testing;
 
 namespace {
 
-class Field : public ::testing::Test {
+class Field : public OpenFieldTest {
 protected:
-    void SetUp() override { Fresh(); }
-    void Fresh() {
-        world.emplace();
-        world->OpenField();
-        GameGeneral->SetLives(1, 3);
-        GameGeneral->SetLives(2, 3);
-    }
-    static void Appear(TTankSprite* tank, double x, double y) {
-        tank->X = x;
-        tank->Y = y;
-        tank->SpawnTime = 1;
-        tank->TTankSprite::Think();
-        tank->SetShield(0);
-    }
-    TPlayerTank* Player(int p, double x, double y) {
-        auto* tank = new TPlayerTank(&world->Engine);
-        tank->Side = p;
-        GameGeneral->SetPlayerTank(p, tank);
-        Appear(tank, x, y);
-        return tank;
-    }
-    TEnemyTank* Enemy(double x, double y) {
-        TEnemyTank* tank = GameGeneral->CreateEnemyTank(0);
-        Appear(tank, x, y);
-        return tank;
-    }
     TFireSprite* Fire(int col, int row, int side, int level, int burnTime) {
         auto* f = new TFireSprite(&world->Engine);
         f->Level = level;
@@ -71,12 +45,6 @@ protected:
         shot->Y = y;
         shot->BeginDying();
     }
-    void Run(int ticks) {
-        for (int i = 0; i < ticks; ++i) {
-            world->Engine.Move(20);
-            world->Engine.FreeDead();
-        }
-    }
     template <class T>
     std::vector<T*> All() const {
         std::vector<T*> out;
@@ -91,8 +59,6 @@ protected:
                 if (FireAt(c, r, side)) cells.insert({c, r});
         return cells;
     }
-
-    std::optional<TRulesWorld> world;
 };
 
 }  // namespace
@@ -242,7 +208,7 @@ TEST_F(Field, FireBurnsOnlyOtherSides) {
         f->ShowDelay = c.showDelay;
         f->Collidable = true;
         TTankSprite* tank =
-            c.player ? static_cast<TTankSprite*>(Player(1, 152, 152)) : Enemy(152, 152);
+            c.player ? static_cast<TTankSprite*>(Player(1, 152, 152)) : Enemy(0, 152, 152);
         const int life = tank->Life;
         tank->Collide();
         EXPECT_EQ(tank->Life, life - (c.hurts ? 1 : 0));
@@ -343,7 +309,7 @@ TEST_F(Field, ThrownTankLandsInsideTheField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
-        TEnemyTank* tank = Enemy(608, 200);
+        TEnemyTank* tank = Enemy(0, 608, 200);
         tank->SetLife(c.life);
         tank->SetShield(c.invulnerable ? 5000 : 0);
         world->Items.ThrowTank(tank, {3, 1, 900, 0, 5, -5, 600, -55});
@@ -362,7 +328,7 @@ TEST_F(Field, ThrownTankLandsInsideTheField) {
 }
 
 TEST_F(Field, ThrownTankThatGoesAwayMidFlight) {
-    TEnemyTank* tank = Enemy(200, 200);
+    TEnemyTank* tank = Enemy(0, 200, 200);
     world->Items.ThrowTank(tank, {2, 1, 0, 0, 4, -5, 400, -55});
     Run(10);
     delete tank;
@@ -371,7 +337,7 @@ TEST_F(Field, ThrownTankThatGoesAwayMidFlight) {
 }
 
 TEST_F(Field, StageClearedWithATankInTheAir) {
-    TEnemyTank* tank = Enemy(200, 200);
+    TEnemyTank* tank = Enemy(0, 200, 200);
     world->Items.ThrowTank(tank, {2, 1, 0, 0, 4, -5, 400, -55});
     Run(10);
     delete All<TFlyingTank>().front();

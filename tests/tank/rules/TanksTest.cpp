@@ -1,5 +1,5 @@
 #include "FakeItems.h"
-#include "RulesWorld.h"
+#include "OpenFieldTest.h"
 
 #include "platform/dx/Surface.h"
 #include "tank/game/DefineSpriteArms.h"
@@ -33,18 +33,6 @@ protected:
     template <class T>
     T* Place(double x, double y) {
         auto* tank = new T(&world->Engine);
-        Appear(tank, x, y);
-        return tank;
-    }
-    static void Appear(TTankSprite* tank, double x, double y) {
-        tank->X = x;
-        tank->Y = y;
-        tank->SpawnTime = 1;
-        tank->TTankSprite::Think();
-        tank->SetShield(0);
-    }
-    TEnemyTank* Enemy(int kindIndex, double x, double y) {
-        TEnemyTank* tank = GameGeneral->CreateEnemyTank(kindIndex);
         Appear(tank, x, y);
         return tank;
     }
