@@ -4,6 +4,8 @@
 #include "tank/forms/ModeSelectFm.h"
 #include "tank/forms/OptionFm.h"
 #include "tank/game/GbkText.h"
+#include "tests/tank/window/WhenModal.h"
+#include "tests/tank/window/WorkingFolderTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,25 +38,6 @@
 
 namespace tank {
 namespace {
-
-// Runs body on the modal window of type W once it is shown.
-template <typename W>
-void whenModal(std::function<void(W&)> body) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, body] {
-        if (auto* w = dynamic_cast<W*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            body(*w);
-            return;
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The settings file every key present, as a game would leave it, with a few values of its own.
 QString writeFullSettings(const QString& path) {

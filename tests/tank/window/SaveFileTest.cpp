@@ -1,6 +1,7 @@
 #include "tank/game/CommonDM.h"
 
 #include "tests/support/WriteLimit.h"
+#include "tests/tank/window/WorkingFolderTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,29 +34,13 @@ TSaveRecord sampleRecord() {
     return rec;
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeAll(const QString& path, const QByteArray& data) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(data), data.size());
 }
 
-class SaveFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        previous_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
-    }
-    void TearDown() override { QDir::setCurrent(previous_); }
-
-    QTemporaryDir dir_;
-    QString previous_;
-};
+class SaveFileTest : public WorkingFolderTest {};
 
 TEST(SaveChecksum, WeightsBytesByPositionFromBothEnds) {
     const std::vector<std::uint8_t> bytes{1, 2, 3};

@@ -4,6 +4,8 @@
 #include "tank/forms/Main.h"
 #include "tank/forms/ModeSelectFm.h"
 #include "tank/game/CommonDM.h"
+#include "tests/tank/window/WhenModal.h"
+#include "tests/tank/window/WorkingFolderTest.h"
 #include "tools/tankdata/ImageListFormat.h"
 
 #include <QApplication>
@@ -30,20 +32,6 @@ namespace tank {
 namespace {
 
 constexpr QRgb Red = 0xFFFF0000;
-
-// Runs body on the modal window of type W once it is shown.
-template <typename W>
-void whenModal(std::function<void(W&)> body) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, body] {
-        if (auto* w = dynamic_cast<W*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            body(*w);
-            return;
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
 
 bool runsFrames(TfmMain& game, int frames, int ticks) {
     const int f = game.FrameCount + frames;
@@ -75,18 +63,7 @@ void writeSave(const QString& path, int type, int stage) {
     ASSERT_TRUE(WriteSaveFile(path, rec));
 }
 
-class WindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        previous_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
-    }
-    void TearDown() override { QDir::setCurrent(previous_); }
-
-    QTemporaryDir dir_;
-    QString previous_;
-};
+class WindowTest : public WorkingFolderTest {};
 
 QString cell(const TfmLoad& list, int row, int column) {
     const QTableWidgetItem* item = list.StringGrid1()->item(row - 1, column);
