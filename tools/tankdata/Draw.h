@@ -69,6 +69,17 @@ void drawFireball(QPainter& p, QPointF c, qreal radius, qreal age, std::uint32_t
 // Antialiased painter with the usual settings of the generators.
 void prepare(QPainter& p);
 
+// A new transparent picture, drawn by paint(p) with a prepared painter.
+template <class Paint>
+QImage painted(int width, int height, Paint&& paint) {
+    QImage img = newImage(width, height);
+    QPainter p(&img);
+    prepare(p);
+    paint(p);
+    p.end();
+    return img;
+}
+
 inline constexpr const char* kSans = "DejaVu Sans";
 inline constexpr const char* kMono = "DejaVu Sans Mono";
 inline constexpr const char* kSerif = "Liberation Serif";

@@ -243,52 +243,46 @@ Patterns flagPatterns() {
     Patterns out;
     out.columns = 8;
     for (int f = 0; f < 8; ++f) {
-        QImage img = newImage(32, 32);
-        QPainter p(&img);
-        prepare(p);
-        base(p);
-        flag(p, f);
-        out.images.push_back(img);
+        out.images.push_back(painted(32, 32, [f](QPainter& p) {
+            base(p);
+            flag(p, f);
+        }));
     }
     for (int f = 0; f < 8; ++f) {
-        QImage img = newImage(32, 32);
-        QPainter p(&img);
-        prepare(p);
-        // Rubble under a fire that burns down to smoke.
-        p.setPen(QPen(kInk, 1));
-        Rng rng(800);
-        p.setBrush(QColor(0x50, 0x48, 0x40));
-        p.drawPolygon(QPolygonF({QPointF(4, 30.5), QPointF(8, 26), QPointF(13, 28), QPointF(18, 25),
-                                 QPointF(24, 27.5), QPointF(28, 30.5)}));
-        for (int i = 0; i < 9; ++i) {
-            p.setBrush(mix(QColor(0xB0, 0xA8, 0x98), QColor(0x60, 0x58, 0x50), rng.unit()));
-            p.drawRect(
-                QRectF(rng.range(3, 25), rng.range(21, 27), rng.range(3, 6), rng.range(2, 4)));
-        }
-        if (f < 6)
-            drawFireball(p, QPointF(16, 18), 6 + (f < 3 ? f * 3.5 : 16 - f * 1.6), f / 6.0,
-                         8100u + std::uint32_t(f), 32);
-        else {
+        out.images.push_back(painted(32, 32, [f](QPainter& p) {
+            // Rubble under a fire that burns down to smoke.
+            p.setPen(QPen(kInk, 1));
+            Rng rng(800);
+            p.setBrush(QColor(0x50, 0x48, 0x40));
+            p.drawPolygon(QPolygonF({QPointF(4, 30.5), QPointF(8, 26), QPointF(13, 28),
+                                     QPointF(18, 25), QPointF(24, 27.5), QPointF(28, 30.5)}));
+            for (int i = 0; i < 9; ++i) {
+                p.setBrush(mix(QColor(0xB0, 0xA8, 0x98), QColor(0x60, 0x58, 0x50), rng.unit()));
+                p.drawRect(
+                    QRectF(rng.range(3, 25), rng.range(21, 27), rng.range(3, 6), rng.range(2, 4)));
+            }
+            if (f < 6)
+                drawFireball(p, QPointF(16, 18), 6 + (f < 3 ? f * 3.5 : 16 - f * 1.6), f / 6.0,
+                             8100u + std::uint32_t(f), 32);
+            else {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(70, 70, 70, f == 6 ? 150 : 80));
+                p.drawEllipse(QPointF(15, 13 - (f - 6) * 3), 5, 4);
+            }
+        }));
+    }
+    for (int f = 0; f < 8; ++f) {
+        out.images.push_back(painted(32, 32, [f](QPainter& p) {
+            base(p);
+            flag(p, f);
+            QRadialGradient dome(QPointF(16, 18), 16);
+            dome.setColorAt(0.65, QColor(80, 220, 255, 0));
+            dome.setColorAt(0.9, QColor(120, 230, 255, 90 + (f % 4) * 25));
+            dome.setColorAt(1, QColor(230, 255, 255, 200));
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(70, 70, 70, f == 6 ? 150 : 80));
-            p.drawEllipse(QPointF(15, 13 - (f - 6) * 3), 5, 4);
-        }
-        out.images.push_back(img);
-    }
-    for (int f = 0; f < 8; ++f) {
-        QImage img = newImage(32, 32);
-        QPainter p(&img);
-        prepare(p);
-        base(p);
-        flag(p, f);
-        QRadialGradient dome(QPointF(16, 18), 16);
-        dome.setColorAt(0.65, QColor(80, 220, 255, 0));
-        dome.setColorAt(0.9, QColor(120, 230, 255, 90 + (f % 4) * 25));
-        dome.setColorAt(1, QColor(230, 255, 255, 200));
-        p.setPen(Qt::NoPen);
-        p.setBrush(dome);
-        p.drawEllipse(QPointF(16, 18), 16, 16);
-        out.images.push_back(img);
+            p.setBrush(dome);
+            p.drawEllipse(QPointF(16, 18), 16, 16);
+        }));
     }
     return out;
 }

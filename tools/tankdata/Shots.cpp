@@ -186,33 +186,31 @@ Patterns burstPatterns(int size) {
     const bool heavy = size == 33;
     const int px = heavy ? 32 : size;
     for (int f = 0; f < 6; ++f) {
-        QImage img = newImage(px, px);
-        QPainter p(&img);
-        prepare(p);
-        const QPointF c(px / 2.0, px / 2.0);
-        const qreal t = f / 5.0;
-        if (px == 16) {
-            p.setPen(
-                QPen(QColor(255, 240, 160, int(255 * (1 - t))), 1.4, Qt::SolidLine, Qt::RoundCap));
-            for (int r = 0; r < 8; ++r) {
-                const qreal a = r * M_PI / 4 + 0.2;
-                p.drawLine(c + QPointF(std::cos(a), std::sin(a)) * (1 + 5 * t),
-                           c + QPointF(std::cos(a), std::sin(a)) * (3 + 5 * t));
+        out.images.push_back(painted(px, px, [heavy, px, f](QPainter& p) {
+            const QPointF c(px / 2.0, px / 2.0);
+            const qreal t = f / 5.0;
+            if (px == 16) {
+                p.setPen(QPen(QColor(255, 240, 160, int(255 * (1 - t))), 1.4, Qt::SolidLine,
+                              Qt::RoundCap));
+                for (int r = 0; r < 8; ++r) {
+                    const qreal a = r * M_PI / 4 + 0.2;
+                    p.drawLine(c + QPointF(std::cos(a), std::sin(a)) * (1 + 5 * t),
+                               c + QPointF(std::cos(a), std::sin(a)) * (3 + 5 * t));
+                }
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(255, 255, 220, int(230 * (1 - t))));
+                p.drawEllipse(c, 3.5 * (1 - t) + 0.5, 3.5 * (1 - t) + 0.5);
+            } else if (!heavy) {
+                drawFireball(p, c, 6 + 8 * std::sin((t * 0.8 + 0.1) * M_PI), t,
+                             3200u + std::uint32_t(f), px);
+            } else {
+                p.setPen(QPen(QColor(255, 255, 255, int(220 * (1 - t))), 2));
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(c, 4 + 11 * t, 4 + 11 * t);
+                drawFireball(p, c, 5 + 9 * std::sin((t * 0.85 + 0.1) * M_PI), t,
+                             3300u + std::uint32_t(f), px);
             }
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 220, int(230 * (1 - t))));
-            p.drawEllipse(c, 3.5 * (1 - t) + 0.5, 3.5 * (1 - t) + 0.5);
-        } else if (!heavy) {
-            drawFireball(p, c, 6 + 8 * std::sin((t * 0.8 + 0.1) * M_PI), t,
-                         3200u + std::uint32_t(f), px);
-        } else {
-            p.setPen(QPen(QColor(255, 255, 255, int(220 * (1 - t))), 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(c, 4 + 11 * t, 4 + 11 * t);
-            drawFireball(p, c, 5 + 9 * std::sin((t * 0.85 + 0.1) * M_PI), t,
-                         3300u + std::uint32_t(f), px);
-        }
-        out.images.push_back(img);
+        }));
     }
     return out;
 }

@@ -225,33 +225,31 @@ Patterns spawnPatterns() {
     Patterns out;
     out.columns = 8;
     for (int f = 0; f < 8; ++f) {
-        QImage img = newImage(32, 32);
-        QPainter p(&img);
-        prepare(p);
-        const qreal pulse = 0.5 + 0.5 * std::sin(f * M_PI / 4);
-        const qreal turn = f * M_PI / 16;
-        QRadialGradient glow(QPointF(16, 16), 15);
-        glow.setColorAt(0, QColor(255, 255, 255, 220));
-        glow.setColorAt(0.4, QColor(120, 220, 255, int(120 + 80 * pulse)));
-        glow.setColorAt(1, QColor(40, 120, 255, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(QPointF(16, 16), 15, 15);
-        for (int ray = 0; ray < 4; ++ray) {
-            const qreal a = turn + ray * M_PI / 2;
-            const qreal len = 9 + 6 * pulse;
-            QPainterPath spike;
-            spike.moveTo(16 + std::cos(a) * len, 16 + std::sin(a) * len);
-            spike.lineTo(16 + std::cos(a + 0.35) * 3, 16 + std::sin(a + 0.35) * 3);
-            spike.lineTo(16 + std::cos(a - 0.35) * 3, 16 + std::sin(a - 0.35) * 3);
-            spike.closeSubpath();
-            p.setBrush(QColor(255, 255, 255, 235));
-            p.drawPath(spike);
-        }
-        p.setPen(QPen(QColor(160, 230, 255, 200), 1.2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPointF(16, 16), 4 + 10 * (1 - pulse), 4 + 10 * (1 - pulse));
-        out.images.push_back(img);
+        out.images.push_back(painted(32, 32, [f](QPainter& p) {
+            const qreal pulse = 0.5 + 0.5 * std::sin(f * M_PI / 4);
+            const qreal turn = f * M_PI / 16;
+            QRadialGradient glow(QPointF(16, 16), 15);
+            glow.setColorAt(0, QColor(255, 255, 255, 220));
+            glow.setColorAt(0.4, QColor(120, 220, 255, int(120 + 80 * pulse)));
+            glow.setColorAt(1, QColor(40, 120, 255, 0));
+            p.setPen(Qt::NoPen);
+            p.setBrush(glow);
+            p.drawEllipse(QPointF(16, 16), 15, 15);
+            for (int ray = 0; ray < 4; ++ray) {
+                const qreal a = turn + ray * M_PI / 2;
+                const qreal len = 9 + 6 * pulse;
+                QPainterPath spike;
+                spike.moveTo(16 + std::cos(a) * len, 16 + std::sin(a) * len);
+                spike.lineTo(16 + std::cos(a + 0.35) * 3, 16 + std::sin(a + 0.35) * 3);
+                spike.lineTo(16 + std::cos(a - 0.35) * 3, 16 + std::sin(a - 0.35) * 3);
+                spike.closeSubpath();
+                p.setBrush(QColor(255, 255, 255, 235));
+                p.drawPath(spike);
+            }
+            p.setPen(QPen(QColor(160, 230, 255, 200), 1.2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(16, 16), 4 + 10 * (1 - pulse), 4 + 10 * (1 - pulse));
+        }));
     }
     return out;
 }
@@ -262,23 +260,18 @@ Patterns modeOverlayPatterns() {
     // 0..3 amphibious skirt (turning), 4..7 anti-skid cleats by direction, 8..11 frontal shield by
     // direction, 12..15 memory aura (turning).
     for (int f = 0; f < 4; ++f) {
-        QImage img = newImage(32, 32);
-        QPainter p(&img);
-        prepare(p);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(40, 110, 220, 200), 3));
-        p.drawEllipse(QPointF(16, 16), 14, 14);
-        QPen dash(QColor(200, 240, 255, 240), 2, Qt::CustomDashLine, Qt::RoundCap);
-        dash.setDashPattern({3, 4});
-        dash.setDashOffset(f * 1.75);
-        p.setPen(dash);
-        p.drawEllipse(QPointF(16, 16), 14, 14);
-        out.images.push_back(img);
+        out.images.push_back(painted(32, 32, [f](QPainter& p) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor(40, 110, 220, 200), 3));
+            p.drawEllipse(QPointF(16, 16), 14, 14);
+            QPen dash(QColor(200, 240, 255, 240), 2, Qt::CustomDashLine, Qt::RoundCap);
+            dash.setDashPattern({3, 4});
+            dash.setDashOffset(f * 1.75);
+            p.setPen(dash);
+            p.drawEllipse(QPointF(16, 16), 14, 14);
+        }));
     }
-    QImage cleats = newImage(32, 32);
-    {
-        QPainter p(&cleats);
-        prepare(p);
+    const QImage cleats = painted(32, 32, [](QPainter& p) {
         p.setPen(QPen(QColor(20, 20, 20), 0.8));
         p.setBrush(QColor(0xD8, 0xD8, 0xE0));
         for (int i = 0; i < 5; ++i) {
@@ -289,12 +282,9 @@ Patterns modeOverlayPatterns() {
         p.setBrush(QColor(0x60, 0xC0, 0xFF));
         p.drawRect(QRectF(2, 4, 2, 24));
         p.drawRect(QRectF(28, 4, 2, 24));
-    }
+    });
     for (int d = 0; d < 4; ++d) out.images.push_back(quarterTurned(cleats, d));
-    QImage shield = newImage(32, 32);
-    {
-        QPainter p(&shield);
-        prepare(p);
+    const QImage shield = painted(32, 32, [](QPainter& p) {
         QPainterPath arc;
         arc.moveTo(1, 9);
         arc.quadTo(16, -3, 31, 9);
@@ -307,21 +297,19 @@ Patterns modeOverlayPatterns() {
         p.setPen(QPen(QColor(20, 60, 140), 1));
         p.setBrush(g);
         p.drawPath(arc);
-    }
+    });
     for (int d = 0; d < 4; ++d) out.images.push_back(quarterTurned(shield, d));
     for (int f = 0; f < 4; ++f) {
-        QImage img = newImage(32, 32);
-        QPainter p(&img);
-        prepare(p);
-        p.setPen(QPen(QColor(200, 150, 255, 160), 2.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPointF(16, 16), 14, 14);
-        for (int s = 0; s < 4; ++s) {
-            const qreal a = f * M_PI / 8 + s * M_PI / 2;
-            drawStar(p, QPointF(16 + std::cos(a) * 13.5, 16 + std::sin(a) * 13.5), 3.4, 1.4,
-                     QColor(255, 230, 120), QColor(120, 60, 0), a);
-        }
-        out.images.push_back(img);
+        out.images.push_back(painted(32, 32, [f](QPainter& p) {
+            p.setPen(QPen(QColor(200, 150, 255, 160), 2.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(16, 16), 14, 14);
+            for (int s = 0; s < 4; ++s) {
+                const qreal a = f * M_PI / 8 + s * M_PI / 2;
+                drawStar(p, QPointF(16 + std::cos(a) * 13.5, 16 + std::sin(a) * 13.5), 3.4, 1.4,
+                         QColor(255, 230, 120), QColor(120, 60, 0), a);
+            }
+        }));
     }
     return out;
 }
@@ -330,17 +318,15 @@ Patterns muzzlePatterns() {
     Patterns out;
     out.columns = 4;
     for (int f = 0; f < 2; ++f) {
-        QImage flash = newImage(32, 32);
-        QPainter p(&flash);
-        prepare(p);
-        QRadialGradient g(QPointF(16, 6), f == 0 ? 7 : 9);
-        g.setColorAt(0, QColor(255, 255, 230));
-        g.setColorAt(0.5, QColor(255, 200, 80, 220));
-        g.setColorAt(1, QColor(255, 120, 0, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawEllipse(QPointF(16, 6), f == 0 ? 7 : 9, f == 0 ? 6 : 8);
-        p.end();
+        const QImage flash = painted(32, 32, [f](QPainter& p) {
+            QRadialGradient g(QPointF(16, 6), f == 0 ? 7 : 9);
+            g.setColorAt(0, QColor(255, 255, 230));
+            g.setColorAt(0.5, QColor(255, 200, 80, 220));
+            g.setColorAt(1, QColor(255, 120, 0, 0));
+            p.setPen(Qt::NoPen);
+            p.setBrush(g);
+            p.drawEllipse(QPointF(16, 6), f == 0 ? 7 : 9, f == 0 ? 6 : 8);
+        });
         for (int d = 0; d < 4; ++d) out.images.push_back(quarterTurned(flash, d));
     }
     return out;
@@ -351,49 +337,49 @@ Patterns ringPatterns() {
     out.columns = 8;
     for (int group = 0; group < 3; ++group)
         for (int f = 0; f < 8; ++f) {
-            QImage img = newImage(48, 48);
-            QPainter p(&img);
-            prepare(p);
-            const QPointF c(24, 24);
-            const qreal turn = f * M_PI / 16;
-            if (group == 0) {
-                QRadialGradient bubble(c, 23);
-                bubble.setColorAt(0.72, QColor(80, 200, 255, 0));
-                bubble.setColorAt(0.9, QColor(120, 220, 255, 110));
-                bubble.setColorAt(1, QColor(220, 250, 255, 200));
-                p.setPen(Qt::NoPen);
-                p.setBrush(bubble);
-                p.drawEllipse(c, 23, 23);
-                p.setPen(QPen(QColor(255, 255, 255, 230), 2, Qt::SolidLine, Qt::RoundCap));
-                for (int s = 0; s < 3; ++s) {
-                    const int start = int((turn + s * 2 * M_PI / 3) * 180 / M_PI * 16);
-                    p.drawArc(QRectF(2, 2, 44, 44), start, 40 * 16);
+            out.images.push_back(painted(48, 48, [group, f](QPainter& p) {
+                const QPointF c(24, 24);
+                const qreal turn = f * M_PI / 16;
+                if (group == 0) {
+                    QRadialGradient bubble(c, 23);
+                    bubble.setColorAt(0.72, QColor(80, 200, 255, 0));
+                    bubble.setColorAt(0.9, QColor(120, 220, 255, 110));
+                    bubble.setColorAt(1, QColor(220, 250, 255, 200));
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(bubble);
+                    p.drawEllipse(c, 23, 23);
+                    p.setPen(QPen(QColor(255, 255, 255, 230), 2, Qt::SolidLine, Qt::RoundCap));
+                    for (int s = 0; s < 3; ++s) {
+                        const int start = int((turn + s * 2 * M_PI / 3) * 180 / M_PI * 16);
+                        p.drawArc(QRectF(2, 2, 44, 44), start, 40 * 16);
+                    }
+                } else {
+                    const bool ending = group == 2;
+                    const int alpha = ending ? (f % 2 == 0 ? 230 : 110) : 230;
+                    p.setPen(QPen(QColor(170, 230, 255, alpha), 2));
+                    p.setBrush(QColor(200, 240, 255, ending ? 30 : 60));
+                    p.drawEllipse(c, 21, 21);
+                    for (int s = 0; s < 6; ++s) {
+                        const qreal a = turn + s * M_PI / 3;
+                        const QPointF tip = c + QPointF(std::cos(a) * 23, std::sin(a) * 23);
+                        const QPointF base = c + QPointF(std::cos(a) * 17, std::sin(a) * 17);
+                        p.setPen(
+                            QPen(QColor(255, 255, 255, alpha), 2, Qt::SolidLine, Qt::RoundCap));
+                        p.drawLine(base, tip);
+                        const QPointF mid = c + QPointF(std::cos(a) * 20, std::sin(a) * 20);
+                        const QPointF side(std::cos(a + M_PI / 2) * 2.5,
+                                           std::sin(a + M_PI / 2) * 2.5);
+                        p.setPen(QPen(QColor(210, 245, 255, alpha), 1.2));
+                        p.drawLine(mid - side, mid + side);
+                    }
+                    if (ending) {
+                        p.setPen(QPen(QColor(255, 255, 255, 180), 1));
+                        const qreal a = f * 0.7;
+                        p.drawLine(c + QPointF(std::cos(a) * 21, std::sin(a) * 21),
+                                   c + QPointF(std::cos(a + 0.3) * 15, std::sin(a + 0.3) * 15));
+                    }
                 }
-            } else {
-                const bool ending = group == 2;
-                const int alpha = ending ? (f % 2 == 0 ? 230 : 110) : 230;
-                p.setPen(QPen(QColor(170, 230, 255, alpha), 2));
-                p.setBrush(QColor(200, 240, 255, ending ? 30 : 60));
-                p.drawEllipse(c, 21, 21);
-                for (int s = 0; s < 6; ++s) {
-                    const qreal a = turn + s * M_PI / 3;
-                    const QPointF tip = c + QPointF(std::cos(a) * 23, std::sin(a) * 23);
-                    const QPointF base = c + QPointF(std::cos(a) * 17, std::sin(a) * 17);
-                    p.setPen(QPen(QColor(255, 255, 255, alpha), 2, Qt::SolidLine, Qt::RoundCap));
-                    p.drawLine(base, tip);
-                    const QPointF mid = c + QPointF(std::cos(a) * 20, std::sin(a) * 20);
-                    const QPointF side(std::cos(a + M_PI / 2) * 2.5, std::sin(a + M_PI / 2) * 2.5);
-                    p.setPen(QPen(QColor(210, 245, 255, alpha), 1.2));
-                    p.drawLine(mid - side, mid + side);
-                }
-                if (ending) {
-                    p.setPen(QPen(QColor(255, 255, 255, 180), 1));
-                    const qreal a = f * 0.7;
-                    p.drawLine(c + QPointF(std::cos(a) * 21, std::sin(a) * 21),
-                               c + QPointF(std::cos(a + 0.3) * 15, std::sin(a + 0.3) * 15));
-                }
-            }
-            out.images.push_back(img);
+            }));
         }
     return out;
 }
@@ -403,21 +389,19 @@ Patterns tankBlastPatterns() {
     out.columns = 8;
     const std::array<qreal, 8> radius{8, 14, 18, 21, 23, 23, 22, 20};
     for (int f = 0; f < 8; ++f) {
-        QImage img = newImage(48, 48);
-        QPainter p(&img);
-        prepare(p);
-        drawFireball(p, QPointF(24, 24), radius[std::size_t(f)], f / 7.0, 4800u + std::uint32_t(f),
-                     48);
-        if (f >= 2 && f <= 5) {
-            Rng rng(90 + std::uint64_t(f));
-            p.setPen(Qt::NoPen);
-            for (int i = 0; i < 6; ++i) {
-                const qreal a = rng.range(0, 2 * M_PI), r = rng.range(12, 22);
-                p.setBrush(QColor(60, 50, 45, 220));
-                p.drawRect(QRectF(24 + std::cos(a) * r, 24 + std::sin(a) * r, 2.5, 2.5));
+        out.images.push_back(painted(48, 48, [&radius, f](QPainter& p) {
+            drawFireball(p, QPointF(24, 24), radius[std::size_t(f)], f / 7.0,
+                         4800u + std::uint32_t(f), 48);
+            if (f >= 2 && f <= 5) {
+                Rng rng(90 + std::uint64_t(f));
+                p.setPen(Qt::NoPen);
+                for (int i = 0; i < 6; ++i) {
+                    const qreal a = rng.range(0, 2 * M_PI), r = rng.range(12, 22);
+                    p.setBrush(QColor(60, 50, 45, 220));
+                    p.drawRect(QRectF(24 + std::cos(a) * r, 24 + std::sin(a) * r, 2.5, 2.5));
+                }
             }
-        }
-        out.images.push_back(img);
+        }));
     }
     return out;
 }
