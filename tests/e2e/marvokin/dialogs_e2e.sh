@@ -34,6 +34,14 @@ click_closing() {  # window x y title
     done
     fail "window '$4' still shown"
 }
+# A menu dialog opened, its picture taken, and closed by a key.
+open_and_close() {  # menu-key item-key title screenshot closing-key
+    local dialog
+    dialog=$(menu "$1" "$2" "$3") || exit 1
+    shot "$4"
+    xdotool windowactivate --sync "$dialog" key "$5"
+    wait_gone "$3"
+}
 greeting="Thank you for downloading Marvokin"
 no_greeting() {
     # Messages answered means the window's queued work before them has run.
@@ -110,23 +118,10 @@ wait_gone "ImageForm"
 [ "$(xdotool getactivewindow)" = "$target" ] || fail "the click on the picture moved the focus"
 
 # Every dialog of the menus opens; the link dialog captures xev's path after its delay.
-prefs=$(menu s p "Preferences") || exit 1
-shot preferences
-xdotool windowactivate --sync "$prefs" key Escape
-wait_gone "Preferences"
-
-viewer=$(menu h r "Note about this software") || exit 1
-shot readme
-xdotool windowactivate --sync "$viewer" key Escape
-wait_gone "Note about this software"
-viewer=$(menu h c "Marvokin Change History") || exit 1
-shot changes
-xdotool windowactivate --sync "$viewer" key Escape
-wait_gone "Marvokin Change History"
-about=$(menu h a "About") || exit 1
-shot about
-xdotool windowactivate --sync "$about" key Return
-wait_gone "About"
+open_and_close s p "Preferences" preferences Escape
+open_and_close h r "Note about this software" readme Escape
+open_and_close h c "Marvokin Change History" changes Escape
+open_and_close h a "About" about Return
 
 links=$(menu s a "Associate Profiles with Target Applications") || exit 1
 wait_active "$links"
