@@ -1,5 +1,6 @@
 #pragma once
-// Lists of button slots as the tables of expected button-list rows write them.
+// The tables of button-list rows: a profile's display options and the slots they list, with the
+// builders of those slot lists.
 
 #include <initializer_list>
 #include <vector>
@@ -16,3 +17,12 @@ inline std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
     for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
 }
+
+struct TButtonRowsCase {
+    const char* name;
+    int mode;
+    bool diagonal;
+    bool eightWay;
+    int buttons;
+    std::vector<int> slotList;  // top to bottom
+};

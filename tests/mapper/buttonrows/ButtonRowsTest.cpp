@@ -10,14 +10,7 @@ namespace {
 // Rows top to bottom, exactly as listed: the order is what the user sees, so it is compared
 // as it comes.
 TEST(ButtonListRows, EachDisplayModeShowsItsInputsInOrder) {
-    const struct {
-        const char* name;
-        int mode;
-        bool diagonal;
-        bool eightWay;
-        int buttons;
-        std::vector<int> slotList;
-    } cases[] = {
+    const TButtonRowsCase cases[] = {
         {"one stick", 0, false, false, 2, Join({Range(0, 4), Range(56, 2)})},
         {"one stick ignores the hat setting", 0, false, true, 1, Join({Range(0, 4), {56}})},
         {"one stick, diagonals", 0, true, false, 1, Join({Range(0, 4), Range(48, 4), {56}})},

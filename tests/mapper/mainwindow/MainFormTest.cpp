@@ -61,14 +61,7 @@ protected:
 };
 
 TEST_F(MainFormTest, ButtonListShowsTheRowsTheDisplayOptionsSelect) {
-    const struct {
-        const char* name;
-        int mode;
-        bool diagonal;
-        bool eightWay;
-        int buttons;
-        std::vector<int> slotList;
-    } cases[] = {
+    const TButtonRowsCase cases[] = {
         {"one stick", 0, false, false, 2, Join({Range(0, 4), Range(56, 2)})},
         {"one stick, diagonals", 0, true, false, 1, Join({Range(0, 4), Range(48, 4), {56}})},
         {"stick and 4-way hat", 1, false, false, 1, Join({Range(0, 4), Range(16, 4, 2), {56}})},
