@@ -1,5 +1,5 @@
 #include "FakeItems.h"
-#include "RulesWorld.h"
+#include "OpenFieldTest.h"
 
 #include "tank/game/DefineSpriteArms.h"
 #include "tank/game/DefineSpriteEnemy.h"
@@ -28,15 +28,6 @@ protected:
         shot->X = x;
         shot->Y = y;
         return shot;
-    }
-    TEnemyTank* Enemy(int kindIndex, double x, double y) {
-        TEnemyTank* tank = GameGeneral->CreateEnemyTank(kindIndex);
-        tank->X = x;
-        tank->Y = y;
-        tank->SpawnTime = 1;
-        tank->TTankSprite::Think();
-        tank->SetShield(0);
-        return tank;
     }
     void RunUntilDying(TLifeSprite* s, int maxTicks = 200) {
         for (int i = 0; i < maxTicks && !s->Dying; ++i) world->Engine.Move(20);

@@ -39,6 +39,19 @@ bool runsFrames(TfmMain& game, int frames, int ticks) {
     return QTest::qWaitFor([&] { return game.FrameCount >= f && game.Clock.TickCount >= t; }, 5000);
 }
 
+// A red 32 x 32 block on the game's field.
+TImageSprite* redBlock(TfmMain& game, double x, double y) {
+    auto& item = game.DXImageList.Add(QStringLiteral("Block"), 32, 32);
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Red);
+    item.SetPicture(red);
+    auto* block = new TImageSprite(&game.DXSpriteEngine.Engine());
+    block->AssignImage(&item);
+    block->X = x;
+    block->Y = y;
+    return block;
+}
+
 TSaveRecord saveRecord(int type, int stage) {
     TSaveRecord rec;
     rec.GameType = type;
@@ -291,13 +304,7 @@ TEST_F(WindowTest, AMovedSpriteLeavesNoTrace) {
     game.show();
     // Entering a screen state clears the field: the block comes after.
     ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
-    auto& item = game.DXImageList.Add(QStringLiteral("Block"), 32, 32);
-    QImage red(32, 32, QImage::Format_ARGB32);
-    red.fill(Red);
-    item.SetPicture(red);
-    auto* block = new TImageSprite(&game.DXSpriteEngine.Engine());
-    block->AssignImage(&item);
-    block->X = block->Y = 116;
+    TImageSprite* block = redBlock(game, 116, 116);
     ASSERT_TRUE(runsFrames(game, 2, 1));
     ASSERT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), Red);
     block->X = block->Y = 316;
@@ -312,14 +319,7 @@ TEST_F(WindowTest, FullScreenAndBackKeepsThePicture) {
     menu.show();
     whenModal<TfmMain>([&](TfmMain& game) {
         ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
-        auto& item = game.DXImageList.Add(QStringLiteral("Block"), 32, 32);
-        QImage red(32, 32, QImage::Format_ARGB32);
-        red.fill(Red);
-        item.SetPicture(red);
-        auto* block = new TImageSprite(&game.DXSpriteEngine.Engine());
-        block->AssignImage(&item);
-        block->X = 116;  // screen (100, 100)
-        block->Y = 116;
+        redBlock(game, 116, 116);  // screen (100, 100)
         ASSERT_TRUE(runsFrames(game, 3, 1));
         EXPECT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), Red);
         EXPECT_EQ(game.DXDraw->grab().toImage().pixel(110, 110), Red);
