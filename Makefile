@@ -32,7 +32,8 @@ test-sanitize: deps
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --test-dir $(BUILD)-san -L simulation --output-on-failure --timeout 120
 
-# Every libFuzzer target built with clang (sanitizers included) and run for FUZZ_SECONDS each.
+# Every libFuzzer target built with clang (sanitizers included) and run for FUZZ_SECONDS each,
+# starting from its committed seeds (tests/fuzz/NAME/seeds) and those its build generates.
 FUZZ_SECONDS ?= 5
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -42,7 +43,11 @@ fuzz: deps
 	for t in $$targets; do \
 		exe=$$(find $(BUILD)-fuzz/tests/fuzz -type f -name $$t -perm -u+x | head -n1); \
 		corpus=$$(mktemp -d); \
-		echo "$$t: $(FUZZ_SECONDS) s"; \
+		dir=$$(dirname $$exe); \
+		for seeds in tests/fuzz/$$(basename $$dir)/seeds $$dir/seeds; do \
+			if [ -d $$seeds ]; then cp $$seeds/* $$corpus/; fi; \
+		done; \
+		echo "$$t: $(FUZZ_SECONDS) s, $$(ls $$corpus | wc -l) seeds"; \
 		ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 			SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen \
 			$$exe -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -print_final_stats=0 $$corpus 2>$$corpus.log \

@@ -168,12 +168,13 @@ void ReadSettings(TGameSettings& s, const QString& fileName) {
     const platform::ini::IniFile ini(fileName);
     readRangedInto(ini, General, QStringLiteral("Difficulty"), 0, 4, s.Difficulty);
     readRangedInto(ini, General, QStringLiteral("Credit"), 5, 30, s.Credit);
-    if (ini.valueExists(General, QStringLiteral("P1Name")))
-        s.P1Name =
-            CutByCharacter(ini.readString(General, QStringLiteral("P1Name"), {}), NameLength);
-    if (ini.valueExists(General, QStringLiteral("P2Name")))
-        s.P2Name =
-            CutByCharacter(ini.readString(General, QStringLiteral("P2Name"), {}), NameLength);
+    // Trimmed again after the cut, as the file trims values: the name reads back as written.
+    const auto readName = [&](const QString& key, QString& name) {
+        if (ini.valueExists(General, key))
+            name = CutByCharacter(ini.readString(General, key, {}), NameLength).trimmed();
+    };
+    readName(QStringLiteral("P1Name"), s.P1Name);
+    readName(QStringLiteral("P2Name"), s.P2Name);
     if (s.P1Input) ReadPlayerSettings(ini, *s.P1Input, QStringLiteral("P1Control"));
     if (s.P2Input) ReadPlayerSettings(ini, *s.P2Input, QStringLiteral("P2Control"));
     readFlag(ini, Performance, QStringLiteral("ShowFPS"), s.ShowFPS);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -55,7 +56,11 @@ struct Snapshot {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    folder = new QTemporaryDir;
+    // Every run replaces the file on disk; on a memory file system its flush to disk costs
+    // nothing.
+    const QString shm = QStringLiteral("/dev/shm");
+    folder = new QTemporaryDir((QFileInfo(shm).isWritable() ? shm : QDir::tempPath()) +
+                               QStringLiteral("/fuzz_settings-XXXXXX"));
     QDir().mkpath(path("run"));
     chmod(QFile::encodeName(path("run")).constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path("run")));

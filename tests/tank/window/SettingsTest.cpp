@@ -69,6 +69,9 @@ TEST_F(SettingsTest, ValuesOutsideTheirRangeKeepTheDefault) {
          [](auto& s, auto&) { return s.P2Name.size() == 15; }},
         {"[General]\nP1Name=ABCDEFGHIJKLMN😀Z\n",
          [](auto& s, auto&) { return s.P1Name == QStringLiteral("ABCDEFGHIJKLMN😀"); }},
+        // Cut before a blank: the next start would read the name without it.
+        {"[General]\nP2Name=Player Two Lon g\n",
+         [](auto& s, auto&) { return s.P2Name == QStringLiteral("Player Two Lon"); }},
         {"[Performance]\nShadowAlpha=8\n", [](auto& s, auto&) { return s.ShadowAlpha == 256; }},
         {"[Performance]\nShadowAlpha=9\n", [](auto& s, auto&) { return s.ShadowAlpha == 160; }},
         {"[Performance]\nGameSpeed=-1\n", [](auto& s, auto&) { return s.GameSpeed == -1; }},

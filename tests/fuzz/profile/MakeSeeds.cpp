@@ -1,0 +1,127 @@
+// Writes large profiles with the program's own writer into the folder given: many joysticks,
+// every slot assigned, every kind of assignment and switch mode, keys of every category, aliases,
+// names and comments in other scripts, and the same content under an old file version.
+#include "ConfigFile.h"
+#include "platform/ini/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// Deterministic, so the seeds are the same at every build.
+struct Sequence {
+    std::uint32_t state;
+    std::int32_t next(std::int32_t low, std::int32_t high) {
+        state = state * 1664525u + 1013904223u;
+        return low + std::int32_t((state >> 8) % std::uint32_t(high - low + 1));
+    }
+};
+
+std::int32_t keyCode(Sequence& s) {
+    constexpr std::int32_t categories[] = {
+        KeyCategoryVirtualKey,  KeyCategorySpecial,    KeyCategoryMouseButton, KeyCategoryCursorUp,
+        KeyCategoryCursorRight, KeyCategoryCursorDown, KeyCategoryCursorLeft};
+    const std::int32_t category = categories[s.next(0, 6)];
+    return category << 8 | s.next(category == KeyCategoryVirtualKey ? 1 : 0, 255);
+}
+
+void fill(TJoyButton& b, int kind, Sequence& s) {
+    constexpr std::int32_t types[] = {
+        ButtonTypeKeyboard,      ButtonTypeMouse,      ButtonTypeNoOutput,      ButtonTypeShift,
+        ButtonTypeProfileSwitch, ButtonTypeMultiInput, ButtonTypeAbsoluteMouse, ButtonTypeDisabled};
+    b.Type = types[kind % 8];
+    b.Toggle = s.next(0, 1);
+    const float repeats[] = {0.0f, 12.5f, -2.25f, 30.0f};
+    b.AutoRepeat = repeats[s.next(0, 3)];
+    b.AutoRepeatDelay = s.next(0, 2000);
+    for (auto& input : b.Keys) {
+        for (auto& key : input) key = s.next(0, 3) ? keyCode(s) : 0;
+    }
+    b.SwitchMode = (kind / 8) % 9;
+    b.Delay = s.next(0, 5000);
+    b.HoldDuration = s.next(0, 1000);
+    b.AnalogThreshold1 = s.next(0, 100);
+    b.AnalogThreshold2 = s.next(b.AnalogThreshold1, 100);
+    b.MouseX = s.next(-999, 999);
+    b.MouseY = s.next(-999, 999);
+    b.WheelH = s.next(-99, 99);
+    b.WheelV = s.next(-99, 99);
+    for (std::int32_t* click : {&b.ClickLeft, &b.ClickMiddle, &b.ClickRight, &b.Click4, &b.Click5})
+        *click = s.next(0, 2);
+    b.Acceleration = float(s.next(0, 400)) / 100.0f;
+    b.SpeedAdjust = s.next(1, 400);
+    b.AbsX = float(s.next(0, 100000)) / 1000.0f;
+    b.AbsY = float(s.next(0, 100000)) / 1000.0f;
+    b.RangeX = s.next(0, 100);
+    b.RangeY = s.next(0, 100);
+    b.JoystickIndex = s.next(0, 31);
+    const QString names[] = {QStringLiteral("Racing"), QStringLiteral("赛车 2"),
+                             QStringLiteral("a,b=c;d"), QStringLiteral("[Section]")};
+    b.ProfileName = names[s.next(0, 3)];
+    const QString comments[] = {QString(), QStringLiteral("fire"), QStringLiteral("跳跃 ## twice"),
+                                QStringLiteral("  spaced  "), QStringLiteral("tab\there")};
+    b.Comment = comments[s.next(0, 4)];
+}
+
+// Every spread-th slot is assigned; the others keep the defaults and are not written.
+TConfigFile profile(int joysticks, int buttons, int spread, std::uint32_t seed) {
+    Sequence s{seed};
+    TConfigFile p;
+    p.NumberOfJoysticks = joysticks;
+    p.NumberOfButtons = buttons;
+    p.DisplayMode = s.next(0, 3);
+    p.UseDiagonalInput = true;
+    p.UsePOV8Way = true;
+    p.Threshold = s.next(0, 1000);
+    p.Threshold2 = s.next(0, 1000);
+    p.KeySendMode = s.next(0, 3);
+    p.SoundFile = QStringLiteral("sounds/切换.wav");
+    p.ImageFile = QStringLiteral("C:\\pictures\\racing.png");
+    for (int n = 1; n <= buttons; ++n) {
+        const int slot = SlotButton1 - 1 + n;
+        p.ButtonAlias[slot] = {s.next(0, NumButtons - 1), s.next(-1, NumButtons - 1)};
+    }
+    int kind = 0;
+    for (int j = 0; j < joysticks; ++j) {
+        for (int slot = j % spread; slot < SlotButton1 + buttons; slot += spread)
+            fill(p.Joysticks[j].Buttons[slot], kind++, s);
+    }
+    return p;
+}
+
+bool write(const QDir& folder, const char* name, const QString& text) {
+    QFile file(folder.filePath(QLatin1String(name)));
+    const QByteArray bytes = text.toUtf8();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QString written(const TConfigFile& p) {
+    platform::ini::IniFile file;
+    p.SaveToIni(file);
+    return file.toText();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.mkpath(QStringLiteral("."))) return 1;
+    // Large enough to reach every kind and joystick, small enough for many runs a second.
+    const QString everyKind = written(profile(3, 32, 1, 1));
+    QString old = everyKind;
+    old.replace(QStringLiteral("FileVersion=%1").arg(TConfigFile::FileVersion),
+                QStringLiteral("FileVersion=43"));
+    const bool ok = write(folder, "every-kind.cfg", everyKind) &&
+                    write(folder, "old-version.cfg", old) &&
+                    write(folder, "32-joysticks.cfg", written(profile(MaxJoysticks, 32, 11, 2)));
+    return ok ? 0 : 1;
+}
