@@ -66,6 +66,41 @@ bool sizeFits(const std::uint8_t* d, std::size_t n) {
     }
 }
 
+// A text entry: its index and length in the header, then the text in a 32-byte field.
+void putTextEntry(std::uint8_t* d, int index, const std::string& text) {
+    put16(d, std::uint16_t(((text.size() - 1) << 11) + std::size_t(index)));
+    std::memcpy(d + 2, text.data(), text.size());
+}
+
+// Kind, count, then the list's 16-bit numbers; the list is emptied.
+TMsgBytes buildWordList(std::vector<std::uint8_t>& build, int kind,
+                        std::vector<std::uint16_t>& list) {
+    if (list.empty()) return {};
+    build.assign(2 + 2 * list.size(), 0);
+    build[0] = std::uint8_t(kind);
+    build[1] = std::uint8_t(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) put16(build.data() + 2 + 2 * i, list[i]);
+    list.clear();
+    return build;
+}
+
+// Nothing for an empty line; a long one is cut to its bytes by whole characters.
+TMsgBytes buildChatMessage(std::vector<std::uint8_t>& build, const std::string& chatText,
+                           std::uint32_t color) {
+    const std::string text = CutGbk(chatText, NetChatBytes);
+    if (text.empty()) return {};
+    build.assign(6 + text.size(), 0);
+    build[0] = MSG_CHAT;
+    put32(build.data() + 2, color);
+    std::memcpy(build.data() + 6, text.data(), text.size());
+    return build;
+}
+
+void readChat(const std::uint8_t* d, std::size_t n, std::string& text, std::uint32_t& color) {
+    color = u32(d + 2);
+    text = CutGbk(std::string_view(reinterpret_cast<const char*>(d + 6), n - 6), NetChatBytes);
+}
+
 template <typename T>
 void addLimited(std::vector<T>& list, const T& value, const char* overflow) {
     if (list.size() >= std::size_t(NetListLimit)) throw std::runtime_error(overflow);
@@ -316,13 +351,7 @@ TMsgBytes TMsgServer::buildSprites() {
 }
 
 TMsgBytes TMsgServer::buildSounds() {
-    if (sounds_.empty()) return {};
-    build_.assign(2 + 2 * sounds_.size(), 0);
-    build_[0] = MSG_SOUNDS;
-    build_[1] = std::uint8_t(sounds_.size());
-    for (std::size_t i = 0; i < sounds_.size(); ++i) put16(build_.data() + 2 + 2 * i, sounds_[i]);
-    sounds_.clear();
-    return build_;
+    return buildWordList(build_, MSG_SOUNDS, sounds_);
 }
 
 TMsgBytes TMsgServer::buildTexts() {
@@ -333,8 +362,7 @@ TMsgBytes TMsgServer::buildTexts() {
         build_[1] = std::uint8_t(queuedTexts_.size());
         std::uint8_t* d = build_.data() + 2;
         for (const auto& [index, text] : queuedTexts_) {
-            put16(d, std::uint16_t(((text.size() - 1) << 11) + std::size_t(index)));
-            std::memcpy(d + 2, text.data(), text.size());
+            putTextEntry(d, index, text);
             d += TextEntrySize;
         }
         queuedTexts_.clear();
@@ -356,13 +384,7 @@ TMsgBytes TMsgServer::buildMapReset() {
 }
 
 TMsgBytes TMsgServer::buildChat() {
-    const std::string text = CutGbk(ChatText, NetChatBytes);
-    if (text.empty()) return {};
-    build_.assign(6 + text.size(), 0);
-    build_[0] = MSG_CHAT;
-    put32(build_.data() + 2, ChatColor);
-    std::memcpy(build_.data() + 6, text.data(), text.size());
-    return build_;
+    return buildChatMessage(build_, ChatText, ChatColor);
 }
 
 void TMsgServer::ClearFrameData() {
@@ -393,8 +415,7 @@ void TMsgServer::parseTextRequest(const std::uint8_t* d, std::size_t) {
         if (text.empty()) continue;  // nothing the host ever announced
         const std::size_t at = reply.size();
         reply.resize(at + TextEntrySize, 0);
-        put16(reply.data() + at, std::uint16_t(((text.size() - 1) << 11) + std::size_t(index)));
-        std::memcpy(reply.data() + at + 2, text.data(), text.size());
+        putTextEntry(reply.data() + at, index, text);
         ++count;
     }
     if (count == 0) return;
@@ -418,9 +439,7 @@ int TMsgServer::ParseClientMessage(const std::uint8_t* d, std::size_t n) {
             ReceivedInput = {std::uint8_t(d[2] & 0x3F), std::uint8_t(d[3] & 0x3F)};
             break;
         case MSG_CHAT:
-            ChatColor = u32(d + 2);
-            ChatText =
-                CutGbk(std::string_view(reinterpret_cast<const char*>(d + 6), n - 6), NetChatBytes);
+            readChat(d, n, ChatText, ChatColor);
             break;
         default:
             break;
@@ -498,9 +517,7 @@ int TMsgClient::ParseHostMessage(const std::uint8_t* d, std::size_t n) {
             std::fill_n(map_.begin() + 2 + 2 * NetMapBlock, NetMapBlock, 0);
             break;
         case MSG_CHAT:
-            ChatColor = u32(d + 2);
-            ChatText =
-                CutGbk(std::string_view(reinterpret_cast<const char*>(d + 6), n - 6), NetChatBytes);
+            readChat(d, n, ChatText, ChatColor);
             break;
     }
     LastKind = kind;
@@ -603,14 +620,7 @@ std::string TMsgClient::GetText(int index) {
 }
 
 TMsgBytes TMsgClient::BuildTextRequest() {
-    if (requests_.empty()) return {};
-    build_.assign(2 + 2 * requests_.size(), 0);
-    build_[0] = MSG_TEXTREQUEST;
-    build_[1] = std::uint8_t(requests_.size());
-    for (std::size_t i = 0; i < requests_.size(); ++i)
-        put16(build_.data() + 2 + 2 * i, requests_[i]);
-    requests_.clear();
-    return build_;
+    return buildWordList(build_, MSG_TEXTREQUEST, requests_);
 }
 
 TMsgBytes TMsgClient::BuildInput() {
@@ -624,13 +634,7 @@ TMsgBytes TMsgClient::BuildAck() {
 }
 
 TMsgBytes TMsgClient::BuildChat() {
-    const std::string text = CutGbk(ChatText, NetChatBytes);
-    if (text.empty()) return {};
-    build_.assign(6 + text.size(), 0);
-    build_[0] = MSG_CHAT;
-    put32(build_.data() + 2, ChatColor);
-    std::memcpy(build_.data() + 6, text.data(), text.size());
-    return build_;
+    return buildChatMessage(build_, ChatText, ChatColor);
 }
 
 }  // namespace tank

@@ -17,6 +17,19 @@ constexpr std::uint32_t LightGreen = 0x0080FF80;  // TColor: blue, green, red fr
 constexpr std::uint32_t LightRed = 0x008080FF;
 const char* const SystemSender = "（系统信息）";
 
+TChatLine joinedLine(const TPlayerInfo& p) {
+    return {SystemSender, p.Name + " 加入游戏。", LightGreen};
+}
+TChatLine leftLine(const TPlayerInfo& p) {
+    return {SystemSender, p.Name + " 离开游戏。", LightRed};
+}
+
+void unhook(platform::dx::TDXPlay& play) {
+    play.OnAddPlayer = nullptr;
+    play.OnDeletePlayer = nullptr;
+    play.OnMessage = nullptr;
+}
+
 }  // namespace
 
 QByteArray NetApplicationId() {
@@ -35,9 +48,7 @@ TNetHost::TNetHost(platform::dx::TDXPlay& play)
 }
 
 TNetHost::~TNetHost() {
-    play_.OnAddPlayer = nullptr;
-    play_.OnDeletePlayer = nullptr;
-    play_.OnMessage = nullptr;
+    unhook(play_);
 }
 
 TPlayerRights TNetHost::GetPlayerRights(TPlayerId player) const {
@@ -51,7 +62,7 @@ void TNetHost::SetPlayerRights(TPlayerId player, const TPlayerRights& rights) {
 }
 
 void TNetHost::added(const TPlayerInfo& p) {
-    if (OnChatLine) OnChatLine({SystemSender, p.Name + " 加入游戏。", LightGreen});
+    if (OnChatLine) OnChatLine(joinedLine(p));
     // The joining machine's messages come from a server of their own, so the frame lists, the
     // caches and the text table of the running game stay as they are.
     auto live = std::exchange(msgServer_, std::make_unique<TMsgServer>());
@@ -69,7 +80,7 @@ void TNetHost::added(const TPlayerInfo& p) {
 }
 
 void TNetHost::deleted(const TPlayerInfo& p) {
-    if (OnChatLine) OnChatLine({SystemSender, p.Name + " 离开游戏。", LightRed});
+    if (OnChatLine) OnChatLine(leftLine(p));
     std::erase(ready_, p.Id);
     if (OnPlayerLeft) OnPlayerLeft(p);
 }
@@ -168,17 +179,15 @@ TNetClient::TNetClient(platform::dx::TDXPlay& play) : play_(play) {
         message(from, d, n);
     };
     play_.OnAddPlayer = [this](const TPlayerInfo& p) {
-        if (OnChatLine) OnChatLine({SystemSender, p.Name + " 加入游戏。", LightGreen});
+        if (OnChatLine) OnChatLine(joinedLine(p));
     };
     play_.OnDeletePlayer = [this](const TPlayerInfo& p) {
-        if (OnChatLine) OnChatLine({SystemSender, p.Name + " 离开游戏。", LightRed});
+        if (OnChatLine) OnChatLine(leftLine(p));
     };
 }
 
 TNetClient::~TNetClient() {
-    play_.OnAddPlayer = nullptr;
-    play_.OnDeletePlayer = nullptr;
-    play_.OnMessage = nullptr;
+    unhook(play_);
 }
 
 TPlayerRights TNetClient::GetPlayerRights(TPlayerId player) const {

@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to both message parsers, as a rogue host and a rogue client would send
-// them: whatever is stored stays inside its field and its range.
+// them: whatever is stored stays inside its field and its range, and received chat bytes decode
+// to a line within its limit.
+#include "tank/game/ChatHistory.h"
 #include "tank/game/DefineNetwork.h"
 
 #include <algorithm>
@@ -61,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(client.GetMapBytes1()[i] < 128 || client.GetMapBytes1()[i] == 255);
         check(client.BuildTextRequest().size() <= 2 + 2 * std::size_t(NetListLimit));
     }
+    // Whatever bytes a chat line brings, it shows as at most its number of characters.
+    const QString line =
+        DecodeChatText(std::string_view(reinterpret_cast<const char*>(data), size));
+    check(line.toUcs4().size() <= ChatMaxCharacters);
     if (host.ParseClientMessage(data, size) != 0) {
         check(host.BuildTextReply().size() <= 2 + 34 * std::size_t(NetListLimit));
         check(host.ReceivedInput[0] < 64 && host.ReceivedInput[1] < 64);
