@@ -129,8 +129,31 @@ struct HostGame {
     }
 };
 
+// A connection the test holds, so that it can cut it as a crash would.
+class SocketLink : public platform::dx::TLink {
+public:
+    explicit SocketLink(QTcpSocket& socket) : socket_(socket) {
+        QObject::connect(&socket_, &QTcpSocket::readyRead, &context_, [this] {
+            const QByteArray bytes = socket_.readAll();
+            if (OnBytes) OnBytes(bytes);
+        });
+        QObject::connect(&socket_, &QTcpSocket::disconnected, &context_, [this] {
+            if (OnClosed) OnClosed();
+        });
+    }
+    void Write(const QByteArray& bytes) override { socket_.write(bytes); }
+    void Close() override { socket_.disconnectFromHost(); }
+
+private:
+    QTcpSocket& socket_;
+    QObject context_;
+};
+
+enum class Join { Normal, Refused, Killable };
+
 // A client machine and the picture it shows.
 struct ClientMachine {
+    QTcpSocket Socket;  // a killable machine's connection
     TDXPlay Play{AppId};
     TNetClient Net{Play};
     Picture Shown;
@@ -138,12 +161,19 @@ struct ClientMachine {
     std::vector<std::string> Closed;
     int Answer = 0;  // 1 joined, -1 refused
 
-    ClientMachine(quint16 port, const char* name, bool refused = false) {
+    ClientMachine(quint16 port, const char* name, Join how = Join::Normal) {
+        const bool refused = how == Join::Refused;
         Net.OnHostMessage = [this](int kind) { apply(kind); };
         Net.OnClosed = [this](const std::string& why) { Closed.push_back(why); };
         Play.SetDispatch(true);
         Play.OnJoined = [this](bool ok, const QString&) { Answer = ok ? 1 : -1; };
-        Play.JoinTcp("127.0.0.1", port, name);
+        if (how == Join::Killable) {
+            Socket.connectToHost(QHostAddress::LocalHost, port);
+            EXPECT_TRUE(Socket.waitForConnected(10000)) << name;
+            Play.JoinLink(std::make_unique<SocketLink>(Socket), name);
+        } else {
+            Play.JoinTcp("127.0.0.1", port, name);
+        }
         EXPECT_TRUE(waitFor([&] { return Answer != 0; })) << name;
         EXPECT_EQ(Answer, refused ? -1 : 1) << name;
         // A machine that joins is sent the whole picture and a first frame at once.
@@ -195,34 +225,6 @@ struct ClientMachine {
     }
 };
 
-// A machine that joins and acknowledges every frame, and is then killed without a goodbye.
-struct KilledClient {
-    QTcpSocket Socket;
-    platform::dx::TFrameReader Reader;
-    int Frames = 0;
-
-    explicit KilledClient(quint16 port) {
-        QObject::connect(&Socket, &QTcpSocket::readyRead, [this] {
-            const QByteArray bytes = Socket.readAll();
-            std::vector<platform::dx::TFrame> frames;
-            Reader.Feed(bytes.constData(), std::size_t(bytes.size()), frames);
-            for (const auto& f : frames) {
-                if (f.Type != platform::dx::TFrameType::Data || f.Payload.size() < 8 ||
-                    f.Payload[4] != char(MSG_FRAME))
-                    continue;
-                ++Frames;
-                // Back to the sender, the host: its id leads the payload.
-                Socket.write(
-                    platform::dx::EncodeFrame(platform::dx::TFrameType::Data,
-                                              f.Payload.left(4) + QByteArray("\x03\0\0\0", 4)));
-            }
-        });
-        Socket.connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(Socket.waitForConnected(10000));
-        Socket.write(platform::dx::EncodeFrame(platform::dx::TFrameType::Hello, AppId + "killed"));
-    }
-};
-
 struct HostMachine {
     TDXPlay Play{AppId};
     TNetHost Net{Play};
@@ -251,12 +253,11 @@ struct HostMachine {
 TEST(NetGame, ThreeClientsShowTheHostsPictureEveryFrame) {
     HostMachine host;
     const quint16 port = host.Play.Port();
-    KilledClient a(port);
-    ClientMachine b(port, "b"), c(port, "c");
-    std::vector<ClientMachine*> clients{&b, &c};
+    ClientMachine a(port, "killed", Join::Killable), b(port, "b"), c(port, "c");
+    std::vector<ClientMachine*> clients{&a, &b, &c};
 
     // A fifth machine is refused.
-    ClientMachine fifth(port, "fifth", true);
+    ClientMachine fifth(port, "fifth", Join::Refused);
     EXPECT_FALSE(fifth.Play.Opened());
     ASSERT_TRUE(waitFor([&] { return host.Play.Players().size() == 4; }));
 
@@ -265,7 +266,7 @@ TEST(NetGame, ThreeClientsShowTheHostsPictureEveryFrame) {
         for (int frame = 0; frame < count; ++frame) {
             std::vector<int> before;
             for (ClientMachine* m : clients) before.push_back(m->Frames);
-            host.Frame(clients.size() + (a.Socket.state() == QAbstractSocket::ConnectedState));
+            host.Frame(clients.size());
             const Picture truth = host.Game.Shown();
             for (std::size_t i = 0; i < clients.size(); ++i) {
                 ASSERT_TRUE(waitFor([&] { return clients[i]->Frames == before[i] + 1; }));
@@ -280,9 +281,9 @@ TEST(NetGame, ThreeClientsShowTheHostsPictureEveryFrame) {
     };
     frames(30);
 
-    EXPECT_GE(a.Frames, 30);
     // A client killed mid-game: the others keep playing.
     a.Socket.abort();
+    clients.erase(clients.begin());
     ASSERT_TRUE(waitFor(
         [&] { return !host.Chat.empty() && host.Chat.back().Text == "killed 离开游戏。"; }));
     EXPECT_EQ(host.Play.Players().size(), 3u);
