@@ -472,7 +472,13 @@ TEST(GameOptions, AClientKeepsItsChoiceOfWhomToHear) {
         EXPECT_EQ(rowOf(d, QStringLiteral("me")), 1);
         EXPECT_FALSE(d.RightsRows[std::size_t(row)].JoinP1->isEnabled());
         ASSERT_TRUE(d.RightsRows[std::size_t(row)].AcceptMsg->isEnabled());
-        d.RightsRows[std::size_t(row)].AcceptMsg->setChecked(false);
+        const TfmOption::TRightsRow& r = d.RightsRows[std::size_t(row)];
+        r.AcceptMsg->setChecked(false);
+        // Rights from the host while the page is open show at once; the choice stays.
+        host.SetPlayerRights(otherId, {0, 1, 0, 1});
+        host.HostSend(MSG_RIGHTS);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !r.JoinP1->isChecked(); }, 10000));
+        EXPECT_FALSE(r.AcceptMsg->isChecked());
         QTest::mouseClick(d.OKBtn(), Qt::LeftButton);
     });
     QTest::keyClick(game.DXDraw, Qt::Key_F9);
