@@ -177,8 +177,11 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
            std::prev(pos)->raw.trimmed().isEmpty()) {
         --pos;
     }
+    const auto at = static_cast<std::size_t>(pos - s.lines.begin());
     s.lines.insert(pos, {key, value, {}});
-    s.keyIndexValid = false;
+    // Only blank lines follow the new one, so every key keeps its place: the index stays valid
+    // (findKey built it) and writing a whole new file stays linear.
+    s.keyIndex.insert(folded(key), at);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, std::int32_t value) {
