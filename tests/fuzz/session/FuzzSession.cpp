@@ -1,23 +1,13 @@
 // Feeds arbitrary bytes to a hosting session as one joined and one unknown machine would send
 // them: the host keeps at most four machines, valid ids, and keeps running.
 #include "platform/dx/Play.h"
+#include "tests/fuzz/session/FuzzLink.h"
 
 #include <QCoreApplication>
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-// A link whose far end is the fuzzer.
-class FuzzLink : public platform::dx::TLink {
-public:
-    void Write(const QByteArray&) override {}
-    void Close() override {}
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace platform::dx;

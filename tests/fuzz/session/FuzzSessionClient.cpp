@@ -4,6 +4,7 @@
 // keeps running.
 #include "platform/dx/Play.h"
 #include "tank/game/NetRoles.h"
+#include "tests/fuzz/session/FuzzLink.h"
 
 #include <QCoreApplication>
 
@@ -12,13 +13,6 @@
 #include <memory>
 
 namespace {
-
-// A link whose far end is the fuzzer.
-class FuzzLink : public platform::dx::TLink {
-public:
-    void Write(const QByteArray&) override {}
-    void Close() override {}
-};
 
 QByteArray u32(std::uint32_t v) {
     QByteArray b(4, '\0');
