@@ -1,5 +1,6 @@
 #include "platform/dx/Play.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -57,11 +58,13 @@ public:
         QObject::connect(socket_, &QTcpSocket::errorOccurred, socket_,
                          [this](QAbstractSocket::SocketError) { closed(); });
     }
-    // The socket outlives the link until what was written has gone out.
+    // The socket outlives the link until what was written has gone out. Meanwhile the
+    // application owns it, so one still lingering when the application ends goes with it.
     ~TTcpLink() override {
         if (!socket_) return;
         QTcpSocket* socket = socket_;
         socket->disconnect();
+        socket->setParent(QCoreApplication::instance());
         if (socket->state() == QAbstractSocket::UnconnectedState) {
             socket->deleteLater();
             return;
