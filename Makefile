@@ -25,12 +25,14 @@ run-tank: build
 test: build
 	@bash tools/with-x.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 120
 
-# The seeded battle and the whole game's run once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, leaks included.
+# Leaks inside system libraries are listed in tools/sanitizer/lsan.supp; any other finding fails.
 test-sanitize: deps
 	@cmake -S . -B $(BUILD)-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVOKIN_SANITIZE=ON >/dev/null
-	@cmake --build $(BUILD)-san -j $(JOBS) --target tank_rules_simulation_test tank_game_run_test
+	@cmake --build $(BUILD)-san -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-		ctest --test-dir $(BUILD)-san -L simulation --output-on-failure --timeout 120
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizer/lsan.supp:print_suppressions=0 \
+		bash tools/with-x.sh ctest --test-dir $(BUILD)-san --output-on-failure -j $(JOBS) --timeout 120
 
 # Every libFuzzer target built with clang (sanitizers included) and run for FUZZ_SECONDS each,
 # starting from its committed seeds (tests/fuzz/NAME/seeds) and those its build generates.

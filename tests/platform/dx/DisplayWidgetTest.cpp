@@ -1,5 +1,6 @@
 #include "platform/dx/DisplayWidget.h"
 #include "platform/dx/Input.h"
+#include "tests/support/QtApplication.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -11,14 +12,6 @@ using namespace platform::dx;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "dx_widget_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
-}
-
 void paintTestPicture(TDirectDrawSurface& surface) {
     for (int y = 0; y < 480; y += 16)
         for (int x = 0; x < 640; x += 16)
@@ -28,7 +21,7 @@ void paintTestPicture(TDirectDrawSurface& surface) {
 }  // namespace
 
 TEST(DXDrawWidget, PresentsOnlyTheFlippedRectangles) {
-    app();
+    App();
     TDXDraw display;
     display.resize(640, 480);
     display.show();
@@ -47,7 +40,7 @@ TEST(DXDrawWidget, PresentsOnlyTheFlippedRectangles) {
 }
 
 TEST(DXDrawWidget, LargerWindowsScaleByWholeFactorsOnBlack) {
-    app();
+    App();
     TDXDraw display;
     display.resize(1280, 1024);
     display.show();
@@ -66,7 +59,7 @@ TEST(DXDrawWidget, LargerWindowsScaleByWholeFactorsOnBlack) {
 }
 
 TEST(DXDrawWidget, WindowKeysReachTheKeyboardState) {
-    app();
+    App();
     QWidget window;
     auto* display = new TDXDraw(&window);
     window.resize(640, 480);

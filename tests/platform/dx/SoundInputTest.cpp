@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <QInputDevice>
 #include <QKeyEvent>
 
 #include <cstdlib>
@@ -64,18 +65,20 @@ TEST(DXInput, KeysByPhysicalCode) {
         {"right shift", KEY_RIGHTSHIFT + 8, Qt::Key_Shift, Qt::ShiftModifier, 0xA1},
         {"synthesised keypad 5", 0, Qt::Key_5, Qt::KeypadModifier, 0x65},
     };
+    // The events' own keyboard: without an application, Qt's default one is never freed.
+    const QInputDevice device(QStringLiteral("keyboard"), 1, QInputDevice::DeviceType::Keyboard);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto event = [&](QEvent::Type type, bool autoRepeat) {
+            return QKeyEvent(type, c.qtKey, c.modifiers, c.xKeycode, 0, 0, QString(), autoRepeat, 1,
+                             &device);
+        };
         TKeyboardState keyboard;
-        const QKeyEvent press(QEvent::KeyPress, c.qtKey, c.modifiers, c.xKeycode, 0, 0);
-        EXPECT_TRUE(keyboard.KeyEvent(press));
+        EXPECT_TRUE(keyboard.KeyEvent(event(QEvent::KeyPress, false)));
         EXPECT_TRUE(keyboard.Key(c.vk));
-        const QKeyEvent repeat(QEvent::KeyRelease, c.qtKey, c.modifiers, c.xKeycode, 0, 0,
-                               QString(), true);
-        EXPECT_FALSE(keyboard.KeyEvent(repeat));  // auto-repeat is ignored
+        EXPECT_FALSE(keyboard.KeyEvent(event(QEvent::KeyRelease, true)));  // auto-repeat is ignored
         EXPECT_TRUE(keyboard.Key(c.vk));
-        const QKeyEvent release(QEvent::KeyRelease, c.qtKey, c.modifiers, c.xKeycode, 0, 0);
-        keyboard.KeyEvent(release);
+        keyboard.KeyEvent(event(QEvent::KeyRelease, false));
         EXPECT_FALSE(keyboard.Key(c.vk));
     }
 }

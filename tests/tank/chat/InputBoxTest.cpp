@@ -1,5 +1,6 @@
 #include "tank/forms/InputBoxFm.h"
 #include "tank/forms/Main.h"
+#include "tests/support/QtApplication.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,17 +18,9 @@
 namespace tank {
 namespace {
 
-int argc = 1;
-char arg0[] = "chat";
-char* argv[] = {arg0, nullptr};
-QApplication& app() {
-    static QApplication a(argc, argv);
-    return a;
-}
-
 class InputBoxTest : public ::testing::Test {
 protected:
-    bool appReady = (app(), true);
+    bool appReady = (App(), true);
     std::int64_t now = 100000;
     TfmInputBox box{nullptr, [this] { return now; }};
     const std::vector<TChatAddressee> remotes{{"甲", 11}, {"乙", 22}};
@@ -163,7 +156,7 @@ TEST_F(InputBoxTest, CtrlDelTrimsPhrasesAndHistoryToTheRecentTen) {
 }
 
 TEST(ChatOverlay, ANetworkWindowDrawsItsRecentLinesASingleGameNone) {
-    app();
+    App();
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());

@@ -31,7 +31,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -535,24 +534,21 @@ struct SeenBox {
 class BoxWatcher {
 public:
     explicit BoxWatcher(const TfmMain& game) {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [poll, &game, boxes = boxes_, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.expired()) return;
+        QObject::connect(&poll_, &QTimer::timeout, [this, &game] {
             if (auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
                 box && box->isVisible()) {
-                boxes->push_back({box->windowTitle(), box->text(), box->icon(),
+                boxes_.push_back({box->windowTitle(), box->text(), box->icon(),
                                   game.OptionDialog && game.OptionDialog->isVisible()});
                 box->accept();
             }
-            QTimer::singleShot(10, *poll);
-        };
-        QTimer::singleShot(0, *poll);
+        });
+        poll_.start(10);
     }
-    const std::vector<SeenBox>& Boxes() const { return *boxes_; }
+    const std::vector<SeenBox>& Boxes() const { return boxes_; }
 
 private:
-    std::shared_ptr<std::vector<SeenBox>> boxes_ = std::make_shared<std::vector<SeenBox>>();
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::vector<SeenBox> boxes_;
+    QTimer poll_;  // goes first, so no poll runs on a watcher being taken down
 };
 
 // A client whose host ends its game: with the options open, the options go, one box says why,

@@ -4,22 +4,20 @@
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 
 namespace tank {
 
-// Runs body on the modal window of type W once it is shown.
+// Runs body on the modal window of type W once it is shown. Each poll schedules the next one
+// itself, so nothing keeps the body alive once it has run.
 template <typename W>
-void whenModal(std::function<void(W&)> body) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, body] {
+void whenModal(std::function<void(W&)> body, int delayMs = 0) {
+    QTimer::singleShot(delayMs, [body] {
         if (auto* w = dynamic_cast<W*>(QApplication::activeModalWidget()); w && w->isVisible()) {
             body(*w);
             return;
         }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+        whenModal<W>(body, 10);
+    });
 }
 
 }  // namespace tank
