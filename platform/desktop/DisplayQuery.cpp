@@ -112,13 +112,23 @@ struct DisplayQuery::Impl {
         return *resourceExtension;
     }
 
-    // The process of the client that made the window; none for remote clients.
+    bool exists(xcb_window_t window) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, window), &error));
+        std::free(error);
+        return attributes != nullptr;
+    }
+
+    // The process of the client that made the window; none for remote clients. The server
+    // answers for whichever client now holds the window's id range, which after the window's
+    // client left may be another one: only a window that still exists after the answer counts.
     std::optional<pid_t> clientProcess(xcb_window_t window) {
         if (!hasResourceExtension()) return std::nullopt;
         xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
             conn, xcb_res_query_client_ids(conn, 1, &spec), nullptr));
-        if (!reply) return std::nullopt;
+        if (!reply || !exists(window)) return std::nullopt;
         for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
              xcb_res_client_id_value_next(&it)) {
             if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0 ||

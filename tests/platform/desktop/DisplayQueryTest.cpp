@@ -55,6 +55,28 @@ TEST(DisplayQuery, FollowsTheActiveWindowAndReadsItsTitleAndProcess) {
     EXPECT_EQ(query.windowProcessId(second), 1);
 }
 
+// The window manager may name a window active for a moment after it is gone. The X server then
+// gives that window's id range to the next client that connects: that client (here this very
+// process) is not the window's owner.
+TEST(DisplayQuery, AWindowThatIsGoneHasNoProcess) {
+    TestWindows probe;
+    ASSERT_TRUE(probe.ok());
+    DisplayQuery query;
+    ASSERT_TRUE(query.isOpen());
+    xcb_window_t gone = 0;
+    {
+        TestWindows earlier;
+        ASSERT_TRUE(earlier.ok());
+        gone = earlier.create();
+        earlier.sync();
+    }
+    ASSERT_TRUE(waitFor([&] { return !probe.exists(gone); }));
+    TestWindows later;
+    ASSERT_TRUE(later.ok());
+    later.sync();
+    EXPECT_EQ(query.windowProcessId(gone), std::nullopt);
+}
+
 TEST(DisplayQuery, DesktopIsTheRootNoWindowOrADesktopTypedWindow) {
     TestWindows windows;
     ASSERT_TRUE(windows.ok());

@@ -59,6 +59,15 @@ public:
                             text.size(), text.data());
         xcb_flush(conn_);
     }
+    bool exists(xcb_window_t w) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, w), &error);
+        const bool found = reply != nullptr;
+        free(error);
+        free(reply);
+        return found;
+    }
     void sync() { free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
 
 private:
