@@ -14,14 +14,19 @@ endfunction()
 # sanitizer build, yet a hung test ends the run instead of stalling it.
 set(MARVOKIN_TEST_TIMEOUT 120 CACHE STRING "Time limit of a single test in seconds")
 
-# add_gtest(NAME sources... LIBS libs... [NEEDS_X] [LABEL label]) builds a GoogleTest program and
-# registers its tests with CTest, each with the time limit. Tests that need the X display get a
-# shared resource lock so they never overlap.
+# add_gtest(NAME sources... LIBS libs... [NEEDS_X] [LABEL label] [SANITIZED_TIMEOUT seconds])
+# builds a GoogleTest program and registers its tests with CTest, each with the time limit, or
+# SANITIZED_TIMEOUT in a sanitizer build for the few that run many times slower there. Tests
+# that need the X display get a shared resource lock so they never overlap.
 function(add_gtest name)
-    cmake_parse_arguments(T "NEEDS_X" "LABEL" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "NEEDS_X" "LABEL;SANITIZED_TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-    set(properties TIMEOUT ${MARVOKIN_TEST_TIMEOUT})
+    set(timeout ${MARVOKIN_TEST_TIMEOUT})
+    if(MARVOKIN_SANITIZE AND T_SANITIZED_TIMEOUT)
+        set(timeout ${T_SANITIZED_TIMEOUT})
+    endif()
+    set(properties TIMEOUT ${timeout})
     if(T_NEEDS_X)
         list(APPEND properties RESOURCE_LOCK xdisplay LABELS x11)
     elseif(T_LABEL)
