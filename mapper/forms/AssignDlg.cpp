@@ -852,10 +852,18 @@ bool TAssignDialog::ConvertForStore(TStoreValues& values) {
                 !integer(ui->editShiftKeyDelay, values.shiftDelay)) {
                 return false;
             }
-        } else if (ui->cbSwitchProfile->currentIndex() > 0 &&
-                   ui->cbSwitchProfileDelayed->isChecked() &&
-                   !integer(ui->editSwitchProfileDelay, values.profileDelay)) {
-            return false;
+        } else if (const int p = ui->cbSwitchProfile->currentIndex(); p > 0) {
+            if (ui->cbSwitchProfileDelayed->isChecked() &&
+                !integer(ui->editSwitchProfileDelay, values.profileDelay)) {
+                return false;
+            }
+            // A file can have a name that the profile's line could not give back as it is.
+            const QString name = ui->cbSwitchProfile->itemText(p);
+            if (!TConfigFileManager::CanNameProfile(name)) {
+                ShowError(QStringLiteral("Error!"), name + QStringLiteral(" is an invalid name."));
+                ui->cbSwitchProfile->setFocus();
+                return false;
+            }
         }
     }
     if (StripApplies() && ui->cbAutoRepeat->isChecked()) {

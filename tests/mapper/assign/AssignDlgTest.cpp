@@ -678,5 +678,39 @@ TEST_F(AssignDialogTest, OkWritesIntoTheProfileItWasOpenedForAndDropsTheEditWhen
               ButtonTypeDisabled);
     EXPECT_FALSE(ConfigFileManager->CurrentConfig->Modified);
 }
+// Files can carry names that a profile-switch entry could not give back as they are.
+TEST_F(AssignDialogTest, ProfileSwitchToANameTheEntryCannotHoldIsRefused) {
+    const QStringList refused = {QStringLiteral("Say \"hi\""), QStringLiteral("A##B"),
+                                 QStringLiteral(" Padded")};
+    for (const QString& name : refused) {
+        ASSERT_TRUE(TConfigFile().Save(Dir() + name + QStringLiteral(".cfg")));
+    }
+    delete ConfigFileManager;
+    ConfigFileManager = new TConfigFileManager(&prompts_);
+    ConfigFileManager->Init();
+    const TJoyButton before = Button();
+    Current().Modified = false;
+    Open();
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageSpecial);
+    QComboBox* profiles = Find<QComboBox>("cbSwitchProfile");
+    for (const QString& name : refused) {
+        shown_.clear();
+        profiles->setCurrentIndex(profiles->findText(name));
+        ASSERT_GT(profiles->currentIndex(), 0) << name.toStdString();
+        ClickOK();
+        EXPECT_EQ(shown_, QStringList{QStringLiteral("Error!: ") + name +
+                                      QStringLiteral(" is an invalid name.")});
+        EXPECT_TRUE(dialog_->isVisible());
+        EXPECT_EQ(Differences(before, Button()), QStringList());
+        EXPECT_FALSE(Current().Modified);
+    }
+
+    shown_.clear();
+    profiles->setCurrentIndex(profiles->findText(QStringLiteral("Beta")));
+    ClickOK();
+    EXPECT_EQ(shown_, QStringList());
+    EXPECT_EQ(Button().Type, ButtonTypeProfileSwitch);
+    EXPECT_EQ(Button().ProfileName, QStringLiteral("Beta"));
+}
 
 }  // namespace
