@@ -20,13 +20,23 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 TMainForm* MainForm = nullptr;
 
 namespace {
 
 constexpr const char* kCaption = "Marvokin Ver5.9";
+
+// The rectangle moved, and cut where it is bigger, so that it lies inside the area.
+QRect FitRect(const QRect& rect, const QRect& area) {
+    const QSize size = rect.size().boundedTo(area.size());
+    const int x = std::clamp(rect.left(), area.left(), area.left() + area.width() - size.width());
+    const int y = std::clamp(rect.top(), area.top(), area.top() + area.height() - size.height());
+    return {QPoint(x, y), size};
+}
 
 }  // namespace
 
@@ -137,6 +147,8 @@ void TMainForm::FormCreate() {
             nullptr, QStringLiteral("Could't detect joysticks!"),
             QStringLiteral(
                 "Make sure joysticks are connected and DirectX 8 (or higher) is installed."));
+        // Quitting closes the window first, which would only minimise it and go on running.
+        ExitRequested = true;
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
     RestoreGeometry();
@@ -152,17 +164,25 @@ void TMainForm::FormCreate() {
 void TMainForm::RestoreGeometry() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QPoint position = pos();
+    bool placed = false;
     if (AppInfo->WindowPositionTop >= 0 && AppInfo->WindowPositionTop < screen.height() - 32) {
         position.setY(AppInfo->WindowPositionTop);
+        placed = true;
     }
     if (AppInfo->WindowPositionLeft >= 0 && AppInfo->WindowPositionLeft < screen.width()) {
         position.setX(AppInfo->WindowPositionLeft);
+        placed = true;
     }
-    move(position);
-    // The outer size; the frame is taken off once it is known (showEvent).
+    // Otherwise the window manager places the window.
+    if (placed) move(position);
+    // The size inside the frame is stored and restored: the frame is not known before the window
+    // manager has added it, and may differ from one start to the next.
     resize(AppInfo->WindowWidth, AppInfo->WindowHeight);
+    FitIntoScreen();
+    // The splitter shares out the width it has; any difference would come off the panel.
     Splitter->setSizes(
-        {AppInfo->SplitterPosition, std::max(AppInfo->WindowWidth - AppInfo->SplitterPosition, 1)});
+        {AppInfo->SplitterPosition,
+         std::max(width() - Splitter->handleWidth() - AppInfo->SplitterPosition, 1)});
     const int widths[] = {AppInfo->ListColumnWidthButton, AppInfo->ListColumnWidthKeyboard,
                           AppInfo->ListColumnWidthAuto, AppInfo->ListColumnWidthComment};
     for (int c = 0; c < 4; ++c) lvButtonList->setColumnWidth(c, widths[c]);
@@ -180,22 +200,56 @@ void TMainForm::RestoreGeometry() {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!SizeAdjusted) {
-        SizeAdjusted = true;
-        QTimer::singleShot(0, this, [this] {
-            const QSize frame = frameGeometry().size() - size();
-            resize(AppInfo->WindowWidth - frame.width(), AppInfo->WindowHeight - frame.height());
-        });
-    }
+    Shown = true;
+    // The frame is known only once the window manager has put it round the window.
+    windowHandle()->installEventFilter(this);
     WindowMirror.MainWindow = static_cast<platform::output::WindowId>(winId());
 }
 
+void TMainForm::WatchFrame(const QEvent& event) {
+    const QEvent::Type type = event.type();
+    if (type != QEvent::Expose && type != QEvent::Move && type != QEvent::Resize) return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull()) return;
+    Frame = frame;
+    // Once it is known, the frame too must fit the screen; once it does, the user decides. The
+    // window manager may still be placing the window when the first request goes out, so a few
+    // more are made while it does not fit.
+    if (FramedFitsLeft == 0) return;
+    --FramedFitsLeft;
+    if (FitIntoScreen()) FramedFitsLeft = 0;
+}
+
+QRect TMainForm::OuterGeometry() const {
+    const QWindow* window = windowHandle();
+    return (window != nullptr ? window->geometry() : geometry()).marginsAdded(Frame);
+}
+
+bool TMainForm::FitIntoScreen() {
+    const QRect outer = OuterGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(outer.center());
+    if (screen == nullptr) screen = QGuiApplication::screenAt(outer.topLeft());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    const QRect fitted = FitRect(outer, screen->availableGeometry());
+    if (fitted == outer) return true;
+    if (Shown) {
+        // Place and size in one request, both inside the frame.
+        windowHandle()->setGeometry(fitted.marginsRemoved(Frame));
+    } else {
+        resize(fitted.size());
+        move(fitted.topLeft());
+    }
+    return false;
+}
+
 void TMainForm::StoreGeometry() {
-    const QRect frame = frameGeometry();
-    AppInfo->WindowPositionTop = frame.top();
-    AppInfo->WindowPositionLeft = frame.left();
-    AppInfo->WindowWidth = frame.width();
-    AppInfo->WindowHeight = frame.height();
+    // A window that was never shown has not been laid out: what was restored stays.
+    if (!Shown) return;
+    const QRect outer = OuterGeometry();
+    AppInfo->WindowPositionTop = outer.top();
+    AppInfo->WindowPositionLeft = outer.left();
+    AppInfo->WindowWidth = width();
+    AppInfo->WindowHeight = height();
     AppInfo->SplitterPosition = LeftPanel->width();
     AppInfo->ListColumnWidthButton = lvButtonList->columnWidth(0);
     AppInfo->ListColumnWidthKeyboard = lvButtonList->columnWidth(1);

@@ -88,6 +88,13 @@ private:
     void FormDestroy();
     void RestoreGeometry();
     void StoreGeometry();
+    // Notes the frame the window manager has put round the window.
+    void WatchFrame(const QEvent& event);
+    // The window with its frame, as far as the frame is known.
+    QRect OuterGeometry() const;
+    // Moves and shrinks the window so that all of it, frame included, is on the screen it is on;
+    // whether it was so already.
+    bool FitIntoScreen();
     void WatchSystemSuspend();
     void AddButtonRows(int count, int firstSlot, int step);
     void ShowSwitchFileError();
@@ -193,7 +200,9 @@ private:
     std::unique_ptr<TProfileNotice> Notice;
     bool GreetingQueued = false;
     TEngineRunner Engine;
-    bool SizeAdjusted = false;
+    bool Shown = false;
+    int FramedFitsLeft = 5;
+    QMargins Frame;
     bool SwitchErrorOpen = false;
     bool WasMinimized = false;
     bool CheckingNumber = false;

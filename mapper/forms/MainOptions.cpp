@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -136,6 +137,7 @@ void TMainForm::LoadOptionsPage() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != nullptr && watched == windowHandle()) WatchFrame(*event);
     return OptionsEventFilter(watched, event) || QMainWindow::eventFilter(watched, event);
 }
 

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The real Marvokin's main window over many starts with one settings folder: the place and size
+# it ends with are the ones it starts with next time, a place or size that does not fit the
+# screen is brought onto it, and a start whose controllers cannot be used ends the program.
+set -uo pipefail
+noControllers=$2
+# shellcheck source-path=SCRIPTDIR source=../marvokin-session.sh
+source "$(dirname "$0")/../marvokin-session.sh"
+ini=$app/Marvokin.ini
+
+stop() {
+    send 'WM_QUERYENDSESSION 0 0' >/dev/null
+    wait_exit "$marvokin"
+    wait "$marvokin" || fail "exit status $?"
+}
+setting() {
+    sed -n "s/^$1=\([-0-9]*\)\r\?$/\1/p" "$ini"
+}
+set_geometry() {
+    sed -i -e "s/^WindowPositionLeft=[-0-9]*/WindowPositionLeft=$1/" \
+        -e "s/^WindowPositionTop=[-0-9]*/WindowPositionTop=$2/" \
+        -e "s/^WindowWidth=[-0-9]*/WindowWidth=$3/" -e "s/^WindowHeight=[-0-9]*/WindowHeight=$4/" \
+        -e "s/^SplitterPosition=[-0-9]*/SplitterPosition=$5/" "$ini"
+}
+stored_geometry() {
+    echo "$(setting WindowPositionLeft) $(setting WindowPositionTop) $(setting WindowWidth)" \
+        "$(setting WindowHeight) $(setting SplitterPosition)"
+}
+# Whether the window is shown in the frame of the window manager; its sizes go to extents.
+framed() {
+    extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ')
+    [ -n "$extents" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable'
+}
+# The frame's left and top edges, then the width and height inside it, as the X server has them.
+shown_geometry() {
+    IFS=, read -r frameLeft _ frameTop _ <<<"$extents"
+    xwininfo -id "$window" | awk -v l="$frameLeft" -v t="$frameTop" '
+        /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+        /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF}
+        END {print x - l, y - t, w, h}'
+}
+# The whole frame inside the 1280 x 1024 screen.
+on_screen() {
+    framed || return 1
+    IFS=, read -r l r t b <<<"$extents"
+    read -r x y w h <<<"$(shown_geometry)"
+    ((x >= 0 && y >= 0 && x + l + w + r <= 1280 && y + t + h + b <= 1024))
+}
+start_window() {
+    start
+    window=$(wait_title "Marvokin Ver5.9 : Profile 1")
+    poll 400 framed || fail "the window was never framed"
+}
+
+# The first start writes the settings; the greeting does not come again.
+start_window
+stop
+[ -f "$ini" ] || fail "no settings file"
+
+# Twenty starts from a place and size of the user's: each shows the window there and stores it
+# as it found it.
+set_geometry 140 90 720 540 230
+expected="140 90 720 540 230"
+for run in $(seq 20); do
+    start_window
+    shown=$(shown_geometry)
+    [ "$shown" = "140 90 720 540" ] || fail "start $run: frame at and size inside '$shown'"
+    stop
+    [ "$(stored_geometry)" = "$expected" ] || fail "start $run: stored '$(stored_geometry)'"
+done
+
+# Places and sizes from a bigger monitor or a broken file: the whole window comes onto the
+# screen, and what it stores at the end fits as well.
+while read -r left top width height; do
+    set_geometry "$left" "$top" "$width" "$height" 230
+    start_window
+    poll 400 on_screen || fail "$left $top ${width}x$height: shown at $(shown_geometry) ($extents)"
+    stop
+    read -r left top width height _ <<<"$(stored_geometry)"
+    ((left >= 0 && top >= 0 && left + width <= 1280 && top + height <= 1024)) ||
+        fail "stored $(stored_geometry)"
+done <<'EOF'
+2200 1300 2400 1300
+0 0 100000 100000
+1100 900 700 520
+-100000 -100000 100000 -5
+EOF
+
+# Controllers that cannot be used: the box, then the program ends and lets the next start run.
+LD_PRELOAD=$noControllers ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=0 "$app/Marvokin" &
+marvokin=$!
+pids+=("$marvokin")
+box=$(wait_title "Could't detect joysticks!")
+xdotool windowactivate --sync "$box" key Return
+poll 400 not running "$marvokin" || fail "the program went on running after its controllers failed"
+wait "$marvokin" || fail "exit status $? after the controllers failed"
+[ -e "$XDG_RUNTIME_DIR/Marvokin.TMainForm" ] && fail "socket left behind"
+start_window
+stop
+echo "Marvokin window end to end: OK"
