@@ -295,6 +295,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     LogFile.DebugF("OnCloseQuery [CanClose=true]");
     event->accept();
+    // The program is ending: no tick may act on what comes to the front once the window is gone,
+    // such as a linked program taking the current profile that is about to be saved.
+    Engine.StopTimer();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 

@@ -80,10 +80,13 @@ wait_exit "$marvokin"
 grep -q '^FileName=Racing' "$app/Marvokin.ini" || fail "the current profile was not kept"
 
 # Every ending signal ends the program as the end of the session does: settings saved, the
-# socket removed, a normal exit.
+# socket removed, a normal exit. xev, linked to Racing, stays behind the window: once the program
+# has seen its own window in front, the profile chosen by hand is the one saved, even though xev
+# comes to the front as the window goes.
 for signal in TERM HUP INT QUIT; do
     start
     wait_title "Marvokin Ver5.9 : Racing" >/dev/null
+    wait_log "Title='Marvokin Ver5.9 : Racing'"
     send 'WM_COPYDATA Alpha' >/dev/null
     wait_title "Marvokin Ver5.9 : Alpha" >/dev/null
     kill -s "$signal" "$marvokin"
