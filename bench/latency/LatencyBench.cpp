@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "AppInfo.h"
+#include "BenchSupport.h"
 #include "ConfigFile.h"
 #include "Engine.h"
 #include "Eventimpl.h"
@@ -35,16 +35,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class BenchHost final : public TEngineHost {
-public:
-    TConfigFile* CurrentProfile() override { return profile; }
-    void LoadConfigFile(const QString&) override {}
-    void OnTargetWindowChanged(const QString&, const QString&) override {}
-    void PostToMainWindow(std::uint32_t) override {}
-    void PostToDeviceDialog(std::uint32_t) override {}
-    TConfigFile* profile = nullptr;
-};
 
 // A focused window that takes key events.
 class KeyWindow {
@@ -88,13 +78,6 @@ private:
     Window window_ = 0;
 };
 
-std::string LoadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one;
-    file >> one;
-    return one;
-}
-
 void Measure(int turboMode, int presses, platform::input::VirtualJoystick& stick,
              KeyWindow& window) {
     AppInfo->TurboMode = turboMode;
@@ -118,30 +101,18 @@ void Measure(int turboMode, int presses, platform::input::VirtualJoystick& stick
         window.waitFor(KeyRelease);
     }
     TimerTerminate();
-    std::sort(latency.begin(), latency.end());
-    const auto at = [&](double q) {
-        return latency.empty() ? 0.0
-                               : latency[std::min(latency.size() - 1,
-                                                  static_cast<std::size_t>(q * latency.size()))];
-    };
+    const bench::Stats s = bench::Summarise(latency);
     std::printf(
         "period %2d ms: %zu presses, median %.3f ms (goal under %.1f), p99 %.3f ms (goal under "
         "%.1f), max %.3f ms, lost %d\n",
-        periodMs, latency.size(), at(0.5), periodMs / 2.0 + 0.1, at(0.99), periodMs + 0.2,
-        latency.empty() ? 0.0 : latency.back(), lost);
+        periodMs, latency.size(), s.median, periodMs / 2.0 + 0.1, s.p99, periodMs + 0.2, s.max,
+        lost);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::vector<char*> args{const_cast<char*>(MARVOKIN_WITH_X)};
-        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(MARVOKIN_WITH_X, args.data());
-        std::perror(MARVOKIN_WITH_X);
-        return 1;
-    }
+    if (!bench::EnsureDisplay(argc, argv)) return 1;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     TApplicationInfo appInfo(dir.filePath("Marvokin"), {});
@@ -164,7 +135,7 @@ int main(int argc, char** argv) {
     button.Type = ButtonTypeKeyboard;
     button.Keys[0][0] = 0x41;
     button.Prepare();
-    BenchHost host;
+    bench::Host host;
     host.profile = profile.get();
     SetEngineHost(&host);
     ResetActiveJoysticks();
@@ -175,7 +146,7 @@ int main(int argc, char** argv) {
     std::printf(
         "press of a virtual controller button to KeyPress at a focused X window, display "
         "%s, load average %s\n",
-        std::getenv("DISPLAY"), LoadAverage().c_str());
+        std::getenv("DISPLAY"), bench::LoadAverage().c_str());
     const int presses = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
     Measure(4, presses, *stick, window);
     Measure(0, presses / 4, *stick, window);

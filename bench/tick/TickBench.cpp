@@ -1,9 +1,11 @@
 // What one engine tick costs, as the timer thread runs it: at rest, with values held and with
-// every input changing; 1, 4 and 32 controllers with every input assigned; output into a
-// recorder and through the real XTest back-end. Then how late the timer thread wakes.
+// every input changing; 1, 4 and 32 controllers attached, each with every input assigned; output
+// into a recorder and through the real XTest back-end. Then what one flush to the X server costs
+// by itself, and how late the timer thread wakes.
 //
 // Without a display it starts itself again under its own Xvfb (tools/with-x.sh).
-// Arguments: "tick" skips the timer measurement; "recorder" or "xtest" runs only that output.
+// Arguments: "tick" skips the timer measurement; "recorder" or "xtest" runs only that output;
+// 1, 4 or 32 only that many controllers; "rest", "held" or "changing" only that case.
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -18,8 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "AppInfo.h"
+#include "BenchSupport.h"
 #include "ConfigFile.h"
 #include "Engine.h"
 #include "Eventimpl.h"
@@ -36,21 +39,18 @@
 #include "platform/input/Input.h"
 #include "platform/input/VirtualDevices.h"
 #include "platform/output/Output.h"
+#include "platform/output/XSynthesizer.h"
 
 namespace {
 
 namespace out = platform::output;
 using Sticks = std::vector<std::unique_ptr<platform::input::VirtualJoystick>>;
 
-class BenchHost final : public TEngineHost {
-public:
-    TConfigFile* CurrentProfile() override { return profile; }
-    void LoadConfigFile(const QString&) override {}
-    void OnTargetWindowChanged(const QString&, const QString&) override {}
-    void PostToMainWindow(std::uint32_t) override {}
-    void PostToDeviceDialog(std::uint32_t) override {}
-    TConfigFile* profile = nullptr;
-};
+double ThreadCpuUs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
+}
 
 // Counts what the engine hands to the output, then passes it on.
 class CountingSynthesizer final : public out::Synthesizer {
@@ -95,23 +95,8 @@ void FillProfile(TConfigFile& profile) {
     }
 }
 
-struct Stats {
-    double median, p99;
-};
-
-Stats Summarise(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) {
-        return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))];
-    };
-    return {at(0.5), at(0.99)};
-}
-
-double ThreadCpuUs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
-}
+using bench::Stats;
+using bench::Summarise;
 
 enum class Case { Rest, Held, Changing };
 constexpr const char* kCaseNames[] = {"rest", "held", "changing"};
@@ -150,6 +135,19 @@ struct Row {
     Stats cpu;
     Stats wall;
 };
+
+// As many controllers attached as the row drives, as a user with that many has: the input
+// layer reads every attached controller on every tick.
+bool Attach(int controllers, Sticks& sticks) {
+    if (static_cast<int>(sticks.size()) == controllers) return true;
+    sticks.clear();
+    for (int i = 0; i < controllers; ++i) {
+        sticks.push_back(std::make_unique<platform::input::VirtualJoystick>());
+    }
+    const bool found = DetectJoysticks() == controllers;
+    ResetActiveJoysticks();
+    return found;
+}
 
 Row Measure(const char* output, int controllers, Case kind, TConfigFile& profile, Sticks& sticks,
             CountingSynthesizer& counter) {
@@ -226,8 +224,28 @@ void MeasureLateness(int turboMode, int seconds) {
     const Stats s = Summarise(Lateness);
     std::printf(
         "timer at %2d ms, %5zu wake-ups: lateness median %.1f us, p99 %.1f us, max %.1f us\n",
-        16 >> turboMode, Lateness.size(), s.median, s.p99,
-        *std::max_element(Lateness.begin(), Lateness.end()));
+        16 >> turboMode, Lateness.size(), s.median, s.p99, s.max);
+}
+
+// The least a tick with output costs: one pointer step sent to the X server and flushed,
+// paced at 1 ms. No tick that sends anything costs less.
+void MeasureFlush() {
+    platform::output::detail::XSynthesizer synthesizer;
+    std::vector<double> cpu;
+    cpu.reserve(2000);
+    int step = 1;
+    PacedTicks(
+        2000, [](int) {},
+        [&] {
+            const double start = ThreadCpuUs();
+            step = -step;
+            synthesizer.mouse(out::MOUSEEVENTF_MOVE, step, 0, 0);
+            synthesizer.flush();
+            cpu.push_back(ThreadCpuUs() - start);
+        });
+    const Stats s = Summarise(cpu);
+    std::printf("one XTest pointer step and its flush per tick: cpu median %.1f us, p99 %.1f us\n",
+                s.median, s.p99);
 }
 
 // The timer thread asks for SCHED_FIFO 1; the measuring thread asks for the same, so that its
@@ -237,18 +255,13 @@ bool AskRealTime() {
     return pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) == 0;
 }
 
-std::string LoadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five;
-    file >> one >> five;
-    return one + " (1 min), " + five + " (5 min)";
-}
-
-bool Wants(int argc, char** argv, const char* what) {
+// Arguments of one group select among its members; a group not named runs whole.
+bool Wants(int argc, char** argv, std::initializer_list<const char*> group,
+           const std::string& what) {
     bool any = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "recorder" || arg == "xtest") any = true;
+        if (std::find(group.begin(), group.end(), arg) != group.end()) any = true;
         if (arg == what) return true;
     }
     return !any;
@@ -257,15 +270,8 @@ bool Wants(int argc, char** argv, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        // A private display, so that real XTest output has somewhere to go.
-        std::vector<char*> args{const_cast<char*>(MARVOKIN_WITH_X)};
-        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(MARVOKIN_WITH_X, args.data());
-        std::perror(MARVOKIN_WITH_X);
-        return 1;
-    }
+    // A private display, so that real XTest output has somewhere to go.
+    if (!bench::EnsureDisplay(argc, argv)) return 1;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     TApplicationInfo appInfo(dir.filePath("Marvokin"), {});
@@ -275,16 +281,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     Sticks sticks;
-    for (int i = 0; i < MaxJoysticks; ++i) {
-        sticks.push_back(std::make_unique<platform::input::VirtualJoystick>());
-    }
-    if (DetectJoysticks() != MaxJoysticks) {
-        std::fprintf(stderr, "expected %d joysticks\n", MaxJoysticks);
-        return 1;
-    }
     auto profile = std::make_unique<TConfigFile>();
     FillProfile(*profile);
-    BenchHost host;
+    bench::Host host;
     host.profile = profile.get();
     SetEngineHost(&host);
     ResetActiveJoysticks();
@@ -303,11 +302,12 @@ int main(int argc, char** argv) {
                 std::getenv("DISPLAY"),
                 display.foregroundWindow() != 0 ? "another program's window in front"
                                                 : "no window in front",
-                realTime ? "granted" : "NOT granted", LoadAverage().c_str(),
+                realTime ? "granted" : "NOT granted", bench::LoadAverage().c_str(),
                 std::thread::hardware_concurrency());
     std::printf(
-        "ticks paced at 1 ms, 2000 per row; every input assigned (sticks move the mouse,\n"
-        "the rest press keys); events = calls into the output per tick\n\n");
+        "ticks paced at 1 ms, 2000 per row; as many controllers attached as the row drives; every\n"
+        "input assigned (sticks move the mouse, the rest press keys); events = calls into the\n"
+        "output per tick\n\n");
     std::printf("%-8s %3s  %-8s %9s  %8s %8s  %8s %8s\n", "output", "joy", "case", "events",
                 "cpu med", "cpu p99", "wall med", "wall p99");
     std::printf("%-8s %3s  %-8s %9s  %8s %8s  %8s %8s\n", "", "", "", "/tick", "us", "us", "us",
@@ -321,16 +321,28 @@ int main(int argc, char** argv) {
         out::Synthesizer* synthesizer;
     };
     for (const Output output : {Output{"recorder", &recorder}, Output{"xtest", xtest.get()}}) {
-        if (!Wants(argc, argv, output.name)) continue;
+        if (!Wants(argc, argv, {"recorder", "xtest"}, output.name)) continue;
         CountingSynthesizer counter(*output.synthesizer);
         for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(&counter);
         for (const int controllers : {1, 4, 32}) {
+            if (!Wants(argc, argv, {"1", "4", "32"}, std::to_string(controllers))) continue;
             for (const Case kind : {Case::Rest, Case::Held, Case::Changing}) {
+                if (!Wants(argc, argv, {"rest", "held", "changing"},
+                           kCaseNames[static_cast<int>(kind)]))
+                    continue;
+                if (!Attach(controllers, sticks)) {
+                    std::fprintf(stderr, "expected %d joysticks\n", controllers);
+                    return 1;
+                }
                 PrintRow(Measure(output.name, controllers, kind, *profile, sticks, counter));
                 recorder.events.clear();
             }
         }
         for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(nullptr);
+    }
+    if (Wants(argc, argv, {"recorder", "xtest"}, "xtest")) {
+        std::printf("\n");
+        MeasureFlush();
     }
     // The timer runs with output going nowhere, so that a growing record does not disturb it.
     if (std::find_if(argv + 1, argv + argc,

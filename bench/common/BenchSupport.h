@@ -1,0 +1,37 @@
+#pragma once
+// What the engine benchmarks share: a display of their own when none is given, a host for the
+// engine, the machine's load and the order statistics they print.
+
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+
+namespace bench {
+
+// Without DISPLAY the program starts again under its own Xvfb (tools/with-x.sh) and this call
+// does not return; false when that start failed.
+bool EnsureDisplay(int argc, char** argv);
+
+// "0.42 (1 min), 0.51 (5 min)"
+std::string LoadAverage();
+
+struct Stats {
+    double median = 0;
+    double p99 = 0;
+    double max = 0;
+};
+// All zero for no samples.
+Stats Summarise(std::vector<double> samples);
+
+class Host final : public TEngineHost {
+public:
+    TConfigFile* CurrentProfile() override { return profile; }
+    void LoadConfigFile(const QString&) override {}
+    void OnTargetWindowChanged(const QString&, const QString&) override {}
+    void PostToMainWindow(std::uint32_t) override {}
+    void PostToDeviceDialog(std::uint32_t) override {}
+    TConfigFile* profile = nullptr;
+};
+
+}  // namespace bench
