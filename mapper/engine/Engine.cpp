@@ -140,25 +140,26 @@ void ChangeMapping(TConfigFile& profile, int u, TJoystick* mapping, int lastTarg
     const int ignoreMs = AppInfo->IgnoreInputAfterShiftSwitch;
     const int ignoreTicks = ignoreMs / 16;
     if (mapping == &profile.Joysticks[u]) {
-        LogFile.DebugF("Switching Joystick#%d back to Joystick#%d", u, u);
+        LOG_DEBUGF("Switching Joystick#%d back to Joystick#%d", u, u);
     } else {
-        LogFile.DebugF("Switching Joystick#%d temporarily to Joystick#%d", u, lastTarget);
+        LOG_DEBUGF("Switching Joystick#%d temporarily to Joystick#%d", u, lastTarget);
     }
     if (ignoreTicks > 0) {
-        LogFile.DebugF("Disabling input for %d msec or until next release", ignoreMs);
+        LOG_DEBUGF("Disabling input for %d msec or until next release", ignoreMs);
     }
     TJoystick* old = ActiveJoystick[u];
+    old->MarkAllBusy();
+    mapping->MarkAllBusy();
     for (int i = 0; i < NumButtons; ++i) {
         TJoyButton& from = old->Buttons[i];
         TJoyButton& to = mapping->Buttons[i];
         if (from.IsSameEffect(to)) {
-            if (mapped[i] > 0)
-                LogFile.DebugF("The same effect => Hand over input for button[%d]", i);
+            if (mapped[i] > 0) LOG_DEBUGF("The same effect => Hand over input for button[%d]", i);
             from.HandOver(to);
             to.SuppressTicks = 0;
         } else {
             if (mapped[i] > 0) {
-                LogFile.DebugF("Different effect => Releasing input for button[%d]", i);
+                LOG_DEBUGF("Different effect => Releasing input for button[%d]", i);
             }
             from.ForceRelease();
             to.SuppressTicks = ignoreTicks;
@@ -170,20 +171,33 @@ void ChangeMapping(TConfigFile& profile, int u, TJoystick* mapping, int lastTarg
 
 void SuppressAfterProfileChange(TJoystick* mapping) {
     const int ignoreMs = AppInfo->IgnoreInputAfterProfileSwitch;
+    mapping->MarkAllBusy();
     if (ignoreMs > 0) {
-        LogFile.DebugF(
+        LOG_DEBUGF(
             "Profile is changed - already pressed buttons are disabled until they're released");
         for (TJoyButton& button : mapping->Buttons) button.SuppressTicks = ignoreMs / 16;
     } else {
-        LogFile.DebugF("Profile is changed - already pressed buttons are immediately effective");
+        LOG_DEBUGF("Profile is changed - already pressed buttons are immediately effective");
     }
 }
 
-// pending: some button of the mapping may still have ticks to ignore; without it the pass
-// leaves the buttons' ignore counters untouched (they are all 0).
-void SuppressAndToggle(TJoystick* mapping, int mapped[], bool& pending) {
+// The speed factor and the absolute target the pressed inputs ask for.
+struct TAim {
+    float speed = 1.0f;
+    float targetX = 50.0f;
+    float targetY = 50.0f;
+    bool positioning = false;
+};
+
+// One pass over the slots: ignored inputs, toggles, then what the input adds to the speed
+// factor and the absolute target. A slot whose input is 0 and whose button is quiet has nothing
+// to ignore or toggle. pending: some button of the mapping may still have ticks to ignore;
+// without it the pass leaves the buttons' ignore counters untouched (they are all 0).
+TAim SuppressToggleAndAim(TJoystick* mapping, int mapped[], bool& pending) {
+    TAim aim;
     bool left = false;
     for (int i = 0; i < NumButtons; ++i) {
+        if (mapped[i] <= 0 && !mapping->IsBusy(i)) continue;
         TJoyButton& button = mapping->Buttons[i];
         if (pending && button.SuppressTicks != 0) {
             if (mapped[i] > 0 && button.SuppressTicks > 0) {
@@ -196,46 +210,44 @@ void SuppressAndToggle(TJoystick* mapping, int mapped[], bool& pending) {
         }
         // Toggle flags are only ever set while the input toggles.
         if (button.Toggle != 0) mapped[i] = button.ApplyToggle(mapped[i]);
-    }
-    pending = left;
-}
-
-// Speed adjustment and absolute positioning; returns the speed factor.
-float PositionMouse(const TJoystick* mapping, const int mapped[], const TRawAxes& raw) {
-    float speed = 1.0f;
-    float targetX = 50.0f;
-    float targetY = 50.0f;
-    bool positioning = false;
-    for (int i = 0; i < NumButtons; ++i) {
+        // Whatever this changed, the buttons' pass looks at the slot again.
+        mapping->SetBusy(i, true);
         if (mapped[i] <= 0) continue;
-        const TJoyButton& button = mapping->Buttons[i];
         if (button.Type == ButtonTypeMouse && button.SpeedAdjust != 100) {
-            speed *= button.SpeedAdjust * 0.01f;
+            aim.speed *= button.SpeedAdjust * 0.01f;
         } else if (button.Type == ButtonTypeAbsoluteMouse && button.RangeX == 0 &&
                    button.RangeY == 0) {
-            positioning = true;
-            targetX = button.AbsX;
-            targetY = button.AbsY;
+            aim.positioning = true;
+            aim.targetX = button.AbsX;
+            aim.targetY = button.AbsY;
         }
     }
+    pending = left;
+    return aim;
+}
+
+// Sprung absolute positioning; returns the speed factor.
+float PositionMouse(const TJoystick* mapping, TAim aim, const TRawAxes& raw) {
     bool axisMoved = false;
     for (int a = 0; a < NumRawAxes; ++a) {
         const TJoyButton& button = mapping->Buttons[2 * a];
         if (button.Type != ButtonTypeAbsoluteMouse) continue;
         if (raw[a] != 0) axisMoved = true;
         if (axisMoved || SpringActive) {
-            positioning = true;
-            if (button.RangeX != 0) targetX = button.AbsX - button.RangeX * speed * raw[a] * 0.001f;
-            if (button.RangeY != 0) targetY = button.AbsY - button.RangeY * speed * raw[a] * 0.001f;
+            aim.positioning = true;
+            if (button.RangeX != 0)
+                aim.targetX = button.AbsX - button.RangeX * aim.speed * raw[a] * 0.001f;
+            if (button.RangeY != 0)
+                aim.targetY = button.AbsY - button.RangeY * aim.speed * raw[a] * 0.001f;
         }
     }
-    if (positioning) {
-        const int x = std::clamp(Truncate(32768.0f * targetX * 0.02f), 0, 65535);
-        const int y = std::clamp(Truncate(32768.0f * targetY * 0.02f), 0, 65535);
+    if (aim.positioning) {
+        const int x = std::clamp(Truncate(32768.0f * aim.targetX * 0.02f), 0, 65535);
+        const int y = std::clamp(Truncate(32768.0f * aim.targetY * 0.02f), 0, 65535);
         CurrentEvent->MouseMoveAbsolute(x, y);
         SpringActive = axisMoved;
     }
-    return speed;
+    return aim.speed;
 }
 
 // The acceleration of one half of an axis; an axis without it keeps factor 1.
@@ -247,6 +259,19 @@ float HalfFactor(const TJoystick* mapping, const int mapped[], int first) {
         }
     }
     return 1.0f;
+}
+
+// ln(factor) / ln(sharpness); a held stick asks for the same one tick after tick.
+float Exponent(float factor, float sharpness) {
+    thread_local float lastFactor = std::nanf("");
+    thread_local float lastSharpness = std::nanf("");
+    thread_local float last = 0.0f;
+    if (factor != lastFactor || sharpness != lastSharpness) {
+        lastFactor = factor;
+        lastSharpness = sharpness;
+        last = std::log(factor) / std::log(sharpness);
+    }
+    return last;
 }
 
 void AccelerateStick(const TJoystick* mapping, int mapped[], int base, float sharpness) {
@@ -262,7 +287,7 @@ void AccelerateStick(const TJoystick* mapping, int mapped[], int base, float sha
         factor = (1 - w) * factorX + w * factorY;
     }
     const float r = std::min(std::sqrt(x * x + y * y), 1.0f);
-    const float exponent = std::log(factor) / std::log(sharpness);
+    const float exponent = Exponent(factor, sharpness);
     float gain = std::pow(r, exponent) * (factor - 1) + 1;
     if (!std::isfinite(gain)) gain = 1.0f;
     for (int k = 0; k < 4; ++k) v[k] = Truncate(v[k] * gain);
@@ -282,9 +307,9 @@ void LevelSwitch(const TJoystick* mapping, int mapped[], int base) {
     const TJoyButton& source = x > y ? horizontal : vertical;
     const int t1 = source.AnalogThreshold1 * 10;
     const int t2 = source.AnalogThreshold2 * 10;
-    LogFile.DebugF("AnalogSwitch: Axis[%d] = %d, Axis[%d] = %d", base, v[0], base + 1, v[1]);
-    LogFile.DebugF("AnalogSwitch: Axis[%d] = %d, Axis[%d] = %d", base + 2, v[2], base + 3, v[3]);
-    LogFile.DebugF("AnalogSwitch: r=%d, t1=%d, t2=%d", r, t1, t2);
+    LOG_DEBUGF("AnalogSwitch: Axis[%d] = %d, Axis[%d] = %d", base, v[0], base + 1, v[1]);
+    LOG_DEBUGF("AnalogSwitch: Axis[%d] = %d, Axis[%d] = %d", base + 2, v[2], base + 3, v[3]);
+    LOG_DEBUGF("AnalogSwitch: r=%d, t1=%d, t2=%d", r, t1, t2);
     const int level = r > t2 ? t2 + 1 : r > t1 ? t1 + 1 : t1 - 1;
     SetLargerOfPair(v[0], v[1], level);
     SetLargerOfPair(v[2], v[3], level);
@@ -328,8 +353,10 @@ void UpdateButtons(TJoystick* mapping, int mapped[], TRemoteInput& remote) {
         remote.merged = true;
     }
     for (int i = 0; i < NumButtons; ++i) {
+        if (mapped[i] <= 0 && !mapping->IsBusy(i)) continue;
         TJoyButton& button = mapping->Buttons[i];
         if (button.Type != ButtonTypeDisabled) button.Update(mapped[i]);
+        mapping->SetBusy(i, !button.IsQuiet());
     }
 }
 
@@ -370,18 +397,15 @@ void ReleaseReservedJoystick(TConfigFile& profile, const TRemoteInput& remote) {
 void ApplyRemoteButtons(const TRemoteInput& remote) {
     if (!remote.mapping || remote.merged) return;
     for (int n = 0; n < NumRemoteButtons; ++n) {
-        remote.mapping->Buttons[SlotButton1 + n].Update(remote.values[n]);
+        TJoyButton& button = remote.mapping->Buttons[SlotButton1 + n];
+        button.Update(remote.values[n]);
+        remote.mapping->SetBusy(SlotButton1 + n, !button.IsQuiet());
     }
 }
 
 template <typename Values>
 bool AllZero(const Values& values) {
     return std::all_of(std::begin(values), std::end(values), [](int v) { return v == 0; });
-}
-
-bool MappingIdle(const TJoystick& mapping) {
-    return std::all_of(std::begin(mapping.Buttons), std::end(mapping.Buttons),
-                       [](const TJoyButton& b) { return b.IsIdle() && b.ToggleState == 0; });
 }
 
 int Poll(TDeviceConfig* config, const TConfigFile& profile, TJoystickTick& tick, bool& rawChanged) {
@@ -410,6 +434,7 @@ void ResetActiveJoysticks() {
     TConfigFile* profile = Host ? Host->CurrentProfile() : nullptr;
     for (int u = 0; u < MaxJoysticks; ++u) {
         ActiveJoystick[u] = profile ? &profile->Joysticks[u] : nullptr;
+        if (profile) profile->Joysticks[u].MarkAllBusy();
     }
 }
 
@@ -447,8 +472,10 @@ void ProcessJoysticks() {
     TRemoteInput remote = ReadRemoteButtons(*profile, processed);
     ReleaseReservedJoystick(*profile, remote);
     const bool profileChanged = LastConfig != profile;
-    if (profileChanged)
+    if (profileChanged) {
         std::fill(std::begin(SuppressionPending), std::end(SuppressionPending), true);
+        for (TJoystick& mapping : profile->Joysticks) mapping.MarkAllBusy();
+    }
     const bool startsSuppression = suppressed && !OutputWasSuppressed;
 
     const int count = std::clamp(profile->NumberOfJoysticks, 0, MaxJoysticks);
@@ -490,12 +517,12 @@ void ProcessJoysticks() {
         if (mapping != ActiveJoystick[u])
             ChangeMapping(*profile, u, mapping, lastTarget, tick.mapped);
         if (profileChanged) SuppressAfterProfileChange(mapping);
-        SuppressAndToggle(mapping, tick.mapped,
-                          SuppressionPending[mapping - profile->Joysticks.data()]);
-        const float speed = PositionMouse(mapping, tick.mapped, tick.raw);
+        const TAim aim = SuppressToggleAndAim(
+            mapping, tick.mapped, SuppressionPending[mapping - profile->Joysticks.data()]);
+        const float speed = PositionMouse(mapping, aim, tick.raw);
         ScaleMappedValues(mapping, tick.mapped, speed, AppInfo->AccelerationSharpness);
         UpdateButtons(mapping, tick.mapped, remote);
-        Resting[u] = noInput && mapping == own && remote.mapping != own && MappingIdle(*own);
+        Resting[u] = noInput && mapping == own && remote.mapping != own && !own->AnyBusy();
     }
     ApplyRemoteButtons(remote);
     OutputWasSuppressed = suppressed;

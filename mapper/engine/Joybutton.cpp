@@ -166,10 +166,10 @@ void TJoyButton::ForceRelease() {
     if (Type == ButtonTypeMultiInput && Pressed) {
         const std::int64_t elapsed = ElapsedMs(PressTick);
         if (SwitchMode == SwitchShortLong) {
-            LogFile.DebugF("button#%d[%d]: force delayed-release event", JoystickNo, ButtonNo);
+            LOG_DEBUGF("button#%d[%d]: force delayed-release event", JoystickNo, ButtonNo);
             UpdateMultiInput(0, false, elapsed, elapsed, true);
         } else if (SwitchMode == SwitchOnRelease) {
-            LogFile.DebugF("button#%d[%d]: force release-switch event", JoystickNo, ButtonNo);
+            LOG_DEBUGF("button#%d[%d]: force release-switch event", JoystickNo, ButtonNo);
             UpdateMultiInput(0, false, elapsed, elapsed, true);
         }
     }
@@ -178,12 +178,12 @@ void TJoyButton::ForceRelease() {
             case ButtonTypeKeyboard:
             case ButtonTypeNoOutput:
             case ButtonTypeMultiInput:
-                LogFile.DebugF("button#%d[%d]: force released event", JoystickNo, ButtonNo);
+                LOG_DEBUGF("button#%d[%d]: force released event", JoystickNo, ButtonNo);
                 SendKeys(HeldKeys, HeldScans, 0, true, false, HeldCount);
                 break;
             case ButtonTypeMouse:
             case ButtonTypeAbsoluteMouse:
-                LogFile.DebugF("button#%d[%d]: force released event", JoystickNo, ButtonNo);
+                LOG_DEBUGF("button#%d[%d]: force released event", JoystickNo, ButtonNo);
                 SendMouse(0, false, true);
                 break;
             default:
@@ -246,11 +246,11 @@ void TJoyButton::SendKey(std::int32_t code, std::int32_t scan, int value, bool r
     if (code == 0) return;
     if (press) release = false;
     if (press) {
-        LogFile.DebugF("button#%d[%d]: API press %X,%X", JoystickNo, ButtonNo,
-                       static_cast<unsigned>(code), static_cast<unsigned>(scan));
+        LOG_DEBUGF("button#%d[%d]: API press %X,%X", JoystickNo, ButtonNo,
+                   static_cast<unsigned>(code), static_cast<unsigned>(scan));
     } else if (release) {
-        LogFile.DebugF("button#%d[%d]: API release %X,%X", JoystickNo, ButtonNo,
-                       static_cast<unsigned>(code), static_cast<unsigned>(scan));
+        LOG_DEBUGF("button#%d[%d]: API release %X,%X", JoystickNo, ButtonNo,
+                   static_cast<unsigned>(code), static_cast<unsigned>(scan));
     }
     const std::int32_t category = KeyCategory(code);
     const std::int32_t argument = KeyArgument(code);
@@ -313,11 +313,11 @@ void TJoyButton::SendMouse(int value, bool press, bool release) {
     }
     if (ClickLeft || ClickMiddle || ClickRight || Click4 || Click5) {
         if (press) {
-            LogFile.DebugF("button#%d[%d]: MouseEvent click down %d,%d,%d,%d,%d", JoystickNo,
-                           ButtonNo, ClickLeft, ClickMiddle, ClickRight, Click4, Click5);
+            LOG_DEBUGF("button#%d[%d]: MouseEvent click down %d,%d,%d,%d,%d", JoystickNo, ButtonNo,
+                       ClickLeft, ClickMiddle, ClickRight, Click4, Click5);
         } else if (release) {
-            LogFile.DebugF("button#%d[%d]: MouseEvent click released %d,%d,%d,%d,%d", JoystickNo,
-                           ButtonNo, ClickLeft, ClickMiddle, ClickRight, Click4, Click5);
+            LOG_DEBUGF("button#%d[%d]: MouseEvent click released %d,%d,%d,%d,%d", JoystickNo,
+                       ButtonNo, ClickLeft, ClickMiddle, ClickRight, Click4, Click5);
         }
         CurrentEvent->MouseButtons(press, release, ClickLeft, ClickMiddle, ClickRight, Click4,
                                    Click5);
@@ -344,14 +344,13 @@ void TJoyButton::SendMouse(int value, bool press, bool release) {
         }
     }
     if (MouseX != 0 || MouseY != 0) {
-        // Every tick of a moving stick passes here: no call at all while debug lines are off.
-        if (MouseX != 0 && LogFile.DebugEnabled.load(std::memory_order_relaxed)) {
-            LogFile.DebugF("button#%d[%d]: MouseHCount=%d, HMove=%d, val=%d", JoystickNo, ButtonNo,
-                           CursorAccX, MouseX, value);
+        if (MouseX != 0) {
+            LOG_DEBUGF("button#%d[%d]: MouseHCount=%d, HMove=%d, val=%d", JoystickNo, ButtonNo,
+                       CursorAccX, MouseX, value);
         }
-        if (MouseY != 0 && LogFile.DebugEnabled.load(std::memory_order_relaxed)) {
-            LogFile.DebugF("button#%d[%d]: MouseVCount=%d, VMove=%d, val=%d", JoystickNo, ButtonNo,
-                           CursorAccY, MouseY, value);
+        if (MouseY != 0) {
+            LOG_DEBUGF("button#%d[%d]: MouseVCount=%d, VMove=%d, val=%d", JoystickNo, ButtonNo,
+                       CursorAccY, MouseY, value);
         }
         CursorAccX = Accumulate(CursorAccX, std::int64_t{MouseX} * value);
         CursorAccY = Accumulate(CursorAccY, std::int64_t{MouseY} * value);
@@ -461,10 +460,10 @@ void TJoyButton::SwitchInputByDiff(const char* kind, int from, int to, int value
     std::int32_t pressScans[KeysPerInput];
     ComputeInputDiff(KeysPerInput, Keys[from], releaseScans, releaseCodes, pressScans, pressCodes,
                      ScanCodes[to], Keys[to], ScanCodes[from]);
-    LogFile.DebugF("button#%d[%d]: %s: input %d->%d: release %X,%X,%X", JoystickNo, ButtonNo, kind,
-                   from + 1, to + 1, releaseCodes[0], releaseCodes[1], releaseCodes[2]);
-    LogFile.DebugF("button#%d[%d]: %s: input %d->%d: press %X,%X,%X", JoystickNo, ButtonNo, kind,
-                   from + 1, to + 1, pressCodes[0], pressCodes[1], pressCodes[2]);
+    LOG_DEBUGF("button#%d[%d]: %s: input %d->%d: release %X,%X,%X", JoystickNo, ButtonNo, kind,
+               from + 1, to + 1, releaseCodes[0], releaseCodes[1], releaseCodes[2]);
+    LOG_DEBUGF("button#%d[%d]: %s: input %d->%d: press %X,%X,%X", JoystickNo, ButtonNo, kind,
+               from + 1, to + 1, pressCodes[0], pressCodes[1], pressCodes[2]);
     SendKeys(releaseCodes, releaseScans, 0, true, false, KeysPerInput);
     SendKeys(pressCodes, pressScans, value, false, true, KeysPerInput);
     // The keys shared with the previous input are down as well; a forced release must find
@@ -520,12 +519,12 @@ void TJoyButton::MultiAnalogLevel(int value, bool justPressed, bool justReleased
         const int level = AnalogThreshold1 * 10 >= value   ? 0
                           : AnalogThreshold2 * 10 >= value ? 1
                                                            : 2;
-        LogFile.DebugF("button#%d[%d]: AnalogSwitch: value=%d, input=%d", JoystickNo, ButtonNo,
-                       value, level + 1);
+        LOG_DEBUGF("button#%d[%d]: AnalogSwitch: value=%d, input=%d", JoystickNo, ButtonNo, value,
+                   level + 1);
         InputIndex = level;
         if (justPressed) {
-            LogFile.DebugF("button#%d[%d]: AnalogSwitch: just pressed: %X,%X,%X", JoystickNo,
-                           ButtonNo, Keys[level][0], Keys[level][1], Keys[level][2]);
+            LOG_DEBUGF("button#%d[%d]: AnalogSwitch: just pressed: %X,%X,%X", JoystickNo, ButtonNo,
+                       Keys[level][0], Keys[level][1], Keys[level][2]);
             SendInput(level, value, false, true);
         } else if (level != old) {
             SwitchInputByDiff("AnalogSwitch", old, level, value);
@@ -533,10 +532,10 @@ void TJoyButton::MultiAnalogLevel(int value, bool justPressed, bool justReleased
             SendInput(level, value, false, false);
         }
     } else if (justReleased) {
-        LogFile.DebugF("button#%d[%d]: AnalogSwitch: value=%d, input=%d->0", JoystickNo, ButtonNo,
-                       value, old + 1);
-        LogFile.DebugF("button#%d[%d]: AnalogSwitch: just released: %X,%X,%X", JoystickNo, ButtonNo,
-                       Keys[old][0], Keys[old][1], Keys[old][2]);
+        LOG_DEBUGF("button#%d[%d]: AnalogSwitch: value=%d, input=%d->0", JoystickNo, ButtonNo,
+                   value, old + 1);
+        LOG_DEBUGF("button#%d[%d]: AnalogSwitch: just released: %X,%X,%X", JoystickNo, ButtonNo,
+                   Keys[old][0], Keys[old][1], Keys[old][2]);
         InputIndex = 0;
         SendInput(old, value, true, false);
     } else {

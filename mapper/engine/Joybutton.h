@@ -119,29 +119,30 @@ struct TJoyButtonAssignment {
 
 class TJoyButton : public TJoyButtonAssignment {
 public:
-    // Run-time state, never stored in a file.
-    std::int32_t ScanCodes[NumInputs][KeysPerInput] = {};
-    float RepeatPeriod = 0.0f;  // ticks per half auto-repeat cycle
+    // Run-time state, never stored in a file. What every tick reads comes first, together, so
+    // that a tick looking at a resting button touches as little memory as it can.
+    std::uint8_t Pressed = 0;
+    std::uint8_t Active = 0;
+    std::uint8_t ToggleState = 0;
+    std::uint8_t TogglePrev = 0;
     std::int32_t RepeatCounter = 0;
     std::int32_t StepCounter = 0;
-    std::int32_t InputIndex = 0;
     std::int32_t CursorAccX = 0;  // 12-bit fractions of a pixel
     std::int32_t CursorAccY = 0;
     std::int32_t HWheelAcc = 0;  // 16-bit fractions of a wheel notch
+    std::int32_t SuppressTicks = 0;
     std::int32_t VWheelAcc = 0;
-    std::uint8_t ToggleState = 0;
-    std::uint8_t TogglePrev = 0;
-    std::uint8_t Pressed = 0;
     std::int32_t PressTick = 0;
-    std::uint8_t Active = 0;
+    std::int32_t InputIndex = 0;
+    float RepeatPeriod = 0.0f;    // ticks per half auto-repeat cycle
+    std::int32_t JoystickNo = 0;  // 0-based
+    std::int32_t ButtonNo = 0;    // slot 0 to 87
     // Copies of what the last press sent, in press order: a press may send lists that exist
     // only during that call, and the release must still find them.
     std::int32_t HeldCount = 0;
     std::int32_t HeldKeys[KeysPerInput] = {};
     std::int32_t HeldScans[KeysPerInput] = {};
-    std::int32_t JoystickNo = 0;  // 0-based
-    std::int32_t ButtonNo = 0;    // slot 0 to 87
-    std::int32_t SuppressTicks = 0;
+    std::int32_t ScanCodes[NumInputs][KeysPerInput] = {};
 
     void Init(int joystickNo, int buttonNo);
     void Clear();
@@ -187,6 +188,10 @@ public:
     bool IsIdle() const {
         return !Pressed && !Active && StepCounter == 0 && RepeatCounter == 0 && CursorAccX == 0 &&
                CursorAccY == 0 && HWheelAcc == 0;
+    }
+    // Idle, untoggled and ignoring nothing: while its input stays at 0 a tick leaves it as it is.
+    bool IsQuiet() const {
+        return IsIdle() && ToggleState == 0 && TogglePrev == 0 && SuppressTicks == 0;
     }
     int ApplyToggle(int value);
     void UpdateSimple(int value, bool justPressed, std::int64_t heldTime, bool justReleased);

@@ -14,8 +14,8 @@ void TJoyButton::Update(int value) {
     const bool justPressed = pressedNow && !Pressed;
     const bool justReleased = Pressed && !pressedNow;
     Pressed = pressedNow;
-    if (justPressed) LogFile.DebugF("button#%d[%d]: just pressed event", JoystickNo, ButtonNo);
-    if (justReleased) LogFile.DebugF("button#%d[%d]: just released event", JoystickNo, ButtonNo);
+    if (justPressed) LOG_DEBUGF("button#%d[%d]: just pressed event", JoystickNo, ButtonNo);
+    if (justReleased) LOG_DEBUGF("button#%d[%d]: just released event", JoystickNo, ButtonNo);
 
     const std::int64_t sincePrevious = ElapsedMs(PressTick);
     std::int64_t held = 0;
@@ -52,15 +52,13 @@ int TJoyButton::ApplyToggle(int value) {
     const bool down = value > 0;
     if (down && !TogglePrev) {
         ToggleState = !ToggleState;
-        LogFile.DebugF("button#%d[%d]: toggle changed to %d", JoystickNo, ButtonNo,
-                       int{ToggleState});
+        LOG_DEBUGF("button#%d[%d]: toggle changed to %d", JoystickNo, ButtonNo, int{ToggleState});
     }
     TogglePrev = down;
     if (TargetWindowChanged) {
         if (ToggleState) {
-            LogFile.DebugF(
-                "button#%d[%d]: toggle changed to 0 because the target window has changed",
-                JoystickNo, ButtonNo);
+            LOG_DEBUGF("button#%d[%d]: toggle changed to 0 because the target window has changed",
+                       JoystickNo, ButtonNo);
         }
         ToggleState = 0;
         TogglePrev = 0;

@@ -116,9 +116,9 @@ void TrackForegroundWindow() {
     QString path;
     GetWindowFileName(window, path, 2048);
     const QString title = display.windowTitle(window, 2048);
-    LogFile.DebugF("Target window changed [HWND=%#08x, Path='%s', Title='%s']",
-                   static_cast<unsigned>(window), path.toUtf8().constData(),
-                   title.toUtf8().constData());
+    LOG_DEBUGF("Target window changed [HWND=%#08x, Path='%s', Title='%s']",
+               static_cast<unsigned>(window), path.toUtf8().constData(),
+               title.toUtf8().constData());
     const auto pid = display.windowProcessId(window);
     OwnWindowActive =
         (pid && *pid == getpid()) || (window != 0 && window == WindowMirror.MainWindow.load());
@@ -235,6 +235,6 @@ void TimerCallback() {
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - start)
                               .count();
-        if (took > 1) LogFile.DebugF("Timer callback %d took %d ms", tick, static_cast<int>(took));
+        if (took > 1) LOG_DEBUGF("Timer callback %d took %d ms", tick, static_cast<int>(took));
     }
 }

@@ -53,3 +53,12 @@ private:
 std::string GetLastErrorText();
 
 extern TLogFile LogFile;
+
+// A Debug line whose arguments are neither evaluated nor formatted while Debug lines are off:
+// on the timer's path the call then costs one test of the flag.
+#define LOG_DEBUGF(...)                                             \
+    do {                                                            \
+        if (LogFile.DebugEnabled.load(std::memory_order_relaxed)) { \
+            LogFile.DebugF(__VA_ARGS__);                            \
+        }                                                           \
+    } while (false)

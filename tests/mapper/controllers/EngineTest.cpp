@@ -153,6 +153,34 @@ TEST_F(EngineTest, ShiftReleasesADifferentEffectAndIgnoresItForAWhile) {
     EXPECT_EQ(TakeKeys(), (std::vector<int>{-KeyB, KeyA}));
 }
 
+TEST_F(EngineTest, AnInputUpAtASwitchIsNotIgnoredWhenPressedLater) {
+    TJoyButton& shift = Button(0, 56);
+    shift.Type = ButtonTypeShift;
+    shift.JoystickIndex = 1;
+    AssignKey(0, 58, KeyA);
+    AssignKey(1, 57, KeyB);
+    AssignKey(1, 58, KeyC);
+    AppInfo->IgnoreInputAfterShiftSwitch = 160;
+    AppInfo->IgnoreInputAfterProfileSwitch = 160;
+    Detect(true);
+
+    // The profile's first tick: every counter is set, and cleared where the input is up.
+    Tick();
+    js0->setButton(2, true);
+    Tick();
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyA}));
+    js0->setButton(2, false);
+    Tick();
+    TakeKeys();
+
+    // Likewise at a SHIFT.
+    js0->setButton(0, true);
+    Tick();
+    js0->setButton(1, true);
+    Tick();
+    EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyB}));
+}
+
 TEST_F(EngineTest, ProfileChangeAppliesToHeldInputs) {
     struct Case {
         int ignoreMs;
