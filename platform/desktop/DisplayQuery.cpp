@@ -6,14 +6,18 @@
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace platform::desktop {
@@ -69,6 +73,14 @@ struct DisplayQuery::Impl {
     int keysymsPerKeycode = 0;
     std::vector<xcb_keysym_t> keysyms;
 
+    // A watcher thread sleeps in poll() on the connection and raises readable when something
+    // arrives, so that asking for the window in front, every tick, reads the socket only then.
+    std::atomic<bool> readable{true};
+    std::atomic<bool> watching{false};
+    std::atomic<bool> stopping{false};
+    int wakeFd = -1;
+    std::thread watcher;
+
     explicit Impl(const char* displayName) {
         int screenNumber = 0;
         conn = xcb_connect(displayName, &screenNumber);
@@ -88,7 +100,47 @@ struct DisplayQuery::Impl {
     }
 
     ~Impl() {
+        stopWatcher();
         if (conn) xcb_disconnect(conn);
+    }
+
+    void startWatcher() {
+        if (watcher.joinable() || wakeFd == -2) return;
+        wakeFd = eventfd(0, EFD_CLOEXEC);
+        if (wakeFd < 0) {
+            wakeFd = -2;  // no watcher: every call reads the socket
+            return;
+        }
+        watching = true;
+        watcher = std::thread([this] { watch(); });
+    }
+
+    void watch() {
+        const int fd = xcb_get_file_descriptor(conn);
+        while (!stopping) {
+            readable.wait(true);
+            if (stopping) break;
+            pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            if (stopping || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+            if (fds[0].revents & POLLIN) readable = true;
+        }
+        watching = false;
+    }
+
+    void stopWatcher() {
+        if (!watcher.joinable()) return;
+        stopping = true;
+        // Wakes a watcher in poll(); one that waits for its notice to be taken wakes below.
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = write(wakeFd, &one, sizeof one);
+        readable = false;
+        readable.notify_all();
+        watcher.join();
+        close(wakeFd);
     }
 
     bool open() const { return conn && !xcb_connection_has_error(conn) && root != 0; }
@@ -144,25 +196,40 @@ struct DisplayQuery::Impl {
     }
 
     void drainEvents() {
-        while (xcb_generic_event_t* raw = xcb_poll_for_event(conn)) {
-            Reply<xcb_generic_event_t> event(raw);
-            switch (event->response_type & 0x7F) {
-                case XCB_PROPERTY_NOTIFY: {
-                    const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(raw);
-                    if (notify->atom == atoms[NetActiveWindow]) activeStale = true;
-                    // A window manager that starts (or goes) after us changes its features.
-                    if (notify->atom == atoms[NetSupported]) {
-                        managerStale = true;
-                        activeStale = true;
-                    }
-                    break;
+        while (xcb_generic_event_t* raw = xcb_poll_for_event(conn)) take(raw);
+    }
+
+    // The events a reply brought along sit in xcb's queue with the socket empty: taken every
+    // time, without a system call.
+    void takeArrivedEvents() {
+        if (!watching.load()) {
+            drainEvents();
+        } else if (readable.exchange(false)) {
+            drainEvents();
+            readable.notify_one();
+        } else {
+            while (xcb_generic_event_t* raw = xcb_poll_for_queued_event(conn)) take(raw);
+        }
+    }
+
+    void take(xcb_generic_event_t* raw) {
+        Reply<xcb_generic_event_t> event(raw);
+        switch (event->response_type & 0x7F) {
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(raw);
+                if (notify->atom == atoms[NetActiveWindow]) activeStale = true;
+                // A window manager that starts (or goes) after us changes its features.
+                if (notify->atom == atoms[NetSupported]) {
+                    managerStale = true;
+                    activeStale = true;
                 }
-                case XCB_MAPPING_NOTIFY:
-                    keymapStale = true;
-                    break;
-                default:
-                    break;
+                break;
             }
+            case XCB_MAPPING_NOTIFY:
+                keymapStale = true;
+                break;
+            default:
+                break;
         }
     }
 
@@ -187,7 +254,8 @@ struct DisplayQuery::Impl {
     // Active-window changes arrive as property events on the root, so a tick that sees none
     // costs no round trip.
     xcb_window_t foreground() {
-        drainEvents();
+        startWatcher();
+        takeArrivedEvents();
         if (watchingActive && !activeStale) return active;
         if (!watchSelected) {
             const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
