@@ -182,20 +182,29 @@ bool TSprite::SameSide(const TSprite* other) const {
     return (Side > 0 && other->Side > 0) || (Side == 0 && other->Side == 0);
 }
 
-int TSprite::RecordDrawState() {
-    TDrawState current;
+bool TSprite::CurrentDrawState(TDrawState& state) const {
     try {
-        current.Rect = GetPaintRect();
+        state = TDrawState{};
+        state.Rect = GetPaintRect();
         if (Visible && !Dead) {
-            current.Alpha = Alpha;
-            current.Angle = Angle;
-            current.Pattern = GetPaintPattern();
+            state.Alpha = Alpha;
+            state.Angle = Angle;
+            state.Pattern = GetPaintPattern();
         }
     } catch (...) {
-        Changed = false;
-        return -1;
+        return false;
     }
-    Changed = current != DrawState;
+    return true;
+}
+
+int TSprite::RecordDrawState() {
+    TDrawState current;
+    const bool built = CurrentDrawState(current);
+    return RecordDrawState(built, current);
+}
+
+int TSprite::RecordDrawState(bool built, const TDrawState& current) {
+    Changed = built && current != DrawState;
     if (!Changed) return -1;
     const int result = DirtyRects.Add(DrawState.Rect);
     // Where the sprite now stands is dirty too: whatever lies above it there must paint over it
@@ -213,8 +222,14 @@ void TSprite::collectCandidates(std::vector<TSprite*>& out) {
 void TSprite::SpreadDirty() {
     std::vector<TSprite*> candidates;
     collectCandidates(candidates);
+    // Candidates only ever leave, so a rectangle that met none of them once never meets one
+    // later: it is marked and passed over after the set grows, with the same outcome.
     int n = DirtyRects.Count() - 1;
     while (n >= 0 && !candidates.empty()) {
+        if (DirtyRects.Marked(n)) {
+            --n;
+            continue;
+        }
         bool grown = false;
         for (int c = int(candidates.size()) - 1; c >= 0; --c) {
             TSprite* candidate = candidates[std::size_t(c)];
@@ -226,7 +241,12 @@ void TSprite::SpreadDirty() {
                 break;
             }
         }
-        n = grown ? DirtyRects.Count() - 1 : n - 1;
+        if (grown) {
+            n = DirtyRects.Count() - 1;
+        } else {
+            DirtyRects.Mark(n);
+            --n;
+        }
     }
 }
 
@@ -410,14 +430,24 @@ void TDXSpriteEngine::FreeDead() {
     engine_->FreeDead();
 }
 
+void TDXSpriteEngine::collectStates(TSprite* s, std::int64_t& area) {
+    Recorded r{s, {}, false};
+    r.Built = s->CurrentDrawState(r.State);
+    if (r.Built && r.State != s->DrawState)
+        area += DirtyRects.ClippedArea(s->DrawState.Rect) + DirtyRects.ClippedArea(r.State.Rect);
+    recorded_.push_back(r);
+    for (int i = 0; i < s->Count(); ++i) collectStates(s->Items(i), area);
+}
+
 void TDXSpriteEngine::UpdateDirtyRects() {
-    struct Walk {
-        static void record(TSprite* s) {
-            s->RecordDrawState();
-            for (int i = 0; i < s->Count(); ++i) record(s->Items(i));
-        }
-    };
-    Walk::record(engine_.get());
+    // Every state is built before anything is recorded: when the changed sprites alone bring
+    // the frame to a whole repaint, it is one from the start and none of their rectangles is
+    // sorted into the set first.
+    recorded_.clear();
+    std::int64_t area = 0;
+    collectStates(engine_.get(), area);
+    DirtyRects.Foresee(area);
+    for (const Recorded& r : recorded_) r.Sprite->RecordDrawState(r.Built, r.State);
     engine_->SpreadDirty();
 }
 
@@ -668,19 +698,22 @@ void TChipsSprite::Paint() {
         }
         return;
     }
+    if (CacheSurface) {
+        // Copies from the cache replace pixels, so overlapping rectangles may copy twice.
+        for (int i = 0; i < DirtyRects.Count(); ++i) {
+            const TRect d = DirtyRects.GetRect(i);
+            surface->Draw(d.Left - clip.Left, d.Top - clip.Top,
+                          d.Offset(ox - CacheX, oy - CacheY).ToQRect(), *CacheSurface, false);
+        }
+        return;
+    }
     // Dirty rectangles may overlap; a wall chip with soft edges drawn twice over the same pixel
     // would blend twice, so the area they cover is painted once, piece by piece.
     QRegion dirty;
     for (int i = 0; i < DirtyRects.Count(); ++i) dirty += DirtyRects.GetRect(i).ToQRect();
     for (const QRect& piece : dirty) {
         const TRect d{piece.left(), piece.top(), piece.right() + 1, piece.bottom() + 1};
-        const int x = d.Left - clip.Left;
-        const int y = d.Top - clip.Top;
-        if (CacheSurface) {
-            surface->Draw(x, y, d.Offset(ox - CacheX, oy - CacheY).ToQRect(), *CacheSurface, false);
-        } else {
-            renderArea(*surface, x, d.Offset(ox, oy), y);
-        }
+        renderArea(*surface, d.Left - clip.Left, d.Offset(ox, oy), d.Top - clip.Top);
     }
 }
 

@@ -89,6 +89,10 @@ public:
 
     // Per frame: compares with the last drawn state and dirties what must be repainted.
     int RecordDrawState();
+    // The state RecordDrawState would compare; false when building it raised.
+    bool CurrentDrawState(TDrawState& state) const;
+    // RecordDrawState with the state already built (built: what CurrentDrawState returned).
+    int RecordDrawState(bool built, const TDrawState& current);
     // On the root, after RecordDrawState of the whole tree.
     void SpreadDirty();
     void Draw();
@@ -230,7 +234,17 @@ public:
     void DrawAll();
 
 private:
+    struct Recorded {
+        TSprite* Sprite;
+        TDrawState State;
+        bool Built;
+    };
+    // Appends the states of s and its subtree, a sprite before its children; area: what the
+    // changed ones will hand in to DirtyRects.
+    void collectStates(TSprite* s, std::int64_t& area);
+
     std::unique_ptr<TSpriteEngine> engine_;
+    std::vector<Recorded> recorded_;  // kept between frames for its capacity
     TCustomDXDraw* dxDraw_ = nullptr;
     int notifyId_ = 0;
 };

@@ -50,12 +50,12 @@ bool absorb(TRect& n, const TRect& e) {
 
 int TDrawRect::Add(const TRect& rect) {
     if (!RectsOverlap(rect, ClipRect)) return -1;
+    if (collapsed()) return -1;  // what is left of it lies inside
     TRect n = IntersectRects(rect, ClipRect);
     if (collapseAtHalf_) {
         handedIn_ += areaOf(n);
-        const std::int64_t clipArea = areaOf(ClipRect);
-        if (handedIn_ * 2 >= clipArea && !(Count() == 1 && list_.front().Rect == ClipRect)) {
-            list_.assign(1, Entry{int(clipArea), ClipRect});
+        if (handedIn_ * 2 >= areaOf(ClipRect) && !collapsed()) {
+            collapse();
             return 0;
         }
     }
@@ -88,6 +88,22 @@ int TDrawRect::Add(const TRect& rect) {
     ++position;
     list_.insert(list_.begin() + position, Entry{int(area), n});
     return position;
+}
+
+void TDrawRect::collapse() {
+    list_.assign(1, Entry{int(areaOf(ClipRect)), ClipRect});
+}
+
+void TDrawRect::Foresee(std::int64_t area) {
+    if (!collapseAtHalf_ || area <= 0 || ClipRect.Left >= ClipRect.Right ||
+        ClipRect.Top >= ClipRect.Bottom) {
+        return;
+    }
+    if ((handedIn_ + area) * 2 >= areaOf(ClipRect) && !collapsed()) collapse();
+}
+
+std::int64_t TDrawRect::ClippedArea(const TRect& rect) const {
+    return RectsOverlap(rect, ClipRect) ? areaOf(IntersectRects(rect, ClipRect)) : 0;
 }
 
 void TDrawRect::Delete(int index) {

@@ -55,17 +55,28 @@ public:
     // Clips, drops what is already covered, joins touching strips, merges large overlapping
     // rectangles and keeps the list ascending by area. Returns the new entry's index or -1.
     int Add(const TRect& rect);
+    // Rectangles of this clipped area are about to be added: when they will make the set
+    // collapse, it collapses now, before any of them is sorted in.
+    void Foresee(std::int64_t area);
+    // The area of rect that Add would hand in.
+    std::int64_t ClippedArea(const TRect& rect) const;
     void Delete(int index);
     void Clear();
     int Count() const { return int(list_.size()); }
     TRect GetRect(int index) const { return list_.at(std::size_t(index)).Rect; }
     int GetArea(int index) const { return list_.at(std::size_t(index)).Area; }
+    // A mark stays with its entry until the entry is deleted or replaced by a grown one.
+    bool Marked(int index) const { return list_.at(std::size_t(index)).Marked; }
+    void Mark(int index) { list_.at(std::size_t(index)).Marked = true; }
 
 private:
     struct Entry {
         int Area;
         TRect Rect;
+        bool Marked = false;
     };
+    bool collapsed() const { return list_.size() == 1 && list_.front().Rect == ClipRect; }
+    void collapse();
     bool collapseAtHalf_;
     std::int64_t handedIn_ = 0;
     std::vector<Entry> list_;

@@ -106,3 +106,39 @@ TEST(DrawRect, RectangleFunctions) {
     EXPECT_EQ(UnionRects({0, 5, 10, 10}, {20, -5, 30, 8}), (TRect{0, -5, 30, 10}));
     EXPECT_EQ(Bounds(3, 4, 5, 6), (TRect{3, 4, 8, 10}));
 }
+
+TEST(DrawRect, ForeseenAreaCollapsesTheSetBeforeItIsAdded) {
+    TDrawRect set(true);
+    set.ClipRect = {0, 0, 640, 480};
+    set.MergeArea = 1024;
+    set.Add({0, 0, 100, 100});
+    set.Foresee(640 * 480 / 2 - 10000 - 1);  // one pixel short of half with what is in
+    EXPECT_EQ(rectsOf(set), (std::vector<TRect>{{0, 0, 100, 100}}));
+    set.Foresee(640 * 480 / 2 - 10000);
+    EXPECT_EQ(rectsOf(set), (std::vector<TRect>{set.ClipRect}));
+    EXPECT_EQ(set.Add({-50, 10, 20, 20}), -1);  // lies inside now
+    EXPECT_EQ(set.Count(), 1);
+
+    TDrawRect plain;  // a set that never collapses ignores it
+    plain.ClipRect = {0, 0, 640, 480};
+    plain.Foresee(640 * 480);
+    EXPECT_EQ(plain.Count(), 0);
+    TDrawRect unclipped(true);
+    unclipped.Foresee(1000);
+    EXPECT_EQ(unclipped.Count(), 0);
+
+    EXPECT_EQ(set.ClippedArea({630, 470, 650, 490}), 100);
+    EXPECT_EQ(set.ClippedArea({640, 0, 650, 10}), 0);
+}
+
+TEST(DrawRect, AMarkStaysWithItsEntryUntilTheEntryIsReplaced) {
+    TDrawRect set = screenSet(1024);
+    set.Add({100, 100, 140, 140});
+    set.Mark(0);
+    set.Add({0, 0, 10, 10});  // smaller: goes first, the marked entry moves up
+    EXPECT_FALSE(set.Marked(0));
+    EXPECT_TRUE(set.Marked(1));
+    set.Add({100, 140, 140, 150});  // joins the marked entry into a new one
+    ASSERT_EQ(rectsOf(set), (std::vector<TRect>{{0, 0, 10, 10}, {100, 100, 140, 150}}));
+    EXPECT_FALSE(set.Marked(1));
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -327,4 +329,81 @@ TEST_F(SpriteTest, MostlyDirtyScreenIsRepaintedWhole) {
     engine.SpreadDirty();
     EXPECT_EQ(DirtyRects.Count(), 2);
     EXPECT_FALSE(far->Changed);
+}
+
+// Whatever order the dirty set grows in, no still sprite may stay unpainted under it.
+TEST_F(SpriteTest, SpreadingReachesEveryStillSpriteUnderTheDirtySet) {
+    std::mt19937 random(17);
+    const auto between = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int scene = 0; scene < 20; ++scene) {
+        SCOPED_TRACE("scene " + std::to_string(scene));
+        engine.Clear();
+        std::vector<ProbeSprite*> sprites;
+        for (int i = 0; i < 120; ++i) {
+            ProbeSprite* s = add(between(-20, 620), between(-20, 460), between(0, 3));
+            s->Width = between(4, 48);
+            s->Height = between(4, 48);
+            sprites.push_back(s);
+        }
+        frame();
+        for (int i = 0; i < 1 + scene % 6; ++i) sprites[std::size_t(between(0, 119))]->X += 7;
+        for (int i = 0; i < engine.Count(); ++i) engine.Items(i)->RecordDrawState();
+        engine.SpreadDirty();
+        for (const ProbeSprite* s : sprites) {
+            if (s->Changed) continue;
+            for (int r = 0; r < DirtyRects.Count(); ++r)
+                EXPECT_FALSE(RectsOverlap(s->DrawState.Rect, DirtyRects.GetRect(r)));
+        }
+        DirtyRects.Clear();
+    }
+}
+
+// A sprite whose state cannot be built stays as it was drawn, also when the states of the
+// whole tree are built before any is recorded.
+TEST(DXSpriteEngine, RecordsEveryStateAndRepaintsWholeWhenHalfTheScreenChanged) {
+    struct Broken : TImageSprite {
+        using TImageSprite::TImageSprite;
+        bool broken = false;
+        TRect GetPaintRect() const override {
+            if (broken) throw std::runtime_error("no picture");
+            return TImageSprite::GetPaintRect();
+        }
+    };
+    platform::dx::TCustomDXDraw display;
+    TDXSpriteEngine dx;
+    dx.SetDXDraw(&display);
+    display.Initialize();
+    DirtyRects.Clear();
+    DirtyRects.ClipRect = {0, 0, 640, 480};
+    DirtyRects.MergeArea = 1024;
+    std::vector<Broken*> sprites;
+    for (int i = 0; i < 100; ++i) {
+        auto* s = new Broken(&dx.Engine());
+        s->Width = s->Height = 32;
+        s->X = (i % 20) * 32;
+        s->Y = (i / 20) * 96;
+        sprites.push_back(s);
+    }
+    dx.UpdateDirtyRects();
+    DirtyRects.Clear();
+
+    for (Broken* s : sprites) s->Y += 8;  // 100 sprites' old and new places: two thirds
+    sprites[3]->broken = true;
+    dx.UpdateDirtyRects();
+    ASSERT_EQ(DirtyRects.Count(), 1);
+    EXPECT_EQ(DirtyRects.GetRect(0), DirtyRects.ClipRect);
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        const int y = int(i / 20) * 96 + (i == 3 ? 0 : 8);
+        EXPECT_EQ(sprites[i]->DrawState.Rect, Bounds(int(i % 20) * 32, y, 32, 32)) << i;
+        EXPECT_TRUE(sprites[i]->Changed) << i;  // the broken one too: it lies under the set
+    }
+    DirtyRects.Clear();
+
+    sprites[3]->broken = false;
+    sprites[3]->X += 1;  // one sprite alone stays a piece
+    dx.UpdateDirtyRects();
+    EXPECT_NE(DirtyRects.GetRect(DirtyRects.Count() - 1), DirtyRects.ClipRect);
+    DirtyRects.Clear();
 }
