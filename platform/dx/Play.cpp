@@ -201,6 +201,9 @@ struct TDXPlay::TPeer {
     TPlayerId Id = 0;  // 0 until the hello was accepted
     bool Gone = false;
     int Serial = 0;
+    // Goes with the peer: deadlines left to run out after their links went piled up under a
+    // flood of links, until firing them stalled the host.
+    std::unique_ptr<QTimer> HelloDeadline;
 };
 
 TDXPlay::TDXPlay(QByteArray applicationId) : appId_(std::move(applicationId)) {
@@ -311,7 +314,7 @@ void TDXPlay::Accept(std::unique_ptr<TLink> link) {
         std::count_if(peers_.begin(), peers_.end(), [](const auto& p) { return p->Id == 0; });
     if (!host_ || std::size_t(pending) >= MaxPendingLinks) {
         link->Close();
-        dead_.push_back(std::make_unique<TPeer>(TPeer{std::move(link), {}, 0, true}));
+        dead_.push_back(std::make_unique<TPeer>(TPeer{std::move(link), {}, 0, true, 0, {}}));
         reap();
         return;
     }
@@ -321,10 +324,14 @@ void TDXPlay::Accept(std::unique_ptr<TLink> link) {
     peers_.push_back(std::move(peer));
     attach(*peers_.back());
     // A machine that never says hello does not keep its place.
-    QTimer::singleShot(JoinTimeoutMs, &context_, [this, serial] {
+    auto deadline = std::make_unique<QTimer>();
+    deadline->setSingleShot(true);
+    QObject::connect(deadline.get(), &QTimer::timeout, &context_, [this, serial] {
         for (const auto& p : peers_)
             if (p->Serial == serial && p->Id == 0 && !p->Gone) return dropPeer(*p, false);
     });
+    deadline->start(JoinTimeoutMs);
+    peers_.back()->HelloDeadline = std::move(deadline);
 }
 
 void TDXPlay::attach(TPeer& peer) {

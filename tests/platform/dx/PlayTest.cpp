@@ -1,6 +1,7 @@
 #include "platform/dx/Play.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -322,6 +323,41 @@ TEST(SessionHostile, ARogueClientNeverStopsTheHost) {
     // A client that says nothing and vanishes is deleted; the ones that followed the rules too.
     EXPECT_TRUE(waitFor([&] { return h.Deleted.size() == h.Added.size(); }))
         << h.Deleted.size() << " of " << h.Added.size();
+}
+
+// A link whose far end is the test and says nothing.
+class SilentLink : public TLink {
+public:
+    void Write(const QByteArray&) override {}
+    void Close() override {}
+};
+
+// Every link a host takes has until a deadline to say hello. The deadline must go with the link
+// or the host: left to run out, the deadlines of a flood of links piled up until firing them
+// stalled the host.
+TEST(SessionHostile, LinksThatComeAndGoLeaveNoDeadlinesBehind) {
+    // Qt keeps the timers of single-shot calls as children of the event dispatcher.
+    const auto timers = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QAbstractEventDispatcher::instance()->children().size();
+    };
+    const qsizetype before = timers();
+    {
+        TLocalHub hub;
+        Machine h;
+        ASSERT_TRUE(h.Play->HostLocal(hub, "game", "host"));
+        for (int i = 0; i < 200; ++i) {
+            auto link = std::make_unique<SilentLink>();
+            SilentLink* raw = link.get();
+            h.Play->Accept(std::move(link));
+            // Every other link sends garbage and is dropped at once; the rest wait for the host
+            // to go.
+            if (i % 2 && raw->OnBytes) raw->OnBytes(QByteArray(16, char(0xA5)));
+        }
+    }
+    // Well before the deadlines would run out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timers() <= before; }, JoinTimeoutMs / 2))
+        << timers() - before << " timers left";
 }
 
 TEST(SessionHostile, ARogueHostNeverStopsTheClient) {
