@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -35,19 +36,37 @@ void TDXDraw::Present(std::span<const QRect> rects) {
     const QRect target = PresentationRect(size(), front_.size());
     QPainter p(&front_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
+    QRect bounds;
+    qint64 area = 0;
+    int count = 0;
     for (const QRect& r : rects) {
         const QRect clipped = r.intersected(front_.rect());
         if (clipped.isEmpty()) continue;
         p.drawImage(clipped.topLeft(), surface->Image(), clipped);
-        if (target.size() == front_.size()) {
-            update(clipped.translated(target.topLeft()));
-        } else {
-            update(target);
-        }
+        bounds |= clipped;
+        area += qint64(clipped.width()) * clipped.height();
+        ++count;
+    }
+    if (count == 0) return;
+    if (target.size() != front_.size()) {
+        update(target);
+        return;
+    }
+    // Every rectangle costs the painter and the X server about as much as this many pixels
+    // do; where the rectangles cost more than the one around them, that one goes instead
+    // (front_ holds the whole picture, so the pixels between them are right too).
+    constexpr qint64 kRectCost = 8192;
+    if (count * kRectCost + area >= kRectCost + qint64(bounds.width()) * bounds.height()) {
+        update(bounds.translated(target.topLeft()));
+        return;
+    }
+    for (const QRect& r : rects) {
+        const QRect clipped = r.intersected(front_.rect());
+        if (!clipped.isEmpty()) update(clipped.translated(target.topLeft()));
     }
 }
 
-void TDXDraw::paintEvent(QPaintEvent*) {
+void TDXDraw::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect target = PresentationRect(size(), front_.size());
     if (target != rect()) {
@@ -55,7 +74,12 @@ void TDXDraw::paintEvent(QPaintEvent*) {
         border -= target;
         for (const QRect& r : border) p.fillRect(r, Qt::black);
     }
-    p.drawImage(target, front_);
+    // A rectangle at a time: inside a clip of many rectangles the painter blends line by line
+    // and hands the lines to threads, which costs far more than the plain copies.
+    for (const QRect& r : event->region()) {
+        p.setClipRect(r);
+        p.drawImage(target, front_);
+    }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 using namespace platform::dx;
 
@@ -37,6 +38,28 @@ TEST(DXDrawWidget, PresentsOnlyTheFlippedRectangles) {
     shown = display.grab().toImage();
     EXPECT_EQ(shown.pixel(20, 20), display.Surface()->Image().pixel(20, 20));
     EXPECT_EQ(shown.pixel(639, 479), display.Surface()->Image().pixel(639, 479));
+}
+
+// Many small rectangles may reach the window as the one around them; what lies between them
+// must still show the picture presented before.
+TEST(DXDrawWidget, ManyScatteredRectanglesShowOnlyTheirOwnPixels) {
+    App();
+    TDXDraw display;
+    display.resize(640, 480);
+    display.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
+    display.Initialize();
+    paintTestPicture(*display.Surface());
+    std::vector<QRect> parts;
+    for (int i = 0; i < 40; ++i) parts.emplace_back((i * 97) % 600, (i * 53) % 440, 8, 8);
+    display.Flip(parts);
+    QCoreApplication::processEvents();
+    const QImage shown = display.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage& picture = display.Surface()->Image();
+    for (const QRect& r : parts)
+        EXPECT_EQ(shown.pixel(r.center()), picture.pixel(r.center()) | 0xFF000000u);
+    EXPECT_EQ(shown.pixel(630, 470), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(320, 250), qRgb(0, 0, 0));
 }
 
 TEST(DXDrawWidget, LargerWindowsScaleByWholeFactorsOnBlack) {
