@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "AppInfo.h"
 #include "ConfigFile.h"
@@ -263,8 +264,8 @@ float HalfFactor(const TJoystick* mapping, const int mapped[], int first) {
 
 // ln(factor) / ln(sharpness); a held stick asks for the same one tick after tick.
 float Exponent(float factor, float sharpness) {
-    thread_local float lastFactor = std::nanf("");
-    thread_local float lastSharpness = std::nanf("");
+    thread_local float lastFactor = std::numeric_limits<float>::quiet_NaN();
+    thread_local float lastSharpness = std::numeric_limits<float>::quiet_NaN();
     thread_local float last = 0.0f;
     if (factor != lastFactor || sharpness != lastSharpness) {
         lastFactor = factor;
