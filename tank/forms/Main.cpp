@@ -1019,6 +1019,14 @@ void TfmMain::SendChat() {
         AddChatLine(QStringLiteral("送给：") + sent->TargetName, sent->Text, sent->Color);
 }
 
+void TfmMain::changeEvent(QEvent* event) {
+    // Keys let go while a dialog or another window has the keyboard never come back here: a
+    // tank would keep driving. Whatever is still held must be pressed again.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        platform::dx::Keyboard().Clear();
+    QDialog::changeEvent(event);
+}
+
 void TfmMain::closeEvent(QCloseEvent* event) {
     if (fullScreen_) ToggleFullScreen();
     QDialog::closeEvent(event);

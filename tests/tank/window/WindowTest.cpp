@@ -1,5 +1,6 @@
 // The menu, the saved-game list and the game window on a real display.
 
+#include "platform/dx/Input.h"
 #include "tank/forms/LoadFm.h"
 #include "tank/forms/Main.h"
 #include "tank/forms/ModeSelectFm.h"
@@ -215,6 +216,29 @@ TEST_F(WindowTest, SingleGameRunsItsLoopAndReturnsToTheMenu) {
     QTest::mouseClick(menu.sbSimple(), Qt::LeftButton);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(menu.isVisible());
+}
+
+// A key let go while one of the game's dialogs has the keyboard never reaches the game window;
+// it must not stay down for the game once the dialog is gone.
+TEST_F(WindowTest, AKeyLetGoWhileADialogIsOpenDoesNotStayDown) {
+    constexpr std::uint8_t KeyA = 65;
+    TfmMain game(nullptr, gmSingle);
+    game.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&game));
+    QTest::keyPress(game.DXDraw, Qt::Key_A);
+    ASSERT_TRUE(platform::dx::Keyboard().Key(KeyA));
+    bool answered = false;
+    whenModal<QMessageBox>([&](QMessageBox& box) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !game.isActiveWindow(); }, 5000));
+        QTest::keyRelease(&box, Qt::Key_A);
+        box.button(QMessageBox::No)->click();
+        answered = true;
+    });
+    QTest::keyClick(game.DXDraw, Qt::Key_Escape);
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(game.isVisible());
+    EXPECT_FALSE(platform::dx::Keyboard().Key(KeyA));
+    platform::dx::Keyboard().Clear();
 }
 
 TEST_F(WindowTest, HelpPagesStopTheGameAndAnyKeyLeadsBack) {
