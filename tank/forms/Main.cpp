@@ -10,6 +10,7 @@
 #include "tank/game/DefineSpriteHiscore.h"
 #include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteText.h"
+#include "tank/game/GameFile.h"
 #include "tank/game/GbkText.h"
 #include "tank/game/NetHostFrame.h"
 #include "tank/game/Random.h"
@@ -43,8 +44,8 @@ constexpr int Max100FpsInterval = 10;
 constexpr unsigned FrameRateTextColor = 0xC0C0C0;
 
 QByteArray readGameFile(const QString& name) {
-    QFile file(ResolveGameFile(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QFile file;
+    return OpenGameFile(file, ResolveGameFile(name)) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -100,7 +101,7 @@ void TfmMain::FormCreate() {
     SetGameWindowHooks(this);
     for (const char* name : {"StageWin", "StageLose"}) {
         const QString file = QStringLiteral("Wave\\%1.wav").arg(QLatin1String(name));
-        DXWaveList.Add(QLatin1String(name)).LoadFromFile(ResolveGameFile(file));
+        DXWaveList.Add(QLatin1String(name)).LoadFromData(readGameFile(file));
     }
     GameRandom().Randomize();
     Loop.CreateMaps(DXImageList, Mode == gmClient);
@@ -169,7 +170,7 @@ void TfmMain::loadWaves() {
     for (std::size_t i = 0; i < tankdata::kWaveItems.size(); ++i) {
         auto& wave = DXWaveList.Add(QLatin1String(tankdata::kWaveItems[i]));
         if (list.ok())
-            wave.LoadFromFile(ResolveGameFile(QStringLiteral("Res/") + list.entries[i].file));
+            wave.LoadFromData(readGameFile(QStringLiteral("Res/") + list.entries[i].file));
     }
 }
 

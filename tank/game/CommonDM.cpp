@@ -4,6 +4,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Text.h"
 #include "tank/game/DefineSpriteTables.h"
+#include "tank/game/GameFile.h"
 #include "tank/game/GameState.h"
 
 #include <QCoreApplication>
@@ -310,8 +311,8 @@ void ScrambleSave(std::span<std::uint8_t> data) {
 }
 
 bool ReadSaveFile(const QString& fileName, TSaveRecord& rec) {
-    QFile file(ResolveGameFile(fileName));
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    QFile file;
+    if (!OpenGameFile(file, ResolveGameFile(fileName))) return false;
     TSaveRecord::Bytes data{};
     if (file.read(reinterpret_cast<char*>(data.data()), SaveRecordSize) != SaveRecordSize)
         return false;
@@ -435,7 +436,9 @@ QString ResolveGameFile(const QString& name) {
 }
 
 QImage LoadPicture(const QString& fileName) {
-    QImageReader reader(ResolveGameFile(fileName));
+    QFile file;
+    if (!OpenGameFile(file, ResolveGameFile(fileName))) return {};
+    QImageReader reader(&file);
     return reader.read();
 }
 

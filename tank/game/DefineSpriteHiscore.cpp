@@ -1,5 +1,6 @@
 #include "tank/game/DefineSpriteHiscore.h"
 
+#include "tank/game/GameFile.h"
 #include "tank/game/GbkText.h"
 
 #include "platform/files/AtomicFile.h"
@@ -10,7 +11,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 namespace tank {
@@ -81,14 +81,11 @@ std::string ResolveFile(const std::string& path) {
 }  // namespace
 
 void THiscoreTable::Load(const std::string& path, double now) {
-    std::ifstream in(ResolveFile(path), std::ios::binary);
-    std::string data;
-    if (in) {
-        data.resize(std::size_t(HiscoreFileRecords) * HiscoreRecordSize);
-        in.read(data.data(), std::streamsize(data.size()));
-        data.resize(std::size_t(in.gcount()));
-    }
-    LoadBytes(data, now);
+    QFile file;
+    QByteArray data;
+    if (OpenGameFile(file, QString::fromStdString(ResolveFile(path))))
+        data = file.read(qint64(HiscoreFileRecords) * HiscoreRecordSize);
+    LoadBytes(std::string_view(data.constData(), std::size_t(data.size())), now);
 }
 
 void THiscoreTable::Save(const std::string& path) const {

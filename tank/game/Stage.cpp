@@ -6,6 +6,7 @@
 #include "tank/game/DefineSpriteGeneral.h"
 #include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteTables.h"
+#include "tank/game/GameFile.h"
 #include "tank/game/GameState.h"
 #include "tank/game/GbkText.h"
 #include "tank/game/Random.h"
@@ -103,8 +104,8 @@ TStage::TStage(TStagePictures* pictures, QString fileName)
     : pictures_(pictures), fileName_(std::move(fileName)) {}
 
 bool TStage::LoadStage() {
-    QFile file(ResolveGameFile(fileName_));
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    QFile file;
+    if (!OpenGameFile(file, ResolveGameFile(fileName_))) return false;
     const qint64 records = file.size() / StageRecordSize;
     if (records < 2) return false;
 

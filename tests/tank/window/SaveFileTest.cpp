@@ -1,4 +1,6 @@
 #include "tank/game/CommonDM.h"
+#include "tank/game/DefineSpriteHiscore.h"
+#include "tank/game/Stage.h"
 
 #include "tests/support/WriteLimit.h"
 #include "tests/tank/window/WorkingFolderTest.h"
@@ -10,7 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <future>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tank {
 namespace {
@@ -181,6 +189,44 @@ TEST_F(SaveFileTest, ASaveWithAnyFieldOutOfRangeIsRefusedAndKept) {
         const QString problem = SaveRecordProblem(back);
         EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says))) << problem.toStdString();
     }
+}
+
+// A pipe or a folder put in place of a game file is no file to read: the game goes on with what
+// it does when the file is missing instead of waiting for a writer that never comes.
+TEST_F(SaveFileTest, PipesAndFoldersInPlaceOfGameFilesAreNotWaitedFor) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Save/Folder.sav")));
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Map")));
+    const struct {
+        const char* path;
+        std::function<bool()> readsAsMissing;
+    } cases[] = {
+        {"Save/Pipe.sav",
+         [] {
+             TSaveRecord rec;
+             return !ReadSaveFile(QStringLiteral("Save\\Pipe.sav"), rec);
+         }},
+        {"Stage.Dat", [] { return !TStage(nullptr).LoadStage(); }},
+        {"Hiscore.Dat",
+         [] {
+             THiscoreTable table;
+             table.Load("Hiscore.Dat", 46000.0);
+             return table.Get(0).Name == "---" && table.Get(0).Score == 50000;
+         }},
+        {"Map/Title.jpg", [] { return LoadPicture(QStringLiteral("Map\\Title.jpg")).isNull(); }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(mkfifo(c.path, 0600), 0) << c.path;
+        auto reading = std::async(std::launch::async, c.readsAsMissing);
+        if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let the stuck reader go so the test can end.
+            const int writer = ::open(c.path, O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << c.path << ": the reader waits on the pipe";
+            if (writer >= 0) ::close(writer);
+        }
+        EXPECT_TRUE(reading.get()) << c.path;
+    }
+    TSaveRecord rec;
+    EXPECT_FALSE(ReadSaveFile(QStringLiteral("Save\\Folder.sav"), rec));
 }
 
 TEST(SaveRecord, PlayerBlockKeepsItsLayout) {
