@@ -318,7 +318,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Pictures pictures;
     TDXDraw windows[2];
-    for (TDXDraw& window : windows) {
+    for (int i = 0; i < 2; ++i) {  // one above the other: neither hides part of the other
+        TDXDraw& window = windows[i];
+        window.move(0, i * 520);
         window.show();
         if (!waitForExposure(window)) {
             std::fprintf(stderr, "the window was never shown\n");
@@ -326,6 +328,7 @@ int main(int argc, char** argv) {
         }
     }
     const XServer x;
+    const bool apart = !windows[0].frameGeometry().intersects(windows[1].frameGeometry());
     const Scene allMoving{"all moving: every sprite moves on a logic tick every frame",
                           LogicTickUnits, kSprites};
 
@@ -354,8 +357,8 @@ int main(int argc, char** argv) {
         loadAverage().c_str(), sysconf(_SC_NPROCESSORS_ONLN), kRounds, kFrames);
     std::printf(
         "per frame: game CPU (ms, drawing thread), X CPU (ms, the X server%s), both, wall (ms), "
-        "rectangles presented\n",
-        x.Known() ? "" : ": unknown here, -1");
+        "rectangles presented; the windows %s\n",
+        x.Known() ? "" : ": unknown here, -1", apart ? "lie apart" : "OVERLAP");
     std::printf("  %-6s %8s %9s %9s %8s %7s\n", "path", "game", "X", "game+X", "wall", "rects");
 
     std::vector<Scene> scenes{
