@@ -208,6 +208,10 @@ struct TDXPlay::TPeer {
 
 TDXPlay::TDXPlay(QByteArray applicationId) : appId_(std::move(applicationId)) {
     appId_.resize(16, '\0');
+    joinDeadline_.setSingleShot(true);
+    QObject::connect(&joinDeadline_, &QTimer::timeout, &context_, [this] {
+        if (joining_) joinFailed(QStringLiteral("no answer from the host"));
+    });
 }
 
 TDXPlay::~TDXPlay() {
@@ -302,11 +306,7 @@ void TDXPlay::startClient(std::unique_ptr<TLink> link, const std::string& name) 
     peer->Link = std::move(link);
     peers_.push_back(std::move(peer));
     attach(*peers_.back());
-    const int attempt = ++joinAttempt_;
-    QTimer::singleShot(JoinTimeoutMs, &context_, [this, attempt] {
-        if (joining_ && attempt == joinAttempt_)
-            joinFailed(QStringLiteral("no answer from the host"));
-    });
+    joinDeadline_.start(JoinTimeoutMs);
 }
 
 void TDXPlay::Accept(std::unique_ptr<TLink> link) {

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstddef>
 #include <cstdint>
@@ -183,6 +184,8 @@ private:
 
     QByteArray appId_;
     QObject context_;
+    // The join's deadline goes with this machine, as the hello deadlines go with their links.
+    QTimer joinDeadline_;
     std::unique_ptr<QTcpServer> server_;
     TLocalHub* hub_ = nullptr;
     std::vector<std::unique_ptr<TPeer>> peers_;
@@ -192,7 +195,7 @@ private:
     TPlayerId hostId_ = 0;
     bool host_ = false;
     bool joining_ = false;
-    int joinAttempt_ = 0;
+    int joinAttempt_ = 0;  // numbers the links a host takes
     std::string localName_;
     std::deque<TEvent> queue_;
     bool dispatch_ = false;

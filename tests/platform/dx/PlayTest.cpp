@@ -358,6 +358,14 @@ TEST(SessionHostile, LinksThatComeAndGoLeaveNoDeadlinesBehind) {
     // Well before the deadlines would run out.
     EXPECT_TRUE(QTest::qWaitFor([&] { return timers() <= before; }, JoinTimeoutMs / 2))
         << timers() - before << " timers left";
+
+    // A machine that goes while it joins takes its own deadline along.
+    for (int i = 0; i < 20; ++i) {
+        Machine c;
+        c.Play->JoinLink(std::make_unique<SilentLink>(), "joiner");
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timers() <= before; }, JoinTimeoutMs / 2))
+        << timers() - before << " timers left";
 }
 
 TEST(SessionHostile, ARogueHostNeverStopsTheClient) {
