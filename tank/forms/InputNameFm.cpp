@@ -16,8 +16,13 @@ bool nameChar(QChar c) {
     return c.unicode() >= 32 && c.unicode() <= 126;
 }
 
-// Typed characters outside the name's set never reach the edit; keys without text (arrows,
-// Delete, Backspace) do.
+bool beyondAscii(QChar c) {
+    return c.unicode() > 127;
+}
+
+// Typed characters outside the name's set never reach the edit. Keys whose text is a control
+// character (Return, Esc, Tab, Backspace, Delete) do: the edit inserts none of them, and Return
+// and Esc must still close the dialog, Tab move on.
 class TNameKeyFilter : public QObject {
 public:
     using QObject::QObject;
@@ -28,9 +33,7 @@ protected:
             const auto* key = static_cast<QKeyEvent*>(event);
             const QString text = key->text();
             const bool control = key->modifiers() & Qt::ControlModifier;
-            if (!control && !text.isEmpty() && key->key() != Qt::Key_Backspace &&
-                !std::all_of(text.begin(), text.end(), nameChar))
-                return true;
+            if (!control && std::any_of(text.begin(), text.end(), beyondAscii)) return true;
         }
         return QObject::eventFilter(watched, event);
     }

@@ -255,7 +255,8 @@ TEST_F(OptionsTest, TheNameDialogKeepsTheProposedNameUnlessConfirmed) {
     };
     for (const Case& c :
          {Case{"closed", QStringLiteral("Ace")}, Case{"reset", QStringLiteral("Ace")},
-          Case{"confirmed", QStringLiteral("Ace Two")}}) {
+          Case{"confirmed", QStringLiteral("Ace Two")}, Case{"Return", QStringLiteral("Ace Two")},
+          Case{"Esc", QStringLiteral("Ace")}}) {
         SCOPED_TRACE(c.how);
         TfmInputName d(nullptr);
         d.SetProposedName(QStringLiteral("Ace"));
@@ -273,6 +274,11 @@ TEST_F(OptionsTest, TheNameDialogKeepsTheProposedNameUnlessConfirmed) {
         } else if (how == "confirmed") {
             QTest::mouseClick(d.BitBtn1(), Qt::LeftButton);
             EXPECT_EQ(d.result(), QDialog::Accepted);
+        } else if (how == "Return" || how == "Esc") {
+            // Typed in the name field, as a player finishes the name.
+            QTest::keyClick(d.Edit1(), how == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(d.result(), how == "Return" ? QDialog::Accepted : QDialog::Rejected);
         } else {
             d.reject();
         }
