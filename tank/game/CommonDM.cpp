@@ -165,7 +165,19 @@ void DefaultSettings(platform::dx::TDXInput* input1, platform::dx::TDXInput* inp
     s.P2Input = input2;
 }
 
+namespace {
+
+// A pipe or device named like the settings file would block on opening or never end: it counts
+// as no file when read and is left alone when the settings are written.
+bool settingsFileUsable(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return !info.exists() || info.isFile();
+}
+
+}  // namespace
+
 void ReadSettings(TGameSettings& s, const QString& fileName) {
+    if (!settingsFileUsable(fileName)) return;
     const platform::ini::IniFile ini(fileName);
     readRangedInto(ini, General, QStringLiteral("Difficulty"), 0, 4, s.Difficulty);
     readRangedInto(ini, General, QStringLiteral("Credit"), 5, 30, s.Credit);
@@ -190,6 +202,7 @@ void ReadSettings(TGameSettings& s, const QString& fileName) {
 }
 
 void WriteSettings(const TGameSettings& s, const QString& fileName) {
+    if (!settingsFileUsable(fileName)) return;
     platform::ini::IniFile ini(fileName);
     ini.writeInteger(General, QStringLiteral("Difficulty"), s.Difficulty);
     ini.writeInteger(General, QStringLiteral("Credit"), s.Credit);

@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tank {
 namespace {
@@ -49,6 +55,30 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaults) {
     EXPECT_EQ(s.ShadowAlpha, 160);
     EXPECT_EQ(s.NetworkSpeed, 5);
     EXPECT_EQ(input1_.KeyAssigns[0][0], 87);
+}
+
+// A pipe named like the settings file would block the menu's options and every new game.
+TEST_F(SettingsTest, APipeInPlaceOfTheFileGivesTheDefaultsAndIsNotWrittenTo) {
+    const QByteArray path = QFile::encodeName(file());
+    ASSERT_EQ(mkfifo(path.constData(), 0600), 0);
+    // False when body waited on the pipe; a stuck reader is let go so the test can end.
+    const auto finishes = [&](const std::function<void()>& body) {
+        auto done = std::async(std::launch::async, body);
+        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        return false;
+    };
+    TGameSettings s;
+    EXPECT_TRUE(finishes([&] { s = read(); })) << "reading waits on the pipe";
+    EXPECT_EQ(s.Credit, 999999);
+    s.Difficulty = 4;
+    EXPECT_TRUE(finishes([&] { WriteSettings(s, file()); })) << "writing waits on the pipe";
+    struct stat info {};
+    ASSERT_EQ(::stat(path.constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "left as it was";
 }
 
 TEST_F(SettingsTest, ValuesOutsideTheirRangeKeepTheDefault) {
