@@ -2,6 +2,7 @@
 
 #include "platform/text/Text.h"
 #include "tank/game/CommonDM.h"
+#include "tank/game/DefineNetwork.h"
 #include "tank/game/DefineSpriteArms.h"
 #include "tank/game/DefineSpriteCookie.h"
 #include "tank/game/DefineSpriteGeneral.h"
@@ -18,6 +19,10 @@
 #include <exception>
 
 namespace tank {
+
+static_assert(std::char_traits<char>::length(TScreenStates::CreditLines[0]) <= NetTextLength &&
+                  std::char_traits<char>::length(TScreenStates::CreditLines[1]) <= NetTextLength,
+              "a credit line longer than a network text entry is cut on clients");
 
 namespace {
 

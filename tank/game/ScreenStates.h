@@ -50,8 +50,8 @@ public:
     QString SaveFileName;
     std::uint16_t DifficultySetting = 2;
     std::uint16_t CreditSetting = 0;
-    // The two credit lines of the attract stage.
-    static constexpr const char* CreditLines[2] = {"Game design and art: made for this program",
+    // The two credit lines of the attract stage; a client gets them as network text entries.
+    static constexpr const char* CreditLines[2] = {"Design and art: made here",
                                                    "Bug reports: see the README"};
 
     void ChangeState(int state);
