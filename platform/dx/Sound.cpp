@@ -1,5 +1,7 @@
 #include "platform/dx/Sound.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <QFile>
 
 #include <SDL.h>
@@ -37,8 +39,8 @@ void TWaveCollectionItem::ChunkDeleter::operator()(Mix_Chunk* chunk) const {
 }
 
 bool TWaveCollectionItem::LoadFromFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    QFile file;
+    if (!platform::files::openRegularFile(file, fileName)) return false;
     return LoadFromData(file.readAll());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ini/IniFile.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/RegularFile.h"
 #include "platform/text/Text.h"
 
 #include <QFile>
@@ -20,8 +21,8 @@ QString folded(const QString& name) {
 }  // namespace
 
 IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {
-    QFile file(fileName_);
-    if (file.open(QIODevice::ReadOnly)) loadFromText(text::decode(file.readAll()));
+    QFile file;
+    if (files::openRegularFile(file, fileName_)) loadFromText(text::decode(file.readAll()));
 }
 
 void IniFile::clear() {

@@ -1,6 +1,7 @@
 #include "platform/sound/Player.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -36,7 +37,8 @@ void Player::stopAll() {
 
 bool Player::play(const QString& path) {
     stopAll();
-    if (!open()) return false;
+    // The mixer opens the file with a blocking open: a pipe in its place would stall the window.
+    if (!QFileInfo(path).isFile() || !open()) return false;
     music_ = Mix_LoadMUS(QFile::encodeName(path).constData());
     if (music_ == nullptr) return false;
     if (Mix_PlayMusic(music_, 1) != 0) {

@@ -1,5 +1,6 @@
 #include "tank/forms/Main.h"
 
+#include "platform/files/RegularFile.h"
 #include "tank/forms/InputNameFm.h"
 #include "tank/forms/NetConnectFm.h"
 #include "tank/forms/OptionFm.h"
@@ -10,7 +11,6 @@
 #include "tank/game/DefineSpriteHiscore.h"
 #include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteText.h"
-#include "tank/game/GameFile.h"
 #include "tank/game/GbkText.h"
 #include "tank/game/NetHostFrame.h"
 #include "tank/game/Random.h"
@@ -45,7 +45,8 @@ constexpr unsigned FrameRateTextColor = 0xC0C0C0;
 
 QByteArray readGameFile(const QString& name) {
     QFile file;
-    return OpenGameFile(file, ResolveGameFile(name)) ? file.readAll() : QByteArray();
+    return platform::files::openRegularFile(file, ResolveGameFile(name)) ? file.readAll()
+                                                                         : QByteArray();
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "tank/game/CommonDM.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/RegularFile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Text.h"
 #include "tank/game/DefineSpriteTables.h"
-#include "tank/game/GameFile.h"
 #include "tank/game/GameState.h"
 
 #include <QCoreApplication>
@@ -325,7 +325,7 @@ void ScrambleSave(std::span<std::uint8_t> data) {
 
 bool ReadSaveFile(const QString& fileName, TSaveRecord& rec) {
     QFile file;
-    if (!OpenGameFile(file, ResolveGameFile(fileName))) return false;
+    if (!platform::files::openRegularFile(file, ResolveGameFile(fileName))) return false;
     TSaveRecord::Bytes data{};
     if (file.read(reinterpret_cast<char*>(data.data()), SaveRecordSize) != SaveRecordSize)
         return false;
@@ -450,7 +450,7 @@ QString ResolveGameFile(const QString& name) {
 
 QImage LoadPicture(const QString& fileName) {
     QFile file;
-    if (!OpenGameFile(file, ResolveGameFile(fileName))) return {};
+    if (!platform::files::openRegularFile(file, ResolveGameFile(fileName))) return {};
     QImageReader reader(&file);
     return reader.read();
 }

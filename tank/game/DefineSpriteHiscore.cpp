@@ -1,6 +1,6 @@
 #include "tank/game/DefineSpriteHiscore.h"
 
-#include "tank/game/GameFile.h"
+#include "platform/files/RegularFile.h"
 #include "tank/game/GbkText.h"
 
 #include "platform/files/AtomicFile.h"
@@ -83,7 +83,7 @@ std::string ResolveFile(const std::string& path) {
 void THiscoreTable::Load(const std::string& path, double now) {
     QFile file;
     QByteArray data;
-    if (OpenGameFile(file, QString::fromStdString(ResolveFile(path))))
+    if (platform::files::openRegularFile(file, QString::fromStdString(ResolveFile(path))))
         data = file.read(qint64(HiscoreFileRecords) * HiscoreRecordSize);
     LoadBytes(std::string_view(data.constData(), std::size_t(data.size())), now);
 }

@@ -1,12 +1,12 @@
 #include "tank/game/Stage.h"
 
+#include "platform/files/RegularFile.h"
 #include "platform/text/Text.h"
 #include "tank/game/CommonDM.h"
 #include "tank/game/DefineSpriteCookie.h"
 #include "tank/game/DefineSpriteGeneral.h"
 #include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteTables.h"
-#include "tank/game/GameFile.h"
 #include "tank/game/GameState.h"
 #include "tank/game/GbkText.h"
 #include "tank/game/Random.h"
@@ -105,7 +105,7 @@ TStage::TStage(TStagePictures* pictures, QString fileName)
 
 bool TStage::LoadStage() {
     QFile file;
-    if (!OpenGameFile(file, ResolveGameFile(fileName_))) return false;
+    if (!platform::files::openRegularFile(file, ResolveGameFile(fileName_))) return false;
     const qint64 records = file.size() / StageRecordSize;
     if (records < 2) return false;
 

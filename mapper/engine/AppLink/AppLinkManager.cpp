@@ -2,6 +2,7 @@
 
 #include "Utils/LogFile.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/RegularFile.h"
 #include "platform/text/Text.h"
 
 #include <QFile>
@@ -113,8 +114,8 @@ void TAppLinkManager::Load(const QString& configDir) {
         LogFile.Error(kUnit, __LINE__, "TAppLinkManager::Load",
                       ("Failed to open \"AppLink.dat\": " + why).toStdString());
     };
-    if (!file.open(QIODevice::ReadOnly)) {
-        failed(file.errorString());
+    if (!platform::files::openRegularFile(file, file.fileName())) {
+        failed(QStringLiteral("it is not a readable file"));
         return;
     }
     const QByteArray bytes = file.readAll();

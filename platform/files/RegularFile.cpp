@@ -1,12 +1,12 @@
-#include "tank/game/GameFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tank {
+namespace platform::files {
 
-bool OpenGameFile(QFile& file, const QString& path) {
+bool openRegularFile(QFile& file, const QString& path) {
     // Without O_NONBLOCK opening a pipe blocks until some writer opens it.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
@@ -19,4 +19,4 @@ bool OpenGameFile(QFile& file, const QString& path) {
     return true;
 }
 
-}  // namespace tank
+}  // namespace platform::files
