@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const QString shm = QStringLiteral("/dev/shm");
     folder = new QTemporaryDir((QFileInfo(shm).isWritable() ? shm : QDir::tempPath()) +
                                QStringLiteral("/fuzz_settings-XXXXXX"));
+    // Nothing deletes the folder otherwise; without this every run left one behind.
+    std::atexit([] { delete folder; });
     QDir().mkpath(path("run"));
     chmod(QFile::encodeName(path("run")).constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path("run")));

@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const QString shm = QStringLiteral("/dev/shm");
     folder = new QTemporaryDir((QFileInfo(shm).isWritable() ? shm : QDir::tempPath()) +
                                QStringLiteral("/fuzz_tankini-XXXXXX"));
+    // Nothing deletes the folder otherwise; without this every run left one behind.
+    std::atexit([] { delete folder; });
     return 0;
 }
 
