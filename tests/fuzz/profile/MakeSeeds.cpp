@@ -4,11 +4,12 @@
 #include "ConfigFile.h"
 #include "platform/ini/IniFile.h"
 
+#include "tests/fuzz/SeedFolder.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 
@@ -109,19 +110,15 @@ QString written(const TConfigFile& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    if (!folder.mkpath(QStringLiteral("."))) return 1;
+    const auto folder = SeedFolder(argc, argv);
+    if (!folder) return 1;
     // Large enough to reach every kind and joystick, small enough for many runs a second.
     const QString everyKind = written(profile(3, 32, 1, 1));
     QString old = everyKind;
     old.replace(QStringLiteral("FileVersion=%1").arg(TConfigFile::FileVersion),
                 QStringLiteral("FileVersion=43"));
-    const bool ok = write(folder, "every-kind.cfg", everyKind) &&
-                    write(folder, "old-version.cfg", old) &&
-                    write(folder, "32-joysticks.cfg", written(profile(MaxJoysticks, 32, 11, 2)));
+    const bool ok = write(*folder, "every-kind.cfg", everyKind) &&
+                    write(*folder, "old-version.cfg", old) &&
+                    write(*folder, "32-joysticks.cfg", written(profile(MaxJoysticks, 32, 11, 2)));
     return ok ? 0 : 1;
 }

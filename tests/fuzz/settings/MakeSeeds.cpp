@@ -4,6 +4,8 @@
 #include "AppInfo.h"
 #include "Deviceconfigmanager.h"
 
+#include "tests/fuzz/SeedFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,7 +13,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <numeric>
 
 namespace {
@@ -77,13 +78,10 @@ bool write(const QString& path, const QString& exeFile, int devices) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const auto folder = SeedFolder(argc, argv);
+    if (!folder) return 1;
     QTemporaryDir home;
-    if (!folder.mkpath(QStringLiteral(".")) || !home.isValid()) return 1;
+    if (!home.isValid()) return 1;
     // The settings object looks for its instance folder and log under these.
     QDir().mkpath(home.filePath(QStringLiteral("run")));
     chmod(QFile::encodeName(home.filePath(QStringLiteral("run"))).constData(), 0700);
@@ -92,7 +90,7 @@ int main(int argc, char** argv) {
     const QString exeFile = home.filePath(QStringLiteral("Marvokin"));
     bool ok = true;
     for (const int devices : {4, 32, 120}) {
-        ok = ok && write(folder.filePath(QStringLiteral("%1-devices.ini").arg(devices)), exeFile,
+        ok = ok && write(folder->filePath(QStringLiteral("%1-devices.ini").arg(devices)), exeFile,
                          devices);
     }
     return ok ? 0 : 1;

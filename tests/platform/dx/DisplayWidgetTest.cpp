@@ -19,16 +19,22 @@ void paintTestPicture(TDirectDrawSurface& surface) {
             surface.Fill(QRect(x, y, 16, 16), qRgb(x * 255 / 640, y * 255 / 480, 128));
 }
 
+// Shows the display at that size with the test picture on its surface, not yet presented.
+bool showWithTestPicture(TDXDraw& display, QSize size) {
+    display.resize(size);
+    display.show();
+    if (!QTest::qWaitForWindowExposed(&display)) return false;
+    display.Initialize();
+    paintTestPicture(*display.Surface());
+    return true;
+}
+
 }  // namespace
 
 TEST(DXDrawWidget, PresentsOnlyTheFlippedRectangles) {
     App();
     TDXDraw display;
-    display.resize(640, 480);
-    display.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
-    display.Initialize();
-    paintTestPicture(*display.Surface());
+    ASSERT_TRUE(showWithTestPicture(display, QSize(640, 480)));
     const QRect part(100, 100, 64, 48);
     display.Flip(std::span<const QRect>(&part, 1));
     QImage shown = display.grab().toImage();
@@ -45,11 +51,7 @@ TEST(DXDrawWidget, PresentsOnlyTheFlippedRectangles) {
 TEST(DXDrawWidget, ManyScatteredRectanglesShowOnlyTheirOwnPixels) {
     App();
     TDXDraw display;
-    display.resize(640, 480);
-    display.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
-    display.Initialize();
-    paintTestPicture(*display.Surface());
+    ASSERT_TRUE(showWithTestPicture(display, QSize(640, 480)));
     std::vector<QRect> parts;
     for (int i = 0; i < 40; ++i) parts.emplace_back((i * 97) % 600, (i * 53) % 440, 8, 8);
     display.Flip(parts);
@@ -65,11 +67,7 @@ TEST(DXDrawWidget, ManyScatteredRectanglesShowOnlyTheirOwnPixels) {
 TEST(DXDrawWidget, LargerWindowsScaleByWholeFactorsOnBlack) {
     App();
     TDXDraw display;
-    display.resize(1280, 1024);
-    display.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
-    display.Initialize();
-    paintTestPicture(*display.Surface());
+    ASSERT_TRUE(showWithTestPicture(display, QSize(1280, 1024)));
     display.Flip();
     const QImage shown = display.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), QSize(1280, 1024));
