@@ -335,6 +335,14 @@ void TfmMain::ToggleHelp() {
     }
 }
 
+// A help page is the background alone, shown once in place of the game's frames.
+void TfmMain::ShowPendingHelpPage() {
+    if (!HelpBlitPending) return;
+    if (BackSurface) DXDraw->Surface()->Draw(0, 0, BackSurface->ClientRect(), *BackSurface, false);
+    DXDraw->Flip();
+    HelpBlitPending = false;
+}
+
 void TfmMain::abandonGame(const char* where, const char* what) {
     qCritical("tank: %s failed, the game ends: %s", where, what);
     ending_ = true;
@@ -352,12 +360,7 @@ void TfmMain::SetTimeMode(bool value) {
 
 void TfmMain::DXTimerTimer(int lagCount) {
     if (!DXDraw->CanDraw() || InTimer || ending_) return;
-    if (HelpBlitPending) {
-        platform::dx::TDirectDrawSurface& screen = *DXDraw->Surface();
-        if (BackSurface) screen.Draw(0, 0, BackSurface->ClientRect(), *BackSurface, false);
-        DXDraw->Flip();
-        HelpBlitPending = false;
-    }
+    ShowPendingHelpPage();
     if (HelpPage > 0 || DialogOpen) return;
 
     const int dt = GameTimeStep(lagCount, DXTimer.Interval(), GameSpeed);
@@ -948,12 +951,7 @@ void TfmMain::ClientRenderFrame(int moveCount) {
         GroundMap->RefreshChangedCells();
         WallMap->RefreshChangedCells();
         DXSpriteEngine.MoveAll(moveCount);
-        if (HelpBlitPending) {
-            platform::dx::TDirectDrawSurface& screen = *DXDraw->Surface();
-            if (BackSurface) screen.Draw(0, 0, BackSurface->ClientRect(), *BackSurface, false);
-            DXDraw->Flip();
-            HelpBlitPending = false;
-        }
+        ShowPendingHelpPage();
         if (HelpPage > 0 || DialogOpen) return;
         // The host's sprites are redrawn from its lists, which dirty rectangles cannot follow.
         DirtyRects.Add(DirtyRects.ClipRect);

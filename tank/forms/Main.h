@@ -118,6 +118,7 @@ public:
     void SetTimeMode(bool value);
 
     void DXTimerTimer(int lagCount);
+    void ShowPendingHelpPage();
     void DXTimerActivate();
     void DXTimerDeactivate();
     void DXDrawInitialize();
