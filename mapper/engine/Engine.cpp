@@ -339,6 +339,8 @@ void ScaleMappedValues(const TJoystick* mapping, int mapped[], float speed, floa
         }
         mapped[slot] = Truncate(mapped[slot] * speed);
     }
+    // From the hats on, no slot holds more than 1000 here; a factor of 1 leaves such values.
+    if (speed == 1.0f) return;
     for (int slot = SlotHat1Up; slot < NumButtons; ++slot) {
         mapped[slot] = Truncate(mapped[slot] * speed);
     }

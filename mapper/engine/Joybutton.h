@@ -193,6 +193,12 @@ public:
     bool IsQuiet() const {
         return IsIdle() && ToggleState == 0 && TogglePrev == 0 && SuppressTicks == 0;
     }
+    // Keys that only stay down: no auto-repeat, no cursor movement. Another tick of the same
+    // press sends nothing and times nothing.
+    bool HeldSendsNothing() const {
+        return Type == ButtonTypeKeyboard && AutoRepeat == 0.0f &&
+               !((Keys[0][0] | Keys[0][1] | Keys[0][2] | Keys[0][3]) & 0x0400);
+    }
     int ApplyToggle(int value);
     void UpdateSimple(int value, bool justPressed, std::int64_t heldTime, bool justReleased);
 

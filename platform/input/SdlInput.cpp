@@ -96,19 +96,20 @@ std::int16_t upPositive(Sint16 value) {
 
 class SdlDevice final : public Device {
 public:
-    explicit SdlDevice(SDL_Joystick* joystick) : joystick_(joystick) {}
+    // An opened joystick's axes, hats and buttons stay as they are until it is closed.
+    explicit SdlDevice(SDL_Joystick* joystick)
+        : joystick_(joystick),
+          caps_{SDL_JoystickNumAxes(joystick), SDL_JoystickNumHats(joystick),
+                SDL_JoystickNumButtons(joystick)} {}
     ~SdlDevice() override { SDL_JoystickClose(joystick_); }
     SdlDevice(const SdlDevice&) = delete;
     SdlDevice& operator=(const SdlDevice&) = delete;
 
-    DeviceCaps capabilities() const override {
-        return {SDL_JoystickNumAxes(joystick_), SDL_JoystickNumHats(joystick_),
-                SDL_JoystickNumButtons(joystick_)};
-    }
+    DeviceCaps capabilities() const override { return caps_; }
 
     std::vector<DeviceObject> axes() const override {
         std::vector<DeviceObject> result;
-        const int count = std::min(SDL_JoystickNumAxes(joystick_), kAxisCount);
+        const int count = std::min(caps_.numAxes, kAxisCount);
         for (int i = 0; i < count; ++i) {
             result.push_back(
                 {i * 4, DIDFT_ABSAXIS | (static_cast<std::uint32_t>(i) << 8), kAxisNames[i]});
@@ -122,14 +123,14 @@ public:
     bool getState(DIJoyState& state) const override {
         if (!SDL_JoystickGetAttached(joystick_)) return false;
         state = DIJoyState{};
-        const int axisCount = std::min(SDL_JoystickNumAxes(joystick_), kAxisCount);
+        const int axisCount = std::min(caps_.numAxes, kAxisCount);
         for (int i = 0; i < axisCount; ++i) {
             state.axes[i] = scaleAxis(SDL_JoystickGetAxis(joystick_, i), deadZone_, saturation_);
         }
-        const int hatCount = std::min(SDL_JoystickNumHats(joystick_), kPovCount);
+        const int hatCount = std::min(caps_.numPOVs, kPovCount);
         for (int i = 0; i < hatCount; ++i)
             state.pov[i] = hatToPov(SDL_JoystickGetHat(joystick_, i));
-        const int buttonCount = std::min(SDL_JoystickNumButtons(joystick_), kButtonCount);
+        const int buttonCount = std::min(caps_.numButtons, kButtonCount);
         for (int i = 0; i < buttonCount; ++i) {
             state.buttons[i] = SDL_JoystickGetButton(joystick_, i) ? 0x80 : 0;
         }
@@ -138,6 +139,7 @@ public:
 
 private:
     SDL_Joystick* joystick_;
+    DeviceCaps caps_;
     int deadZone_ = 0;
     int saturation_ = 10000;
 };
