@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -47,6 +48,43 @@ constexpr ButtonBit kPadButtons[] = {
 
 constexpr const char* kAxisNames[kAxisCount] = {"X Axis",     "Y Axis",     "Z Axis", "X Rotation",
                                                 "Y Rotation", "Z Rotation", "Slider", "Slider"};
+
+// SDL reports every axis, hat and button that moves while it updates; the report only counts
+// up its controller's entry here, by instance id, and is then dropped. A controller whose entry
+// did not move since it was last read has the state it had. Two controllers sharing an entry
+// only read each other's changes too.
+constexpr std::size_t kChangeEntries = 64;
+std::array<std::atomic<std::uint32_t>, kChangeEntries> changes{};
+
+std::atomic<std::uint32_t>& changesOf(SDL_JoystickID id) {
+    return changes[static_cast<std::uint32_t>(id) % kChangeEntries];
+}
+
+constexpr Uint32 kChangeEvents[] = {SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION,
+                                    SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP};
+
+int SDLCALL countChange(void*, SDL_Event* event) {
+    SDL_JoystickID id;
+    switch (event->type) {
+        case SDL_JOYAXISMOTION:
+            id = event->jaxis.which;
+            break;
+        case SDL_JOYBALLMOTION:
+            id = event->jball.which;
+            break;
+        case SDL_JOYHATMOTION:
+            id = event->jhat.which;
+            break;
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+            id = event->jbutton.which;
+            break;
+        default:
+            return 1;
+    }
+    changesOf(id).fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
 
 bool isPad(SDL_JoystickID id) {
     return std::any_of(pads.begin(), pads.end(), [id](const Pad& p) { return p.id == id; });
@@ -100,7 +138,8 @@ public:
     explicit SdlDevice(SDL_Joystick* joystick)
         : joystick_(joystick),
           caps_{SDL_JoystickNumAxes(joystick), SDL_JoystickNumHats(joystick),
-                SDL_JoystickNumButtons(joystick)} {}
+                SDL_JoystickNumButtons(joystick)},
+          changes_(changesOf(SDL_JoystickInstanceID(joystick))) {}
     ~SdlDevice() override { SDL_JoystickClose(joystick_); }
     SdlDevice(const SdlDevice&) = delete;
     SdlDevice& operator=(const SdlDevice&) = delete;
@@ -117,11 +156,30 @@ public:
         return result;
     }
 
-    void setDeadZone(int deadZone) override { deadZone_ = deadZone; }
-    void setSaturation(int saturation) override { saturation_ = saturation; }
+    void setDeadZone(int deadZone) override {
+        deadZone_ = deadZone;
+        current_ = false;
+    }
+    void setSaturation(int saturation) override {
+        saturation_ = saturation;
+        current_ = false;
+    }
 
     bool getState(DIJoyState& state) const override {
         if (!SDL_JoystickGetAttached(joystick_)) return false;
+        // Taken before the values: a change reported meanwhile is read again next time.
+        const std::uint32_t seen = changes_.load(std::memory_order_relaxed);
+        if (!current_ || seen != seen_) {
+            read(last_);
+            seen_ = seen;
+            current_ = true;
+        }
+        state = last_;
+        return true;
+    }
+
+private:
+    void read(DIJoyState& state) const {
         state = DIJoyState{};
         const int axisCount = std::min(caps_.numAxes, kAxisCount);
         for (int i = 0; i < axisCount; ++i) {
@@ -134,14 +192,17 @@ public:
         for (int i = 0; i < buttonCount; ++i) {
             state.buttons[i] = SDL_JoystickGetButton(joystick_, i) ? 0x80 : 0;
         }
-        return true;
     }
 
-private:
     SDL_Joystick* joystick_;
     DeviceCaps caps_;
+    const std::atomic<std::uint32_t>& changes_;
     int deadZone_ = 0;
     int saturation_ = 10000;
+    // The state as last read, and the count of changes it reflects.
+    mutable DIJoyState last_;
+    mutable std::uint32_t seen_ = 0;
+    mutable bool current_ = false;
 };
 
 }  // namespace
@@ -152,11 +213,14 @@ bool initialize() {
     // The program handles its own signals (end of session); SDL must not take them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
-    // State is read by polling; only hot-plug notices are kept in the queue.
+    // State is read by polling; only hot-plug notices are kept in the queue. Reports of moving
+    // inputs are counted on their way in and never queued.
     SDL_JoystickEventState(SDL_IGNORE);
     SDL_GameControllerEventState(SDL_IGNORE);
     SDL_EventState(SDL_JOYDEVICEADDED, SDL_ENABLE);
     SDL_EventState(SDL_JOYDEVICEREMOVED, SDL_ENABLE);
+    SDL_SetEventFilter(countChange, nullptr);
+    for (const Uint32 type : kChangeEvents) SDL_EventState(type, SDL_ENABLE);
     initialized = true;
     std::lock_guard lock(padsMutex);
     refreshPads();
@@ -173,6 +237,7 @@ void shutdown() {
         }
     }
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_SetEventFilter(nullptr, nullptr);
     initialized = false;
 }
 

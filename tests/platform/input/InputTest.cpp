@@ -165,6 +165,49 @@ TEST_F(Controllers, JoystickStateIsScaledInSoftware) {
     EXPECT_FALSE(device->getState(state));
 }
 
+// A controller is read again only after it reported a change, or when its scaling changed.
+TEST_F(Controllers, EachControllerReadsItsOwnChangesAndNewScaling) {
+    VirtualJoystick first(8, 32, 4);
+    VirtualJoystick second(8, 32, 4);
+    const auto devices = enumDevices(false);
+    ASSERT_EQ(devices.size(), 2u);
+    const auto a = Device::create(devices[0]);
+    const auto b = Device::create(devices[1]);
+    ASSERT_TRUE(a && b);
+    DIJoyState state;
+    const auto read = [&](const Device& device) {
+        EXPECT_TRUE(device.getState(state));
+        return state;
+    };
+
+    first.setAxis(0, 16384);
+    second.setButton(3, true);
+    update();
+    EXPECT_EQ(read(*a).axes[0], 500);
+    EXPECT_EQ(read(*b).buttons[3], 0x80);
+
+    first.setAxis(0, -32768);
+    first.setHat(2, 1);
+    update();
+    EXPECT_EQ(read(*a).axes[0], -1000);
+    EXPECT_EQ(read(*a).pov[2], 0u);
+    EXPECT_EQ(read(*b).buttons[3], 0x80);
+    EXPECT_EQ(read(*b).axes[0], 0);
+
+    second.setButton(3, false);
+    update();
+    EXPECT_EQ(read(*b).buttons[3], 0);
+
+    update();
+    a->setSaturation(5000);
+    EXPECT_EQ(read(*a).axes[0], -1000);
+    first.setAxis(0, 8192);
+    update();
+    EXPECT_EQ(read(*a).axes[0], 500);
+    a->setDeadZone(2500);
+    EXPECT_EQ(read(*a).axes[0], 0);
+}
+
 TEST_F(Controllers, ObjectsNameOnlyTheAxesTheDeviceHas) {
     VirtualJoystick stick(3, 4, 0);
     auto device = openOnly(enumDevices(false));
