@@ -1,6 +1,8 @@
 // From a button press on a controller to the key event at an X window: a virtual controller's
 // button goes down, the running timer maps it to a key through the real XTest output, and a
-// focused window of this program waits for the KeyPress. At the 1 ms and the 16 ms period.
+// focused window of this program waits for the KeyPress. At the 1 ms and the 16 ms period. The
+// time is split where the engine hands the key to the output: the wait for the tick and the
+// tick's own work before it, the flush and the X server's delivery after it.
 //
 // Without a display it starts itself again under its own Xvfb (tools/with-x.sh).
 
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +38,30 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+namespace out = platform::output;
+
+// Notes when the engine hands a key press to the output, then passes everything on.
+class StampingSynthesizer final : public out::Synthesizer {
+public:
+    explicit StampingSynthesizer(out::Synthesizer& next) : next_(next) {}
+    void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+        if (!(flags & out::KEYEVENTF_KEYUP)) pressOut.store(Clock::now());
+        next_.key(vk, scan, flags);
+    }
+    void mouse(std::uint32_t flags, int dx, int dy, int data) override {
+        next_.mouse(flags, dx, dy, data);
+    }
+    void keyMessage(out::WindowId window, std::uint32_t message, std::uint32_t wParam,
+                    std::uint32_t lParam) override {
+        next_.keyMessage(window, message, wParam, lParam);
+    }
+    void flush() override { next_.flush(); }
+
+    std::atomic<Clock::time_point> pressOut{};
+
+private:
+    out::Synthesizer& next_;
+};
 
 // A focused window that takes key events.
 class KeyWindow {
@@ -78,13 +105,15 @@ private:
     Window window_ = 0;
 };
 
-void Measure(int turboMode, int presses, platform::input::VirtualJoystick& stick,
-             KeyWindow& window) {
+void Measure(int turboMode, int presses, platform::input::VirtualJoystick& stick, KeyWindow& window,
+             const StampingSynthesizer& stamps) {
     AppInfo->TurboMode = turboMode;
     const int periodMs = 16 >> turboMode;
     TimerInit();
     std::mt19937 random(11);
     std::vector<double> latency;
+    std::vector<double> toOutput;
+    std::vector<double> toWindow;
     int lost = 0;
     for (int i = 0; i < presses; ++i) {
         // A random phase against the timer, as a player's press has.
@@ -92,8 +121,14 @@ void Measure(int turboMode, int presses, platform::input::VirtualJoystick& stick
         const auto pressed = Clock::now();
         stick.setButton(0, true);
         if (window.waitFor(KeyPress)) {
-            latency.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
+            const auto arrived = Clock::now();
+            const auto handed = stamps.pressOut.load();
+            const auto ms = [](Clock::duration d) {
+                return std::chrono::duration<double, std::milli>(d).count();
+            };
+            latency.push_back(ms(arrived - pressed));
+            toOutput.push_back(ms(handed - pressed));
+            toWindow.push_back(ms(arrived - handed));
         } else {
             ++lost;
         }
@@ -107,6 +142,12 @@ void Measure(int turboMode, int presses, platform::input::VirtualJoystick& stick
         "%.1f), max %.3f ms, lost %d\n",
         periodMs, latency.size(), s.median, periodMs / 2.0 + 0.1, s.p99, periodMs + 0.2, s.max,
         lost);
+    const bench::Stats engine = bench::Summarise(toOutput);
+    const bench::Stats server = bench::Summarise(toWindow);
+    std::printf(
+        "              press to the key handed to the output: median %.3f ms, p99 %.3f ms; from "
+        "there to the window: median %.3f ms, p99 %.3f ms\n",
+        engine.median, engine.p99, server.median, server.p99);
 }
 
 }  // namespace
@@ -140,7 +181,8 @@ int main(int argc, char** argv) {
     SetEngineHost(&host);
     ResetActiveJoysticks();
     const auto xtest = platform::output::createXTestSynthesizer();
-    for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(xtest.get());
+    StampingSynthesizer stamps(*xtest);
+    for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(&stamps);
     TimerEnable();
 
     std::printf(
@@ -148,8 +190,8 @@ int main(int argc, char** argv) {
         "%s, load average %s\n",
         std::getenv("DISPLAY"), bench::LoadAverage().c_str());
     const int presses = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
-    Measure(4, presses, *stick, window);
-    Measure(0, presses / 4, *stick, window);
+    Measure(4, presses, *stick, window, stamps);
+    Measure(0, presses / 4, *stick, window, stamps);
 
     ReleaseAllOutput();
     for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(nullptr);

@@ -197,8 +197,10 @@ struct TAim {
 TAim SuppressToggleAndAim(TJoystick* mapping, int mapped[], bool& pending) {
     TAim aim;
     bool left = false;
+    std::uint64_t visited[2] = {};
     for (int i = 0; i < NumButtons; ++i) {
         if (mapped[i] <= 0 && !mapping->IsBusy(i)) continue;
+        visited[i >> 6] |= std::uint64_t{1} << (i & 63);
         TJoyButton& button = mapping->Buttons[i];
         if (pending && button.SuppressTicks != 0) {
             if (mapped[i] > 0 && button.SuppressTicks > 0) {
@@ -211,8 +213,6 @@ TAim SuppressToggleAndAim(TJoystick* mapping, int mapped[], bool& pending) {
         }
         // Toggle flags are only ever set while the input toggles.
         if (button.Toggle != 0) mapped[i] = button.ApplyToggle(mapped[i]);
-        // Whatever this changed, the buttons' pass looks at the slot again.
-        mapping->SetBusy(i, true);
         if (mapped[i] <= 0) continue;
         if (button.Type == ButtonTypeMouse && button.SpeedAdjust != 100) {
             aim.speed *= button.SpeedAdjust * 0.01f;
@@ -223,6 +223,9 @@ TAim SuppressToggleAndAim(TJoystick* mapping, int mapped[], bool& pending) {
             aim.targetY = button.AbsY;
         }
     }
+    // Whatever this pass changed, the buttons' pass looks at those slots again.
+    mapping->Busy[0] |= visited[0];
+    mapping->Busy[1] |= visited[1];
     pending = left;
     return aim;
 }
@@ -355,12 +358,22 @@ void UpdateButtons(TJoystick* mapping, int mapped[], TRemoteInput& remote) {
         }
         remote.merged = true;
     }
+    // No button's update touches the bits, so the pass keeps them to itself until the end.
+    std::uint64_t busy[2] = {mapping->Busy[0], mapping->Busy[1]};
     for (int i = 0; i < NumButtons; ++i) {
-        if (mapped[i] <= 0 && !mapping->IsBusy(i)) continue;
+        const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+        std::uint64_t& word = busy[i >> 6];
+        if (mapped[i] <= 0 && !(word & bit)) continue;
         TJoyButton& button = mapping->Buttons[i];
+        if (mapped[i] > 0 && button.Pressed && button.HeldSendsNothing()) {
+            word |= bit;
+            continue;
+        }
         if (button.Type != ButtonTypeDisabled) button.Update(mapped[i]);
-        mapping->SetBusy(i, !button.IsQuiet());
+        word = button.IsQuiet() ? word & ~bit : word | bit;
     }
+    mapping->Busy[0] = busy[0];
+    mapping->Busy[1] = busy[1];
 }
 
 TRemoteInput ReadRemoteButtons(TConfigFile& profile, bool processed[]) {
