@@ -71,10 +71,19 @@ public:
         window_ =
             XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
         XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
-        XMapRaised(display_, window_);
-        XEvent event;
-        do XNextEvent(display_, &event);
-        while (event.type != MapNotify);
+        // A window manager that is still starting can lose the request; it is asked again.
+        bool mapped = false;
+        for (int attempt = 0; attempt < 30 && !mapped; ++attempt) {
+            XMapRaised(display_, window_);
+            XFlush(display_);
+            mapped = waitFor(MapNotify);
+        }
+        if (!mapped) {
+            std::fprintf(stderr, "the window was never mapped\n");
+            XCloseDisplay(display_);
+            display_ = nullptr;
+            return;
+        }
         XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
         XSync(display_, False);
     }
