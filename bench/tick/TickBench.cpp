@@ -11,8 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <pthread.h>
-#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -248,13 +246,6 @@ void MeasureFlush() {
                 s.median, s.p99);
 }
 
-// The timer thread asks for SCHED_FIFO 1; the measuring thread asks for the same, so that its
-// figures are those of the timer thread.
-bool AskRealTime() {
-    const sched_param realtime{.sched_priority = 1};
-    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) == 0;
-}
-
 // Arguments of one group select among its members; a group not named runs whole.
 bool Wants(int argc, char** argv, std::initializer_list<const char*> group,
            const std::string& what) {
@@ -297,12 +288,14 @@ int main(int argc, char** argv) {
     // Until the window manager names the active window, queries fall back to a round trip.
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
-    const bool realTime = AskRealTime();
-    std::printf("display %s, %s; real-time priority %s; load average %s; %u cores\n",
+    // The measuring thread runs at the timer thread's priority, so that its figures are those of
+    // the timer thread.
+    const bool raised = RaiseToTimerPriority();
+    std::printf("display %s, %s; timer priority %s; load average %s; %u cores\n",
                 std::getenv("DISPLAY"),
                 display.foregroundWindow() != 0 ? "another program's window in front"
                                                 : "no window in front",
-                realTime ? "granted" : "NOT granted", bench::LoadAverage().c_str(),
+                raised ? "granted" : "NOT granted", bench::LoadAverage().c_str(),
                 std::thread::hardware_concurrency());
     std::printf(
         "ticks paced at 1 ms, 2000 per row; as many controllers attached as the row drives; every\n"

@@ -4,9 +4,8 @@
 
 #include "Timer.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -62,11 +61,9 @@ public:
 
 private:
     void Run() {
-        // Wake-ups as close to the deadline as the kernel allows, and ahead of ordinary threads
-        // where the system lets us (a multimedia timer runs at a time-critical priority).
+        // Wake-ups as close to the deadline as the kernel allows.
         prctl(PR_SET_TIMERSLACK, 1UL);
-        const sched_param realtime{.sched_priority = 1};
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime);
+        RaiseToTimerPriority();
         std::int64_t deadline = MonotonicNs() + periodNs_;
         while (!stop_) {
             const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
@@ -128,6 +125,13 @@ void TrackForegroundWindow() {
 }
 
 }  // namespace
+
+bool RaiseToTimerPriority() {
+    // The highest priority among ordinary threads, as a time-critical thread has: it wakes
+    // ahead of busy threads. A real-time class would too, but makes every wake-up of the X
+    // server from this thread several times dearer.
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -20) == 0;
+}
 
 void SetTimerProbe(TTimerProbe probe) {
     Probe = probe;

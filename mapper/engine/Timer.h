@@ -64,6 +64,9 @@ private:
     bool wasDisabled_;
 };
 
+// Gives the calling thread the timer thread's priority; false where the system refuses it.
+bool RaiseToTimerPriority();
+
 // Told after every wake-up of the timer thread how late it woke, in nanoseconds.
 using TTimerProbe = void (*)(std::int64_t lateNs);
 void SetTimerProbe(TTimerProbe probe);
