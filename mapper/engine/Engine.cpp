@@ -197,10 +197,10 @@ struct TAim {
 TAim SuppressToggleAndAim(TJoystick* mapping, int mapped[], bool& pending) {
     TAim aim;
     bool left = false;
-    std::uint64_t visited[2] = {};
+    TSlotBits visited;
     for (int i = 0; i < NumButtons; ++i) {
-        if (mapped[i] <= 0 && !mapping->IsBusy(i)) continue;
-        visited[i >> 6] |= std::uint64_t{1} << (i & 63);
+        if (mapped[i] <= 0 && !mapping->Busy.Test(i)) continue;
+        visited.Set(i, true);
         TJoyButton& button = mapping->Buttons[i];
         if (pending && button.SuppressTicks != 0) {
             if (mapped[i] > 0 && button.SuppressTicks > 0) {
@@ -224,8 +224,7 @@ TAim SuppressToggleAndAim(TJoystick* mapping, int mapped[], bool& pending) {
         }
     }
     // Whatever this pass changed, the buttons' pass looks at those slots again.
-    mapping->Busy[0] |= visited[0];
-    mapping->Busy[1] |= visited[1];
+    mapping->Busy |= visited;
     pending = left;
     return aim;
 }
@@ -359,21 +358,19 @@ void UpdateButtons(TJoystick* mapping, int mapped[], TRemoteInput& remote) {
         remote.merged = true;
     }
     // No button's update touches the bits, so the pass keeps them to itself until the end.
-    std::uint64_t busy[2] = {mapping->Busy[0], mapping->Busy[1]};
+    TSlotBits busy = mapping->Busy;
     for (int i = 0; i < NumButtons; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << (i & 63);
-        std::uint64_t& word = busy[i >> 6];
-        if (mapped[i] <= 0 && !(word & bit)) continue;
+        if (mapped[i] <= 0 && !busy.Test(i)) continue;
         TJoyButton& button = mapping->Buttons[i];
+        // Another tick of such a press would change nothing; most held inputs are such keys.
         if (mapped[i] > 0 && button.Pressed && button.HeldSendsNothing()) {
-            word |= bit;
+            busy.Set(i, true);
             continue;
         }
         if (button.Type != ButtonTypeDisabled) button.Update(mapped[i]);
-        word = button.IsQuiet() ? word & ~bit : word | bit;
+        busy.Set(i, !button.IsQuiet());
     }
-    mapping->Busy[0] = busy[0];
-    mapping->Busy[1] = busy[1];
+    mapping->Busy = busy;
 }
 
 TRemoteInput ReadRemoteButtons(TConfigFile& profile, bool processed[]) {
@@ -415,7 +412,7 @@ void ApplyRemoteButtons(const TRemoteInput& remote) {
     for (int n = 0; n < NumRemoteButtons; ++n) {
         TJoyButton& button = remote.mapping->Buttons[SlotButton1 + n];
         button.Update(remote.values[n]);
-        remote.mapping->SetBusy(SlotButton1 + n, !button.IsQuiet());
+        remote.mapping->Busy.Set(SlotButton1 + n, !button.IsQuiet());
     }
 }
 
@@ -538,7 +535,7 @@ void ProcessJoysticks() {
         const float speed = PositionMouse(mapping, aim, tick.raw);
         ScaleMappedValues(mapping, tick.mapped, speed, AppInfo->AccelerationSharpness);
         UpdateButtons(mapping, tick.mapped, remote);
-        Resting[u] = noInput && mapping == own && remote.mapping != own && !own->AnyBusy();
+        Resting[u] = noInput && mapping == own && remote.mapping != own && !own->Busy.Any();
     }
     ApplyRemoteButtons(remote);
     OutputWasSuppressed = suppressed;

@@ -10,7 +10,6 @@
 void TJoyButton::Update(int value) {
     // Every kind sends nothing and keeps its state for a released input at rest.
     if (value <= 0 && IsIdle()) return;
-    if (value > 0 && Pressed && HeldSendsNothing()) return;
     const bool pressedNow = value > 0;
     const bool justPressed = pressedNow && !Pressed;
     const bool justReleased = Pressed && !pressedNow;

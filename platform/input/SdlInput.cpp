@@ -60,17 +60,14 @@ std::atomic<std::uint32_t>& changesOf(SDL_JoystickID id) {
     return changes[static_cast<std::uint32_t>(id) % kChangeEntries];
 }
 
-constexpr Uint32 kChangeEvents[] = {SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION,
-                                    SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP};
+constexpr Uint32 kChangeEvents[] = {SDL_JOYAXISMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN,
+                                    SDL_JOYBUTTONUP};
 
 int SDLCALL countChange(void*, SDL_Event* event) {
     SDL_JoystickID id;
     switch (event->type) {
         case SDL_JOYAXISMOTION:
             id = event->jaxis.which;
-            break;
-        case SDL_JOYBALLMOTION:
-            id = event->jball.which;
             break;
         case SDL_JOYHATMOTION:
             id = event->jhat.which;
