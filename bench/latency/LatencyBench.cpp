@@ -41,26 +41,15 @@ using Clock = std::chrono::steady_clock;
 namespace out = platform::output;
 
 // Notes when the engine hands a key press to the output, then passes everything on.
-class StampingSynthesizer final : public out::Synthesizer {
+class StampingSynthesizer final : public bench::ForwardingSynthesizer {
 public:
-    explicit StampingSynthesizer(out::Synthesizer& next) : next_(next) {}
+    using ForwardingSynthesizer::ForwardingSynthesizer;
     void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
         if (!(flags & out::KEYEVENTF_KEYUP)) pressOut.store(Clock::now());
-        next_.key(vk, scan, flags);
+        ForwardingSynthesizer::key(vk, scan, flags);
     }
-    void mouse(std::uint32_t flags, int dx, int dy, int data) override {
-        next_.mouse(flags, dx, dy, data);
-    }
-    void keyMessage(out::WindowId window, std::uint32_t message, std::uint32_t wParam,
-                    std::uint32_t lParam) override {
-        next_.keyMessage(window, message, wParam, lParam);
-    }
-    void flush() override { next_.flush(); }
 
     std::atomic<Clock::time_point> pressOut{};
-
-private:
-    out::Synthesizer& next_;
 };
 
 // A focused window that takes key events.

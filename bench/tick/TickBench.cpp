@@ -51,28 +51,24 @@ double ThreadCpuUs() {
 }
 
 // Counts what the engine hands to the output, then passes it on.
-class CountingSynthesizer final : public out::Synthesizer {
+class CountingSynthesizer final : public bench::ForwardingSynthesizer {
 public:
-    explicit CountingSynthesizer(out::Synthesizer& next) : next_(next) {}
+    using ForwardingSynthesizer::ForwardingSynthesizer;
     void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
         ++events;
-        next_.key(vk, scan, flags);
+        ForwardingSynthesizer::key(vk, scan, flags);
     }
     void mouse(std::uint32_t flags, int dx, int dy, int data) override {
         ++events;
-        next_.mouse(flags, dx, dy, data);
+        ForwardingSynthesizer::mouse(flags, dx, dy, data);
     }
     void keyMessage(out::WindowId window, std::uint32_t message, std::uint32_t wParam,
                     std::uint32_t lParam) override {
         ++events;
-        next_.keyMessage(window, message, wParam, lParam);
+        ForwardingSynthesizer::keyMessage(window, message, wParam, lParam);
     }
-    void flush() override { next_.flush(); }
 
     long events = 0;
-
-private:
-    out::Synthesizer& next_;
 };
 
 // Every input of every joystick assigned: sticks move the mouse, the rest press keys.

@@ -1,6 +1,16 @@
 #pragma once
-// A link whose far end is the fuzzer: what the session writes goes nowhere.
+// What the session fuzzers share: a link whose far end is the fuzzer, so that what the session
+// writes goes nowhere, and the Qt application its timers need.
+#include <QCoreApplication>
+
 #include "platform/dx/Play.h"
+
+inline void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "fuzz_session";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
 
 class FuzzLink : public platform::dx::TLink {
 public:

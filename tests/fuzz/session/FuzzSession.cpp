@@ -11,10 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace platform::dx;
-    static int argc = 1;
-    static char name[] = "fuzz_session";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    EnsureApplication();
 
     TFrameReader reader;
     std::vector<TFrame> frames;

@@ -24,10 +24,7 @@ QByteArray u32(std::uint32_t v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace platform::dx;
-    static int argc = 1;
-    static char name[] = "fuzz_session_client";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    EnsureApplication();
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QByteArray welcome =

@@ -96,6 +96,11 @@ protected:
     TJoyButton& Button(int joystick, int slot) {
         return profile->Joysticks[joystick].Buttons[slot];
     }
+    void AssignShift(int joystick, int slot, int target) {
+        TJoyButton& button = Button(joystick, slot);
+        button.Type = ButtonTypeShift;
+        button.JoystickIndex = target;
+    }
     void AssignKey(int joystick, int slot, std::int32_t key) {
         TJoyButton& button = Button(joystick, slot);
         button.Type = ButtonTypeKeyboard;

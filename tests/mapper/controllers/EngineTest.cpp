@@ -67,9 +67,7 @@ TEST_F(EngineTest, AliasesCombineTwoInputs) {
 }
 
 TEST_F(EngineTest, ShiftUsesTheTargetMappingAndSetsTheTargetJoystickAside) {
-    TJoyButton& shift = Button(0, 56);
-    shift.Type = ButtonTypeShift;
-    shift.JoystickIndex = 1;
+    AssignShift(0, 56, 1);
     AssignKey(0, 57, KeyA);
     AssignKey(1, 57, KeyB);
     AssignKey(1, 58, KeyC);
@@ -92,9 +90,7 @@ TEST_F(EngineTest, ShiftUsesTheTargetMappingAndSetsTheTargetJoystickAside) {
 }
 
 TEST_F(EngineTest, ShiftBackToALowerJoystickIsNotTaken) {
-    TJoyButton& shift = Button(1, 56);
-    shift.Type = ButtonTypeShift;
-    shift.JoystickIndex = 0;
+    AssignShift(1, 56, 0);
     AssignKey(1, 57, KeyB);
     Detect(true);
     js1->setButton(0, true);
@@ -105,9 +101,7 @@ TEST_F(EngineTest, ShiftBackToALowerJoystickIsNotTaken) {
 }
 
 TEST_F(EngineTest, ShiftHandsOverAHeldKeyOfTheSameEffect) {
-    TJoyButton& shift = Button(0, 56);
-    shift.Type = ButtonTypeShift;
-    shift.JoystickIndex = 1;
+    AssignShift(0, 56, 1);
     AssignKey(0, 57, KeyA);
     AssignKey(1, 57, KeyA);
     AppInfo->IgnoreInputAfterShiftSwitch = 160;
@@ -127,9 +121,7 @@ TEST_F(EngineTest, ShiftHandsOverAHeldKeyOfTheSameEffect) {
 }
 
 TEST_F(EngineTest, ShiftReleasesADifferentEffectAndIgnoresItForAWhile) {
-    TJoyButton& shift = Button(0, 56);
-    shift.Type = ButtonTypeShift;
-    shift.JoystickIndex = 1;
+    AssignShift(0, 56, 1);
     AssignKey(0, 57, KeyA);
     AssignKey(1, 57, KeyB);
     AppInfo->IgnoreInputAfterShiftSwitch = 160;  // 10 ticks
@@ -154,9 +146,7 @@ TEST_F(EngineTest, ShiftReleasesADifferentEffectAndIgnoresItForAWhile) {
 }
 
 TEST_F(EngineTest, AnInputUpAtASwitchIsNotIgnoredWhenPressedLater) {
-    TJoyButton& shift = Button(0, 56);
-    shift.Type = ButtonTypeShift;
-    shift.JoystickIndex = 1;
+    AssignShift(0, 56, 1);
     AssignKey(0, 58, KeyA);
     AssignKey(1, 57, KeyB);
     AssignKey(1, 58, KeyC);
@@ -379,8 +369,7 @@ TEST_F(EngineTest, DeviceDialogInFrontSuppressesOutputButNotTheState) {
     Tick();
     EXPECT_TRUE(TakeKeys().empty());
     EXPECT_TRUE(ButtonPressed[0][56]);
-    EXPECT_EQ(host.dialogMessages,
-              (std::vector<std::uint32_t>{WM_QXD_DEVICE_MONITOR}));
+    EXPECT_EQ(host.dialogMessages, (std::vector<std::uint32_t>{WM_QXD_DEVICE_MONITOR}));
 }
 
 TEST_F(EngineTest, HeldOutputIsReleasedWhenOutputStops) {
@@ -463,9 +452,7 @@ TEST_F(EngineTest, SettingAJoystickAsideReleasesWhatItHolds) {
 }
 
 TEST_F(EngineTest, ShiftOntoAMappingWhoseJoystickHoldsTheSameKeyLetsItGo) {
-    TJoyButton& shift = Button(0, 56);
-    shift.Type = ButtonTypeShift;
-    shift.JoystickIndex = 1;
+    AssignShift(0, 56, 1);
     AssignKey(0, 57, KeyA);
     AssignKey(1, 57, KeyA);
     Detect(true);
@@ -533,8 +520,7 @@ TEST_F(EngineTest, PressedStateNoticesAreCoalesced) {
     ButtonsChangedHandled();
     js0->setButton(1, false);
     Tick();
-    EXPECT_EQ(host.mainMessages,
-              (std::vector<std::uint32_t>(2, WM_QXD_BUTTONS_CHANGED)));
+    EXPECT_EQ(host.mainMessages, (std::vector<std::uint32_t>(2, WM_QXD_BUTTONS_CHANGED)));
 }
 
 TEST_F(EngineTest, ProfileSwitchInputRequestsTheSwitchAtTheEndOfTheTick) {
