@@ -1,7 +1,8 @@
 // What one engine tick costs, as the timer thread runs it: at rest, with values held and with
 // every input changing; 1, 4 and 32 controllers attached, each with every input assigned; output
 // into a recorder and through the real XTest back-end. Then what one flush to the X server costs
-// by itself, and how late the timer thread wakes.
+// by itself, what the platform alone costs of a changing tick, and how late the timer thread
+// wakes.
 //
 // Without a display it starts itself again under its own Xvfb (tools/with-x.sh).
 // Arguments: "tick" skips the timer measurement; "recorder" or "xtest" runs only that output;
@@ -24,6 +25,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AppInfo.h"
@@ -242,6 +244,55 @@ void MeasureFlush() {
                 s.median, s.p99);
 }
 
+// What the platform by itself costs of a tick with every input changing, without the engine:
+// the input layer's update and a read of every attached controller, then as many key events as
+// the engine sent in that row and their flush. No engine can make such a tick cheaper.
+void MeasurePlatformShare(int controllers, int events, Sticks& sticks,
+                          out::Synthesizer& synthesizer) {
+    std::vector<std::unique_ptr<platform::input::Device>> devices;
+    for (const auto& instance : platform::input::enumDevices(false)) {
+        if (auto device = platform::input::Device::create(instance)) {
+            devices.push_back(std::move(device));
+        }
+    }
+    std::mt19937 random(7);
+    std::vector<double> input;
+    std::vector<double> output;
+    std::vector<double> total;
+    platform::input::DIJoyState state;
+    PacedTicks(
+        2000,
+        [&](int) {
+            for (auto& stick : sticks) {
+                for (int a = 0; a < 8; ++a)
+                    stick->setAxis(a, static_cast<std::int16_t>(random() % 65536 - 32768));
+                for (int b = 0; b < 32; ++b) stick->setButton(b, random() % 2);
+                for (int h = 0; h < 4; ++h)
+                    stick->setHat(h, static_cast<std::uint8_t>(random() % 16));
+            }
+        },
+        [&] {
+            const double start = ThreadCpuUs();
+            platform::input::update();
+            for (const auto& device : devices) device->getState(state);
+            const double read = ThreadCpuUs();
+            // Press and release in turn, so that nothing stays down.
+            for (int e = 0; e < events; ++e) {
+                synthesizer.key(0x41, 0, e % 2 ? out::KEYEVENTF_KEYUP : 0);
+            }
+            synthesizer.flush();
+            const double end = ThreadCpuUs();
+            input.push_back(read - start);
+            output.push_back(end - read);
+            total.push_back(end - start);
+        });
+    std::printf(
+        "platform alone, %2d changing: reading %4.1f us, %3d key events and flush %5.1f us, "
+        "together %5.1f us (cpu median)\n",
+        controllers, Summarise(input).median, events, Summarise(output).median,
+        Summarise(total).median);
+}
+
 // Arguments of one group select among its members; a group not named runs whole.
 bool Wants(int argc, char** argv, std::initializer_list<const char*> group,
            const std::string& what) {
@@ -332,6 +383,12 @@ int main(int argc, char** argv) {
     if (Wants(argc, argv, {"recorder", "xtest"}, "xtest")) {
         std::printf("\n");
         MeasureFlush();
+        // The changing rows' own event counts: 28 and 112 per tick.
+        for (const auto& [controllers, events] : {std::pair{1, 28}, std::pair{4, 112}}) {
+            if (!Wants(argc, argv, {"1", "4", "32"}, std::to_string(controllers))) continue;
+            if (!Attach(controllers, sticks)) return 1;
+            MeasurePlatformShare(controllers, events, sticks, *xtest);
+        }
     }
     // The timer runs with output going nowhere, so that a growing record does not disturb it.
     if (std::find_if(argv + 1, argv + argc,
