@@ -17,15 +17,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "AppInfo.h"
@@ -105,6 +106,16 @@ void SetAll(Sticks& sticks, std::int16_t axis, bool button, std::uint8_t hat) {
     }
 }
 
+// Every input of every stick to a new random value, as in the changing case.
+void ChangeAll(Sticks& sticks, std::mt19937& random) {
+    for (auto& stick : sticks) {
+        for (int a = 0; a < 8; ++a)
+            stick->setAxis(a, static_cast<std::int16_t>(random() % 65536 - 32768));
+        for (int b = 0; b < 32; ++b) stick->setButton(b, random() % 2);
+        for (int h = 0; h < 4; ++h) stick->setHat(h, static_cast<std::uint8_t>(random() % 16));
+    }
+}
+
 // Ticks paced at the 1 ms period, as the timer runs them, so the X server keeps up as it would.
 void PacedTicks(int ticks, const std::function<void(int)>& before,
                 const std::function<void()>& tick) {
@@ -167,15 +178,7 @@ Row Measure(const char* output, int controllers, Case kind, TConfigFile& profile
     PacedTicks(
         kTicks,
         [&](int) {
-            if (kind != Case::Changing) return;
-            for (int u = 0; u < controllers; ++u) {
-                auto& stick = *sticks[u];
-                for (int a = 0; a < 8; ++a)
-                    stick.setAxis(a, static_cast<std::int16_t>(random() % 65536 - 32768));
-                for (int b = 0; b < 32; ++b) stick.setButton(b, random() % 2);
-                for (int h = 0; h < 4; ++h)
-                    stick.setHat(h, static_cast<std::uint8_t>(random() % 16));
-            }
+            if (kind == Case::Changing) ChangeAll(sticks, random);
         },
         [&] {
             const double cpuStart = ThreadCpuUs();
@@ -261,16 +264,7 @@ void MeasurePlatformShare(int controllers, int events, Sticks& sticks,
     std::vector<double> total;
     platform::input::DIJoyState state;
     PacedTicks(
-        2000,
-        [&](int) {
-            for (auto& stick : sticks) {
-                for (int a = 0; a < 8; ++a)
-                    stick->setAxis(a, static_cast<std::int16_t>(random() % 65536 - 32768));
-                for (int b = 0; b < 32; ++b) stick->setButton(b, random() % 2);
-                for (int h = 0; h < 4; ++h)
-                    stick->setHat(h, static_cast<std::uint8_t>(random() % 16));
-            }
-        },
+        2000, [&](int) { ChangeAll(sticks, random); },
         [&] {
             const double start = ThreadCpuUs();
             platform::input::update();
@@ -360,6 +354,8 @@ int main(int argc, char** argv) {
         const char* name;
         out::Synthesizer* synthesizer;
     };
+    // Output events per tick of the XTest rows with every input changing, by controllers.
+    std::map<int, int> changingEvents;
     for (const Output output : {Output{"recorder", &recorder}, Output{"xtest", xtest.get()}}) {
         if (!Wants(argc, argv, {"recorder", "xtest"}, output.name)) continue;
         CountingSynthesizer counter(*output.synthesizer);
@@ -374,7 +370,11 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "expected %d joysticks\n", controllers);
                     return 1;
                 }
-                PrintRow(Measure(output.name, controllers, kind, *profile, sticks, counter));
+                const Row row = Measure(output.name, controllers, kind, *profile, sticks, counter);
+                PrintRow(row);
+                if (output.synthesizer == xtest.get() && kind == Case::Changing) {
+                    changingEvents[controllers] = static_cast<int>(std::lround(row.eventsPerTick));
+                }
                 recorder.events.clear();
             }
         }
@@ -383,10 +383,11 @@ int main(int argc, char** argv) {
     if (Wants(argc, argv, {"recorder", "xtest"}, "xtest")) {
         std::printf("\n");
         MeasureFlush();
-        // The changing rows' own event counts: 28 and 112 per tick.
-        for (const auto& [controllers, events] : {std::pair{1, 28}, std::pair{4, 112}}) {
-            if (!Wants(argc, argv, {"1", "4", "32"}, std::to_string(controllers))) continue;
-            if (!Attach(controllers, sticks)) return 1;
+        for (const auto& [controllers, events] : changingEvents) {
+            if (!Attach(controllers, sticks)) {
+                std::fprintf(stderr, "expected %d joysticks\n", controllers);
+                return 1;
+            }
             MeasurePlatformShare(controllers, events, sticks, *xtest);
         }
     }
