@@ -333,6 +333,8 @@ void TfmMain::ToggleHelp() {
         HelpBlitPending = false;
         DirtyRects.Add(DirtyRects.ClipRect);
     }
+    // A client shows the change at once, not with the host's next frame.
+    if (Mode == gmClient) ClientRenderFrame(0);
 }
 
 // A help page is the background alone, shown once in place of the game's frames.
@@ -870,7 +872,7 @@ void TfmMain::prepareHostMessage(TMsgServer& server, int kind) {
     }
 }
 
-void TfmMain::HostSend(int kind) {
+void TfmMain::HostSend(TMsgKind kind) {
     if (NetHost) NetHost->HostSend(kind);
 }
 
@@ -947,7 +949,7 @@ void TfmMain::ClientRenderFrame(int moveCount) {
     if (!DXDraw->CanDraw()) return;
     try {
         Clock.TickCount += 1;
-        AnimateMapChips(Clock.TickCount, *GroundMap, *WallMap);
+        AnimateClientMaps(Clock.TickCount, *GroundMap, *WallMap);
         GroundMap->RefreshChangedCells();
         WallMap->RefreshChangedCells();
         DXSpriteEngine.MoveAll(moveCount);
@@ -964,6 +966,9 @@ void TfmMain::ClientRenderFrame(int moveCount) {
 }
 
 void TfmMain::gameOverMessage(const QString& text) {
+    // A game ends once: the line dropping after the host ended it is no news.
+    if (gameOver_) return;
+    gameOver_ = true;
     if (OptionDialog) OptionDialog->reject();
     QMessageBox box(QMessageBox::Information, QStringLiteral("游戏结束"), text, QMessageBox::Ok,
                     this);

@@ -135,7 +135,7 @@ public:
     // F12: a chat line to every machine or to one.
     void SendChat();
     bool NetworkGame() const override { return Mode != gmSingle; }
-    void HostSend(int kind) override;
+    void HostSend(TMsgKind kind) override;
     void StageLookChanged() override;
     void CurtainChanged() override;
     void ToggleHelp();
@@ -217,6 +217,7 @@ private:
     QString savedBackName_;
     bool fullScreen_ = false;
     bool ending_ = false;
+    bool gameOver_ = false;  // a client told its user why its game ended
     QRect windowedGeometry_;
 };
 

@@ -1,6 +1,7 @@
 #include "tank/game/ClientSprites.h"
 
 #include "platform/text/Text.h"
+#include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteText.h"
 
 #include <algorithm>
@@ -230,6 +231,12 @@ void ClientResetMaps(TChipsSprite& ground, TChipsSprite& wall, TMineClient& mine
     ground.FillChips(-1);
     wall.FillChips(-1);
     mines.Reset();
+}
+
+void AnimateClientMaps(int counter, TChipsSprite& ground, TChipsSprite& wall) {
+    AnimateMapChips(counter, ground, wall);
+    AnimateLayer(counter, ground, GroundFireLayer);
+    AnimateLayer(counter, wall, WallFireLayer);
 }
 
 }  // namespace tank

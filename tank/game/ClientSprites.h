@@ -82,5 +82,8 @@ void ClientApplyChanges(TChipsSprite& ground, TChipsSprite& wall, TMineClient& m
                         const TMsgClient& client, TRandom& random);
 // A map reset: both maps empty on every layer, no mine.
 void ClientResetMaps(TChipsSprite& ground, TChipsSprite& wall, TMineClient& mines);
+// One drawn frame's tile animation: water, ice and animated walls as on the host, and the fires,
+// which the host sends only as they start and go out.
+void AnimateClientMaps(int counter, TChipsSprite& ground, TChipsSprite& wall);
 
 }  // namespace tank

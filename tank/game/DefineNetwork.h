@@ -5,6 +5,8 @@
 // a message that is too short is refused whole, and entries that name cells, levels or indices
 // outside their range are dropped one by one.
 
+#include "tank/game/NetMessageKinds.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,23 +15,6 @@
 #include <vector>
 
 namespace tank {
-
-enum TMsgKind : std::uint8_t {
-    MSG_VERSION = 1,
-    MSG_RIGHTS = 2,
-    MSG_FRAME = 3,
-    MSG_CURTAIN = 4,
-    MSG_STAGELOOK = 5,
-    MSG_MAP = 6,
-    MSG_CHANGES = 7,
-    MSG_SPRITES = 8,
-    MSG_SOUNDS = 9,
-    MSG_TEXTS = 10,
-    MSG_TEXTREQUEST = 11,
-    MSG_INPUT = 12,
-    MSG_MAPRESET = 13,
-    MSG_CHAT = 99,
-};
 
 inline constexpr int NetListLimit = 200;
 inline constexpr int NetTextCount = 2024;

@@ -292,13 +292,13 @@ void TScreenStates::fillMaps(int chip) {
 void TScreenStates::ResetScreen() {
     GameGeneral->ClearBattlefield();
     fillMaps(-1);
-    host_.HostSend(0);
+    host_.HostSend(MSG_MAPRESET);
 }
 
 void TScreenStates::ResetForTally() {
     GameGeneral->EndStage();
     fillMaps(-1);
-    host_.HostSend(0);
+    host_.HostSend(MSG_MAPRESET);
 }
 
 void TScreenStates::EnterAttract() {
@@ -308,7 +308,7 @@ void TScreenStates::EnterAttract() {
     StageNumber = StageIndex = 0;
     if (!stage_.LoadStage()) stage_.MakeRandomStage();
     GameGeneral->EnemiesOnField = 0;
-    host_.HostSend(1);
+    host_.HostSend(MSG_MAP);
     host_.Pause(250);
     for (int i = 0; i < 2; ++i) {
         auto* line = makeText(&engine_, nullptr, CreditLines[i]);
@@ -435,7 +435,7 @@ void TScreenStates::EnterStageIntro() {
     if (!stage_.LoadStage()) stage_.MakeRandomStage();
     clearEntryBlocks();
     stage_.PlaceHiddenBonuses();
-    host_.HostSend(1);
+    host_.HostSend(MSG_MAP);
     host_.Pause(250);
     if (stage_.CurtainLoaded) makeCurtains(false);
 

@@ -5,6 +5,7 @@
 // or a request made while a modal prompt runs inside a tick, are neither lost nor re-entered.
 
 #include "tank/game/GameState.h"
+#include "tank/game/NetMessageKinds.h"
 #include "tank/game/Stage.h"
 
 #include <QString>
@@ -36,7 +37,7 @@ public:
     // Each stage intro seeds the game's generator; a replayed game keeps its seed.
     virtual void SeedRandom();
     // A host's message to its clients (map reset, map).
-    virtual void HostSend(int /*message*/) {}
+    virtual void HostSend(TMsgKind /*kind*/) {}
 };
 
 class TScreenStates {

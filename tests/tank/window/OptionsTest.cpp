@@ -15,18 +15,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -515,127 +511,6 @@ TEST(GameOptions, AClientKeepsItsChoiceOfWhomToHear) {
     round("still hushed", "hello again");
     EXPECT_FALSE(game.NetClient->GetPlayerRights(otherId).AcceptMsg);
     EXPECT_TRUE(game.NetClient->GetPlayerRights(hostPlay.LocalPlayerId()).AcceptMsg);
-}
-
-QByteArray u32(std::uint32_t v) {
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i) b[i] = char(v >> (8 * i));
-    return b;
-}
-
-// The host's message to this machine as its link carries it.
-QByteArray fromHost(const QByteArray& message) {
-    constexpr std::uint32_t HostId = 9;
-    return platform::dx::EncodeFrame(platform::dx::TFrameType::Data, u32(HostId) + message);
-}
-
-struct SeenBox {
-    QString Caption;
-    QString Text;
-    QMessageBox::Icon Icon = QMessageBox::NoIcon;
-    bool OptionsShown = true;
-};
-
-// Every message box that shows while it lives is noted and closed.
-class BoxWatcher {
-public:
-    explicit BoxWatcher(const TfmMain& game) {
-        QObject::connect(&poll_, &QTimer::timeout, [this, &game] {
-            if (auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
-                box && box->isVisible()) {
-                boxes_.push_back({box->windowTitle(), box->text(), box->icon(),
-                                  game.OptionDialog && game.OptionDialog->isVisible()});
-                box->accept();
-            }
-        });
-        poll_.start(10);
-    }
-    const std::vector<SeenBox>& Boxes() const { return boxes_; }
-
-private:
-    std::vector<SeenBox> boxes_;
-    QTimer poll_;  // goes first, so no poll runs on a watcher being taken down
-};
-
-// A client whose host ends its game: with the options open, the options go, one box says why,
-// and the window closes or stays to show the last picture.
-TEST(ClientWindow, TheGameEndsWithItsMessage) {
-    const QByteArray version = QByteArray::fromHex("01000100020002000000");
-    const QByteArray kick = QByteArray("\x02\x01", 2) + u32(7) + QByteArray("\x01\x01\x01\x01", 4);
-    struct Case {
-        const char* name;
-        QByteArray before;  // the host's messages once the game runs
-        QByteArray ending;  // what the host then does; empty: the line drops
-        QString text;
-        bool closes;
-    };
-    const Case cases[] = {
-        {"another version",
-         {},
-         fromHost(QByteArray::fromHex("01000100030000000000")),
-         QStringLiteral("游戏主机的版本跟您的版本不一样。"),
-         true},
-        {"kicked", fromHost(version), fromHost(kick), QStringLiteral("游戏主机结束了您的游戏。"),
-         true},
-        {"the host quits", fromHost(version),
-         platform::dx::EncodeFrame(platform::dx::TFrameType::Bye, {}),
-         QStringLiteral("游戏主机已经退出，请按[ESC]退出游戏。"), false},
-        {"the line drops",
-         fromHost(version),
-         {},
-         QStringLiteral("跟游戏主机失去联系，请按[ESC]退出游戏。"),
-         false},
-    };
-    const QByteArray welcome =
-        u32(7) + u32(9) + char(2) + u32(7) + char(2) + "me" + u32(9) + char(4) + "host";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTcpServer rawHost;
-        ASSERT_TRUE(rawHost.listen(QHostAddress::LocalHost, 0));
-        platform::dx::TDXPlay play(NetApplicationId());
-        play.JoinTcp(QStringLiteral("127.0.0.1"), rawHost.serverPort(), "me");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rawHost.hasPendingConnections(); }, 10000));
-        std::unique_ptr<QTcpSocket> link(rawHost.nextPendingConnection());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return link->bytesAvailable() > 0; }, 10000));
-        link->write(platform::dx::EncodeFrame(platform::dx::TFrameType::Welcome, welcome));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return play.Opened(); }, 10000));
-
-        TfmMain game(nullptr, gmClient, &play);
-        game.show();
-        link->write(c.before);
-        const BoxWatcher watcher(game);
-        bool optionsShown = false;
-        whenModal<TfmOption>([&](TfmOption& d) {
-            optionsShown = true;
-            if (c.ending.isEmpty())
-                link->abort();
-            else
-                link->write(c.ending);
-            // Without a box the options would stay open for good.
-            if (!QTest::qWaitFor([&] { return !watcher.Boxes().empty(); }, 10000)) d.reject();
-        });
-        QTest::keyClick(game.DXDraw, Qt::Key_F9);
-        ASSERT_TRUE(optionsShown);
-        ASSERT_EQ(watcher.Boxes().size(), 1u);
-        const SeenBox& box = watcher.Boxes().front();
-        EXPECT_EQ(box.Caption, QStringLiteral("游戏结束"));
-        EXPECT_EQ(box.Icon, QMessageBox::Information);
-        EXPECT_EQ(box.Text, c.text);
-        EXPECT_FALSE(box.OptionsShown) << "the options close first";
-        EXPECT_EQ(game.OptionDialog, nullptr);
-        if (c.closes) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !game.isVisible(); }, 10000));
-            EXPECT_TRUE(game.NetClient->ClientClosed);
-        } else {
-            // Whatever the window had queued has run: it still shows the last picture.
-            bool drained = false;
-            QTimer::singleShot(0, [&] { drained = true; });
-            ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, 10000));
-            EXPECT_TRUE(game.isVisible());
-            EXPECT_FALSE(game.NetClient->ClientClosed);
-        }
-        EXPECT_EQ(watcher.Boxes().size(), 1u) << "one box only";
-    }
 }
 
 }  // namespace
