@@ -48,7 +48,8 @@ constexpr std::size_t LongStringRoom = 255;
 constexpr std::size_t NameRoom = 15;
 
 // The ranges a loaded save must keep: what the tanks, the director and the settings can hold.
-constexpr int MaxSavedLives = 100;  // the HUD shows up to 99 spare lives
+// Lives have no cap in play (a join gives 100, extra lives and power-ups add to them), so every
+// count the 32-bit field holds that is not negative is one the game may have saved.
 constexpr int ExtraLifeScoreCount = 20;
 constexpr int MaxTankLife = 8;
 constexpr int MaxPlayerLevel = 3;
@@ -374,7 +375,7 @@ QString playerProblem(int p, const TSavedPlayer& player) {
         return QStringLiteral("玩家 %1 的%2超出范围").arg(p).arg(QString::fromUtf8(what));
     };
     if (player.Score < 0) return bad("分数");
-    if (!inRange(player.Lives, 0, MaxSavedLives)) return bad("生命数");
+    if (player.Lives < 0) return bad("生命数");
     if (!soundName(player.Name)) return QStringLiteral("玩家 %1 的名字无效").arg(p);
     if (!inRange(player.NextExtraLife, 0, ExtraLifeScoreCount)) return bad("奖命序号");
     if (!inRange(kit.Life, 0, MaxTankLife)) return bad("装甲");

@@ -131,13 +131,13 @@ void ApplyEffect(int kind, TTankSprite* tank, bool player) {
         case 17:
             if (!GameGeneral) break;
             if (player) {
-                GameGeneral->SetLives(tank->Side, GameGeneral->GetLives(tank->Side) + 1);
+                GameGeneral->GainLife(tank->Side);
             } else {
                 auto& reserve = GameGeneral->EnemyReserve;
                 for (int k = 0; k < EnemyKindCount; ++k) {
                     if (reserve[std::size_t(k)] == 0 && k != tank->Kind - 4) continue;
                     reserve[std::size_t(k)] += 1;
-                    GameGeneral->SetLives(0, GameGeneral->GetLives(0) + 1);
+                    GameGeneral->GainLife(0);
                 }
             }
             break;

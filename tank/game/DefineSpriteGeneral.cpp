@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace tank {
 
@@ -162,8 +163,8 @@ bool TGeneral::QualifiesForHiscore(int p) const {
 std::array<TStringSprite*, 8>* TGeneral::GetHudSprites(int p) {
     return ValidPlayer(p) && p > 0 ? &players_[p].HudSprites : nullptr;
 }
-int TGeneral::TotalLives() const {
-    int total = 0;
+std::int64_t TGeneral::TotalLives() const {
+    std::int64_t total = 0;
     for (int p = 1; p <= playerCount_; ++p) total += players_[p].Lives;
     return total;
 }
@@ -177,12 +178,18 @@ void TGeneral::SetLives(int p, int n) {
     RefreshHud(p, 1, true);
 }
 
+void TGeneral::GainLife(int p) {
+    if (!ValidPlayer(p)) return;
+    const int lives = players_[p].Lives;
+    SetLives(p, lives < std::numeric_limits<std::int32_t>::max() ? lives + 1 : lives);
+}
+
 void TGeneral::AddScore(int p, int n) {
     if (n == 0 || !ValidPlayer(p)) return;
     TPlayerRecord& rec = players_[p];
     rec.Score += n;
     if (rec.NextExtraLife <= 19 && rec.Score >= ExtraLifeScores[rec.NextExtraLife] * 10000) {
-        SetLives(p, rec.Lives + 1);
+        GainLife(p);
         rec.NextExtraLife += 1;
     } else if (rec.Score == 0) {
         rec.NextExtraLife = 0;

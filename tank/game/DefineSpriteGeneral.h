@@ -96,6 +96,8 @@ public:
     TPlayerTank* GetPlayerTank(int p) const;
     int GetLives(int p) const;
     void SetLives(int p, int n);
+    // One more life, as SetLives(p, lives + 1); a count at the top of its 32-bit field stays.
+    void GainLife(int p);
     int GetScore(int p) const;
     void AddScore(int p, int n);
     int GetCombo(int p) const;
@@ -108,7 +110,8 @@ public:
     void SetHiscorePending(int p, bool pending);
     bool QualifiesForHiscore(int p) const;
     std::array<TStringSprite*, 8>* GetHudSprites(int p);
-    int TotalLives() const;
+    // Wide enough for every player's lives at the top of the field.
+    std::int64_t TotalLives() const;
 
     TTankSprite* Tanks(int i) const;
     int TankCount() const { return int(tanks_.size()); }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 using namespace tank;
@@ -118,6 +119,11 @@ TEST_F(Cookies, PlayerEffects) {
         {"Hold Enemy at 8000", 15, [](TPlayerTank*) { EnemyFreezeTime = 8000; },
          [](TPlayerTank*) { EXPECT_EQ(EnemyFreezeTime, 20000); }},
         {"+1 UP", 17, nullptr, [](TPlayerTank*) { EXPECT_EQ(GameGeneral->GetLives(1), 4); }},
+        {"+1 UP at the top of the lives field keeps it", 17,
+         [](TPlayerTank*) { GameGeneral->SetLives(1, std::numeric_limits<std::int32_t>::max()); },
+         [](TPlayerTank*) {
+             EXPECT_EQ(GameGeneral->GetLives(1), std::numeric_limits<std::int32_t>::max());
+         }},
         {"Caisson", 19, nullptr, [](TPlayerTank* t) { EXPECT_EQ(t->Ammo, 2 * AmmoCap[1]); }},
         {"Rapid Gun again adds a cap", 20, nullptr,
          [](TPlayerTank* t) { EXPECT_EQ(t->Ammo, 2 * AmmoCap[1]); }},

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 
+#include <limits>
 #include <optional>
 
 using namespace tank;
@@ -50,6 +51,18 @@ TEST_F(General, ExtraLivesOnePerScoreCall) {
     GameGeneral->AddScore(0, 10000);
     EXPECT_EQ(GameGeneral->GetLives(0), 1) << "the enemy side earns enemies";
     EXPECT_EQ(GameGeneral->GetScore(5), -1);
+}
+
+// Lives have no cap in play: a count at the top of its 32-bit field stays there when one more
+// is earned, and both players' lives still add up to a living side.
+TEST_F(General, LivesAtTheTopOfTheirFieldStayThere) {
+    constexpr int Top = std::numeric_limits<std::int32_t>::max();
+    GameGeneral->SetLives(1, Top);
+    GameGeneral->SetLives(2, Top);
+    GameGeneral->AddScore(1, 10000);
+    EXPECT_EQ(GameGeneral->GetLives(1), Top);
+    EXPECT_EQ(GameGeneral->GetScore(1), 10000);
+    EXPECT_EQ(GameGeneral->TotalLives(), 2 * std::int64_t(Top));
 }
 
 TEST_F(General, HitSeriesPayABonusAfterAPause) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <future>
+#include <limits>
 #include <vector>
 
 #include <fcntl.h>
@@ -161,7 +162,6 @@ TEST_F(SaveFileTest, ASaveWithAnyFieldOutOfRangeIsRefusedAndKept) {
         {"stage number", [](TSaveRecord& r, TSavedPlayer&) { r.StageNumber = 0; }, "关卡"},
         {"session player", [](TSaveRecord& r, TSavedPlayer&) { r.PlayerName = "ab\xd5"; }, "名字"},
         {"score", [](TSaveRecord&, TSavedPlayer& p) { p.Score = -1; }, "分数"},
-        {"lives", [](TSaveRecord&, TSavedPlayer& p) { p.Lives = 101; }, "生命"},
         {"negative lives", [](TSaveRecord&, TSavedPlayer& p) { p.Lives = -3; }, "生命"},
         {"name control", [](TSaveRecord&, TSavedPlayer& p) { p.Name = "a\nb"; }, "名字"},
         {"name cut inside", [](TSaveRecord&, TSavedPlayer& p) { p.Name = "abc\xd5"; }, "名字"},
@@ -188,6 +188,23 @@ TEST_F(SaveFileTest, ASaveWithAnyFieldOutOfRangeIsRefusedAndKept) {
         ASSERT_TRUE(ReadSaveFile(QStringLiteral("Tank0003.sav"), back));
         const QString problem = SaveRecordProblem(back);
         EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says))) << problem.toStdString();
+    }
+}
+
+// Play gives a joining player 100 lives and adds extra lives and power-ups without a cap: every
+// count the field holds that is not negative is a save the game may have written.
+TEST_F(SaveFileTest, LivesPlayCanReachLoadAgain) {
+    for (const int lives : {0, 100, 101, 120, std::numeric_limits<std::int32_t>::max()}) {
+        SCOPED_TRACE(lives);
+        TSaveRecord rec = sampleRecord();
+        TSavedPlayer player = DecodeSavedPlayer(rec.Players[0]);
+        player.Lives = lives;
+        rec.Players[0] = EncodeSavedPlayer(player);
+        ASSERT_TRUE(WriteSaveFile(QStringLiteral("Tank0005.sav"), rec));
+        TSaveRecord back;
+        ASSERT_TRUE(ReadSaveFile(QStringLiteral("Tank0005.sav"), back));
+        EXPECT_EQ(SaveRecordProblem(back), QString());
+        EXPECT_EQ(DecodeSavedPlayer(back.Players[0]).Lives, lives);
     }
 }
 

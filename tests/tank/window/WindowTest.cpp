@@ -487,6 +487,44 @@ TEST_F(WindowTest, LoadingASavedGameStartsItsStage) {
     EXPECT_TRUE(menu.isVisible());
 }
 
+// A player who joins gets 100 lives and the first 10000 points one more. The game's save of
+// that player loads again from the menu, and the game goes on with every life.
+TEST_F(WindowTest, AJoinedPlayersExtraLifeIsSavedAndContinued) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Save")));
+    {
+        TfmMain game(nullptr, gmSingle);
+        game.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&game));
+        ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+        // Player 1's fire: the title, then a join with a credit.
+        QTest::keyPress(game.DXDraw, Qt::Key_U);
+        const bool joined = QTest::qWaitFor([] { return GameGeneral->GetLives(1) == 100; }, 5000);
+        QTest::keyRelease(game.DXDraw, Qt::Key_U);
+        ASSERT_TRUE(joined);
+        GameGeneral->AddScore(1, 10000);
+        ASSERT_EQ(GameGeneral->GetLives(1), 101);
+        ASSERT_TRUE(game.SaveGame(QStringLiteral("Save\\Tank0001.sav")));
+        game.close();
+    }
+    TfmModeSelect menu;
+    menu.show();
+    QString refused;
+    int lives = 0;
+    // Whichever comes: the game, or a box refusing the save.
+    whenModal<QDialog>([&](QDialog& shown) {
+        if (auto* box = dynamic_cast<QMessageBox*>(&shown)) {
+            refused = box->text();
+        } else if (dynamic_cast<TfmMain*>(&shown)) {
+            EXPECT_TRUE(QTest::qWaitFor([] { return GameState == gsStageIntro; }, 3000));
+            lives = GameGeneral->GetLives(1);
+        }
+        shown.close();
+    });
+    EXPECT_TRUE(menu.LoadSavedGame(QStringLiteral("Save\\Tank0001.sav")));
+    EXPECT_EQ(refused, QString());
+    EXPECT_EQ(lives, 101);
+}
+
 TEST_F(WindowTest, AHostsSaveOpensItsSessionAgainOnItsPort) {
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
