@@ -304,10 +304,18 @@ bool TfmMain::LoadBackground(const QString& path) {
     const QImage picture = LoadPicture(path);
     const bool loaded = !picture.isNull() && BackSurface;
     if (loaded) BackSurface->Assign(picture);
+    showBackground(loaded);
+    return loaded;
+}
+
+void TfmMain::ClearBackground() {
+    showBackground(false);
+}
+
+void TfmMain::showBackground(bool loaded) {
     GroundMap->Background = loaded ? BackSurface.get() : nullptr;
     GroundMap->BuildCache();
     DirtyRects.Add(DirtyRects.ClipRect);
-    return loaded;
 }
 
 bool TfmMain::LoadCurtain(const QString& path) {

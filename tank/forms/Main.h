@@ -149,6 +149,7 @@ public:
     double Now() const override;
     void ResetAccumulator() override { Clock.Accumulator = 0; }
     bool LoadBackground(const QString& path) override;
+    void ClearBackground() override;
     bool LoadCurtain(const QString& path) override;
     // Asking the prompt for a name; tests answer it without a prompt.
     std::function<bool(const QString& caption, QString& name)> NamePrompt;
@@ -211,6 +212,8 @@ private:
                      const TPlayerRights& defaults);
     void loadPictures();
     void loadWaves();
+    // The ground map's background: the back surface, or none; its cache is built anew.
+    void showBackground(bool loaded);
 
     TInputBits input0Bits_{DXInput0};
     TInputBits input1Bits_{DXInput1};

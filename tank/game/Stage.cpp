@@ -202,9 +202,15 @@ void TStage::SetBackgroundPicture(const std::string& name) {
     const QString wanted = DecodeGbk(StagePictureName(name));
     if (wanted == BackName) return;
     BackName = wanted;
-    BackLoaded = stagePictureType(wanted) && pictures_ &&
-                 pictures_->LoadBackground(ResolveGameFile(QStringLiteral("Map/") + wanted));
-    if (pictures_) pictures_->StageLookChanged();
+    BackLoaded = false;
+    if (pictures_) {
+        if (stagePictureType(wanted))
+            BackLoaded =
+                pictures_->LoadBackground(ResolveGameFile(QStringLiteral("Map/") + wanted));
+        else
+            pictures_->ClearBackground();
+        pictures_->StageLookChanged();
+    }
 }
 
 void TStage::SetCurtainPicture(const std::string& name) {

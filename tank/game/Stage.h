@@ -60,7 +60,10 @@ int ScaleCount(int v, int percent);
 class TStagePictures {
 public:
     virtual ~TStagePictures() = default;
+    // A background that does not load leaves the ground without one, as ClearBackground does.
     virtual bool LoadBackground(const QString& path) = 0;
+    // The ground shows its back colour: the stage names no picture of a type stages use.
+    virtual void ClearBackground() {}
     virtual bool LoadCurtain(const QString& path) = 0;
     // A host tells its clients the stage's look (colour, flags, picture) and curtain.
     virtual void StageLookChanged() {}

@@ -292,6 +292,48 @@ TEST_F(WindowTest, TheStagePictureComesBackAfterFullScreen) {
     }
 }
 
+// A stage's background is a bitmap or JPEG picture under "Map"; any other name leaves the ground
+// without a picture, whatever the screen showed before (the title picture behind a random stage).
+TEST_F(WindowTest, TheGroundShowsOnlyTheStagesOwnPicture) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Map")));
+    const auto picture = [](const char* name, QColor color) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(color);
+        return image.save(QStringLiteral("Map/") + QLatin1String(name));
+    };
+    ASSERT_TRUE(picture("Before.bmp", Qt::red));
+    ASSERT_TRUE(picture("Good.bmp", Qt::green));
+    ASSERT_TRUE(picture("Other.png", Qt::blue));
+    TfmMain game(nullptr, gmSingle);
+    game.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    const auto ground = [&] {
+        EXPECT_TRUE(runsFrames(game, 2, 1));
+        return QColor(game.DXDraw->Surface()->Image().pixel(320, 470));
+    };
+    GroundMap->SetBackColor(0x102028);
+    const QColor backColor(0x28, 0x20, 0x10);
+    const struct {
+        const char* name;
+        bool loaded;
+        QColor shown;
+    } cases[] = {
+        {"", false, backColor},
+        {"Other.png", false, backColor},
+        {"Missing.jpg", false, backColor},
+        {"Good.bmp", true, Qt::green},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.Stage.SetBackgroundPicture("Before.bmp");
+        ASSERT_EQ(ground(), QColor(Qt::red));
+        game.Stage.SetBackgroundPicture(c.name);
+        EXPECT_EQ(game.Stage.BackLoaded, c.loaded);
+        EXPECT_EQ(GroundMap->Background != nullptr, c.loaded);
+        EXPECT_EQ(ground(), c.shown);
+    }
+}
+
 TEST_F(WindowTest, PicturesThatCannotBeDecodedCountAsMissing) {
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("Res")));
     QFile list(QStringLiteral("Res/ImageList.txt"));
