@@ -617,7 +617,7 @@ void TfmMain::FormKeyDown(QKeyEvent* event) {
             break;
         case Qt::Key_F9:
             ShowOptions();
-            return;
+            break;
         case Qt::Key_F10:
             GroundMap->InvalidateAll();
             break;
@@ -626,7 +626,7 @@ void TfmMain::FormKeyDown(QKeyEvent* event) {
             break;
         case Qt::Key_F12:
             SendChat();
-            return;
+            break;
         default:
             return;
     }

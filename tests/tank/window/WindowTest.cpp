@@ -4,6 +4,7 @@
 #include "tank/forms/LoadFm.h"
 #include "tank/forms/Main.h"
 #include "tank/forms/ModeSelectFm.h"
+#include "tank/forms/OptionFm.h"
 #include "tank/game/CommonDM.h"
 #include "tests/tank/window/WhenModal.h"
 #include "tests/tank/window/WorkingFolderTest.h"
@@ -271,6 +272,40 @@ TEST_F(WindowTest, HelpPagesStopTheGameAndAnyKeyLeadsBack) {
     EXPECT_NE(game.ShowFPS, fps);
     QTest::keyClick(game.DXDraw, Qt::Key_F5, Qt::ShiftModifier);
     EXPECT_NE(game.ShowFPS, fps) << "keys with Shift are not the window's";
+}
+
+// A game window that notes the sounds it plays.
+class TListeningGame : public TfmMain {
+public:
+    using TfmMain::TfmMain;
+    void PlaySound(int index, bool broadcast) override {
+        Played.push_back(index);
+        TfmMain::PlaySound(index, broadcast);
+    }
+    std::vector<int> Played;
+};
+
+// Every key the window handles answers with the "Select" sound, the ones that open a dialog
+// included; other keys play nothing.
+TEST_F(WindowTest, HandledKeysPlayTheSelectSound) {
+    constexpr int Select = 17;
+    TListeningGame game(nullptr, gmSingle);
+    game.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    const struct {
+        Qt::Key key;
+        int sounds;
+    } cases[] = {
+        {Qt::Key_F5, 1},  {Qt::Key_F6, 1},  {Qt::Key_F9, 1},
+        {Qt::Key_F10, 1}, {Qt::Key_F12, 1}, {Qt::Key_Q, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        if (c.key == Qt::Key_F9) whenModal<TfmOption>([](TfmOption& options) { options.reject(); });
+        game.Played.clear();
+        QTest::keyClick(game.DXDraw, c.key);
+        EXPECT_EQ(std::count(game.Played.begin(), game.Played.end(), Select), c.sounds);
+    }
 }
 
 TEST_F(WindowTest, TheStagePictureComesBackAfterFullScreen) {
