@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 
 #include <algorithm>
 
@@ -39,6 +40,29 @@ protected:
     }
 };
 
+// The dialog opens in the middle of play, often while a player still holds a key (the fire key
+// that scored). Only keys pressed while it is open reach it: the repeats of a key held since
+// before would type into the name or confirm it.
+class THeldKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat())
+                pressedHere_.insert(key->key());
+            else if (!pressedHere_.contains(key->key()))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QSet<int> pressedHere_;
+};
+
 }  // namespace
 
 QString StripHighChars(const QString& text) {
@@ -67,6 +91,10 @@ TfmInputName::TfmInputName(QWidget* owner)
       ui_(std::make_unique<Ui::TfmInputName>()) {
     ui_->setupUi(this);
     InstallNameFilter(ui_->Edit1);
+    auto* held = new THeldKeyFilter(this);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->Edit1), static_cast<QWidget*>(ui_->BitBtn1),
+                       static_cast<QWidget*>(ui_->BitBtn2)})
+        w->installEventFilter(held);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(ui_->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }

@@ -282,6 +282,32 @@ TEST_F(OptionsTest, TheNameDialogKeepsTheProposedNameUnlessConfirmed) {
     }
 }
 
+// The dialog opens while a player may still hold the fire key: that key's repeats neither type
+// nor confirm. A key pressed while the dialog is open types, its repeats too.
+TEST_F(OptionsTest, KeysHeldWhenTheNameDialogOpensDoNotTypeIntoIt) {
+    TfmInputName d(nullptr);
+    d.SetProposedName(QStringLiteral("Ace"));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.Edit1()->setFocus();
+    d.Edit1()->end(false);
+    const auto repeat = [&](Qt::Key key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, true);
+        QApplication::sendEvent(d.Edit1(), &press);
+    };
+    for (int i = 0; i < 4; ++i) {
+        repeat(Qt::Key_U, QStringLiteral("u"));
+        repeat(Qt::Key_Return, QStringLiteral("\r"));
+    }
+    EXPECT_EQ(d.Edit1()->text(), QStringLiteral("Ace"));
+    EXPECT_TRUE(d.isVisible()) << "a held Return does not confirm";
+    QTest::keyPress(d.Edit1(), Qt::Key_U);
+    repeat(Qt::Key_U, QStringLiteral("u"));
+    EXPECT_EQ(d.Edit1()->text(), QStringLiteral("Aceuu"));
+    QTest::keyClick(d.Edit1(), Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
 // The game window's settings file is the one beside the program, as the game finds it.
 TEST(GameOptions, F9OpensTheOptionsAndOkAppliesAndSavesThem) {
     QFile::remove(SettingsFileName());
