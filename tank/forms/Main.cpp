@@ -457,12 +457,18 @@ void TfmMain::drawFrameRates(platform::dx::TDirectDrawSurface& surface) {
         TimeMode ? QStringLiteral("Time mode: Max100FPS") : QStringLiteral("Time mode: NoLimited");
     if (FpsRightText.text() != right) {
         FpsRightText.setText(right);
-        const QFontMetrics metrics(FpsFont);
-        FpsExtent = QSize(metrics.horizontalAdvance(right), metrics.height());
+        // Measured on the back buffer it is drawn on. A glyph's ink may reach past the text's
+        // advance ("T" starts left of it): the extent takes in all of it, so the text shows
+        // whole at the edge and the rectangle that repaints it leaves no trace.
+        const QFontMetrics metrics = canvas.fontMetrics();
+        const QRect ink = metrics.boundingRect(right);
+        FpsInkLeft = std::min(0, ink.left());
+        const int inkRight = std::max(metrics.horizontalAdvance(right), ink.right() + 1);
+        FpsExtent = QSize(inkRight - FpsInkLeft, metrics.height());
     }
     // A static text stands by its top left corner, the line's ascent above its baseline.
     canvas.drawStaticText(QPoint(0, 0), FpsLeftText);
-    canvas.drawStaticText(QPoint(ScreenWidth - FpsExtent.width(), 0), FpsRightText);
+    canvas.drawStaticText(QPoint(ScreenWidth - FpsExtent.width() - FpsInkLeft, 0), FpsRightText);
 }
 
 void TfmMain::DrawChatOverlay() {

@@ -89,6 +89,8 @@ public:
     QFont FpsFont{QStringLiteral("Timer"), 10};
     QStaticText FpsLeftText;
     QStaticText FpsRightText;
+    // Where the right-hand text's ink starts, left of its origin (0 or less).
+    int FpsInkLeft = 0;
     QSize ChatExtent{0, 0};
     QSize ChatExtentPrev{0, 0};
     // Created on first need, a child of this window.

@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QStaticText>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -486,6 +488,52 @@ TEST_F(WindowTest, SettingsFileShapesTheLoop) {
     game.DXTimerActivate();
     EXPECT_EQ(game.windowTitle(), QStringLiteral("Ferrobrand - 单机"));
     EXPECT_TRUE(runsFrames(game, 1, 1));
+}
+
+// The columns of a band of the picture whose pixels differ from the band's first pixel.
+std::pair<int, int> inkColumns(const QImage& image, const QRect& band) {
+    const QRgb back = image.pixel(band.topLeft());
+    int first = band.right() + 1, last = band.left() - 1;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x)
+            if (image.pixel(x, y) != back) first = std::min(first, x), last = std::max(last, x);
+    return {first, last};
+}
+
+// The right-hand frame-rate text stands whole inside the screen and inside the rectangle that
+// repaints it.
+TEST_F(WindowTest, TheTimeModeTextFitsAtTheRightEdge) {
+    QFile ini(SettingsFileName());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Performance]\nShowFPS=1\n");
+    ini.close();
+    TfmMain game(nullptr, gmSingle);
+    QFile::remove(SettingsFileName());
+    game.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    ASSERT_TRUE(runsFrames(game, 3, 1));
+    const QSize extent = game.FpsExtent;
+    ASSERT_GT(extent.width(), 0);
+    // The text alone, drawn with the game's font on a picture like the game's back buffer.
+    QImage alone(2 * extent.width(), extent.height(), QImage::Format_RGB32);
+    alone.fill(Qt::black);
+    {
+        QPainter p(&alone);
+        p.setFont(game.FpsFont);
+        p.setPen(Qt::white);
+        p.drawStaticText(QPoint(10, 0), QStaticText(QStringLiteral("Time mode: NoLimited")));
+    }
+    const auto [aloneFirst, aloneLast] = inkColumns(alone, alone.rect());
+    const QImage& screen = game.DXDraw->Surface()->Image();
+    const auto [first, last] = inkColumns(screen, QRect(320, 0, 320, extent.height()));
+    EXPECT_GE(first, 640 - extent.width());
+    EXPECT_LE(last, 639);
+    EXPECT_EQ(last - first, aloneLast - aloneFirst) << "the whole text shows";
+    // Switched off, the text's rectangle is repainted and nothing of it stays.
+    QTest::keyClick(game.DXDraw, Qt::Key_F5);
+    ASSERT_TRUE(runsFrames(game, 3, 1));
+    const auto [left, right] = inkColumns(screen, QRect(320, 0, 320, extent.height()));
+    EXPECT_GT(left, right) << "ink left in columns " << left << " to " << right;
 }
 
 class Saboteur : public TSprite {
