@@ -142,7 +142,8 @@ bool TConfigFile::LoadFromIni(const platform::ini::IniFile& file) {
     NumberOfButtons =
         inRange(file.readInteger(kGeneral, u"NumberOfButtons"_qs, 32), 1, MaxNumberOfButtons, 32);
     if (version >= 44) {
-        DisplayMode = inRange(file.readInteger(kGeneral, u"DisplayMode"_qs, 0), 0, 3, 0);
+        // Kept as stored: the button list shows any other value as 1, and the file keeps it.
+        DisplayMode = file.readInteger(kGeneral, u"DisplayMode"_qs, 0);
     } else {
         const bool use8Axes = file.readBool(kGeneral, u"Use8Axes"_qs, false);
         const bool usePOV = file.readBool(kGeneral, u"UsePOV"_qs, false);

@@ -94,7 +94,7 @@ TEST_F(ConfigFileTest, EntryKeysFollowTheFileVersion) {
     }
 }
 
-TEST_F(ConfigFileTest, DisplayModeBeforeVersion44IsDerived) {
+TEST_F(ConfigFileTest, DisplayModeBeforeVersion44IsDerivedAndLaterKeptAsStored) {
     struct Case {
         int version;
         const char* general;
@@ -108,6 +108,8 @@ TEST_F(ConfigFileTest, DisplayModeBeforeVersion44IsDerived) {
         {44, "Use8Axes=1", 0},
         {44, "DisplayMode=1", 1},
         {44, "", 0},
+        {57, "DisplayMode=7", 7},
+        {57, "DisplayMode=-1", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.general);
@@ -291,7 +293,7 @@ TEST_F(ConfigFileTest, BrokenValuesLoadWithTheDefaultsAndKeepTheRest) {
             .toUtf8()));
     EXPECT_EQ(profile.NumberOfJoysticks, 2);
     EXPECT_EQ(profile.NumberOfButtons, 32);
-    EXPECT_EQ(profile.DisplayMode, 0);
+    EXPECT_EQ(profile.DisplayMode, 9);  // shown as 1 by the button list
     EXPECT_EQ(profile.KeySendMode, 0);
     EXPECT_EQ(profile.Threshold, 0);
     EXPECT_EQ(profile.Threshold2, -40);
