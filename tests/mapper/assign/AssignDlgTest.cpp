@@ -397,6 +397,49 @@ TEST_F(AssignDialogTest, KindThreeWaitsForAPageBeforeOkAndCancel) {
     EXPECT_EQ(Button().Type, ButtonTypeDisabled);
 }
 
+// A vertical bar has its minimum at the top: pulled up it stores a negative value, which moves
+// the cursor up, and the cursor and wheel labels show a bar pulled up as a positive number.
+TEST_F(AssignDialogTest, VerticalBarsHaveTheirMinimumAtTheTop) {
+    const struct {
+        const char* bar;
+        int page;
+        const char* label;
+        int labelSign;
+        std::int32_t TJoyButtonAssignment::*field;
+        const char* description;
+    } cases[] = {
+        {"tbMouseV", TAssignDialog::PageMouse, "lblMouseV", -1, &TJoyButtonAssignment::MouseY,
+         "Mouse: \u2191("},
+        {"tbMouseWheelV", TAssignDialog::PageMouse, "lblMouseWheelV", -1,
+         &TJoyButtonAssignment::WheelV, "Wheel("},
+        {"tbMouseAbsRangeY", TAssignDialog::PageMouse2, "lblMouseAbsY", 1,
+         &TJoyButtonAssignment::RangeY, "\u2191("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bar);
+        Button() = TJoyButton();
+        Open();
+        Find<QTabWidget>("PageControl1")->setCurrentIndex(c.page);
+        if (c.page == TAssignDialog::PageMouse2) Find<QRadioButton>("rbMouseAbsRange")->click();
+        QSlider* bar = Find<QSlider>(c.bar);
+        // A click on the groove (left of the tick marks) near its top, then the Up key: both
+        // pull the bar up.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 4, bar->height() / 8));
+        const int clicked = bar->value();
+        EXPECT_LT(clicked, 0);
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_Up);
+        const int value = bar->value();
+        EXPECT_LT(value, clicked);
+        EXPECT_EQ(Find<QLabel>(c.label)->text(), QString::number(c.labelSign * value));
+        ClickOK();
+        EXPECT_EQ(Button().*c.field, value);
+        Button().Prepare();
+        EXPECT_TRUE(Button().GetDescription().contains(QString::fromUtf8(c.description)))
+            << Button().GetDescription().toStdString();
+    }
+}
+
 TEST_F(AssignDialogTest, PagesStoreTheirKindAsTheKeysAndChoicesSay) {
     struct Case {
         const char* name;
