@@ -186,9 +186,10 @@ void TAssignDialog::WireControls() {
         edit->installEventFilter(this);
     }
     ui->editComment->installEventFilter(this);
-    // A held Enter must not press the button the focus moved to.
+    // No button is the default: Enter in an edit would press it unseen (the dialog's first
+    // button, "Assign", would change a key). Enter presses the button that has the focus.
     for (QPushButton* button : findChildren<QPushButton*>()) {
-        button->setAutoDefault(true);
+        button->setAutoDefault(false);
         button->installEventFilter(this);
     }
     setTabOrder(ui->editComment, ui->btnOK);
@@ -739,9 +740,16 @@ bool TAssignDialog::eventFilter(QObject* watched, QEvent* event) {
         return QDialog::eventFilter(watched, event);
     }
     if (auto* button = qobject_cast<QPushButton*>(watched)) {
-        const bool repeated =
-            event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat();
-        return repeated || QDialog::eventFilter(button, event);
+        if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(button, event);
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        // A held key taken by a key edit must not press the button the focus moved to.
+        if (key.isAutoRepeat()) return true;
+        if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+            (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            button->click();
+            return true;
+        }
+        return QDialog::eventFilter(button, event);
     }
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit == nullptr) return QDialog::eventFilter(watched, event);
@@ -788,8 +796,9 @@ bool TAssignDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TAssignDialog::keyPressEvent(QKeyEvent* event) {
-    // The repeats of a key taken by a key edit land here once the focus moved on.
-    if (event->isAutoRepeat()) {
+    // The repeats of a key taken by a key edit land here once the focus moved on. Escape is no
+    // cancel key of this dialog: it is a key like any other for whatever has the focus.
+    if (event->isAutoRepeat() || event->matches(QKeySequence::Cancel)) {
         event->accept();
         return;
     }

@@ -553,6 +553,83 @@ TEST_F(AssignDialogTest, KeyEditsCaptureIntoTheirEntryAndMoveTheFocusOn) {
     EXPECT_EQ(dialog_->KeyBuffer[1], 0x41);
 }
 
+// No button is the dialog's default: Enter in an edit presses nothing, so no key changes and the
+// dialog stays open. Nor is there a cancel key: Esc reaches whatever has the focus, and only a key
+// edit takes it. Enter presses the button that has the focus, as Space does.
+TEST_F(AssignDialogTest, EnterAndEscapeOutsideTheKeyEditsChangeNothingAndCloseNothing) {
+    using T = AssignDialogTest;
+    const auto typeInto = [](const char* edit, const char* text) {
+        return [=](T& t) {
+            QLineEdit* line = t.Find<QLineEdit>(edit);
+            line->setFocus();
+            QTest::keyClicks(line, QString::fromLatin1(text));
+        };
+    };
+    const auto tickThenType = [typeInto](const char* box, const char* edit, const char* text) {
+        return [=](T& t) {
+            t.Find<QCheckBox>(box)->click();
+            typeInto(edit, text)(t);
+        };
+    };
+    const auto focusOn = [](const char* name) {
+        return [=](T& t) { t.Find<QWidget>(name)->setFocus(); };
+    };
+    const struct {
+        const char* name;
+        int page;
+        std::function<void(T&)> focus;
+        Qt::Key key;
+    } cases[] = {
+        {"times per second", TAssignDialog::PageKeyboard,
+         tickThenType("cbAutoRepeat", "editAutoRepeatPerSec", "5"), Qt::Key_Return},
+        {"seconds per repeat, numeric pad Enter", TAssignDialog::PageKeyboard,
+         tickThenType("cbAutoRepeat", "editAutoRepeatPeriod", "2"), Qt::Key_Enter},
+        {"special key list", TAssignDialog::PageKeyboard, focusOn("cbKeySelect"), Qt::Key_Return},
+        {"key number list", TAssignDialog::PageKeyboard, focusOn("cbKeyNum"), Qt::Key_Return},
+        {"switch delay", TAssignDialog::PageKeyboard2,
+         [](T& t) {
+             t.Find<QRadioButton>("rbKeyDelayedSwitch")->click();
+             t.Find<QLineEdit>("editKeySwitchDelay")->setFocus();
+         },
+         Qt::Key_Return},
+        {"centre", TAssignDialog::PageMouse2, typeInto("editMouseCenterX", "2"), Qt::Key_Return},
+        {"SHIFT delay", TAssignDialog::PageSpecial,
+         tickThenType("cbShiftKeyDelayed", "editShiftKeyDelay", "9"), Qt::Key_Return},
+        {"Escape on OK", TAssignDialog::PageKeyboard, focusOn("btnOK"), Qt::Key_Escape},
+        {"Escape on Cancel", TAssignDialog::PageKeyboard, focusOn("btnCancel"), Qt::Key_Escape},
+        {"Escape in the comment", TAssignDialog::PageKeyboard, focusOn("editComment"),
+         Qt::Key_Escape},
+        {"Escape on a bar", TAssignDialog::PageMouse, focusOn("tbMouseH"), Qt::Key_Escape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Button() = TJoyButton();
+        const TJoyButton before = Button();
+        Current().Modified = false;
+        Open();
+        Find<QTabWidget>("PageControl1")->setCurrentIndex(c.page);
+        c.focus(*this);
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, c.key);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog_->isVisible());
+        EXPECT_EQ(dialog_->KeyBuffer, (std::array<std::int32_t, 16>{}));
+        EXPECT_EQ(Differences(before, Button()), QStringList());
+        EXPECT_FALSE(Current().Modified);
+        Find<QPushButton>("btnCancel")->click();
+    }
+
+    // A key taken by the first key edit moves the focus to OK, which Enter then presses.
+    Open();
+    Press("Key0", Qt::Key_A);
+    ASSERT_TRUE(Find<QPushButton>("btnOK")->hasFocus());
+    QTest::keyClick(Find<QPushButton>("btnOK"), Qt::Key_Return);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(Button().Type, ButtonTypeKeyboard);
+    EXPECT_EQ(Button().Keys[0][0], 0x41);
+}
+
 TEST_F(AssignDialogTest, SpecialKeysThroughTheListAndTheMenu) {
     Open();
     QComboBox* select = Find<QComboBox>("cbKeySelect");
