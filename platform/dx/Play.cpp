@@ -25,10 +25,6 @@ std::uint32_t getU32(const QByteArray& in, qsizetype at) {
     return v;
 }
 
-std::string clampName(const std::string& name) {
-    return name.substr(0, MaxNameBytes);
-}
-
 void putPlayer(QByteArray& out, const TPlayerInfo& p) {
     putU32(out, p.Id);
     out.append(char(p.Name.size()));
@@ -56,7 +52,10 @@ public:
         });
         QObject::connect(socket_, &QTcpSocket::disconnected, socket_, [this] { closed(); });
         QObject::connect(socket_, &QTcpSocket::errorOccurred, socket_,
-                         [this](QAbstractSocket::SocketError) { closed(); });
+                         [this](QAbstractSocket::SocketError error) {
+                             error_ = error;
+                             closed();
+                         });
     }
     // The socket outlives the link until what was written has gone out. Meanwhile the
     // application owns it, so one still lingering when the application ends goes with it.
@@ -83,6 +82,18 @@ public:
         if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState)
             socket_->disconnectFromHost();
     }
+    TJoinFailure CloseReason() const override {
+        switch (error_) {
+            case QAbstractSocket::ConnectionRefusedError:
+                return TJoinFailure::Refused;
+            case QAbstractSocket::HostNotFoundError:
+                return TJoinFailure::HostNotFound;
+            case QAbstractSocket::SocketTimeoutError:
+                return TJoinFailure::NoAnswer;
+            default:
+                return TJoinFailure::LinkBroken;
+        }
+    }
 
 private:
     void closed() {
@@ -91,6 +102,7 @@ private:
         if (OnClosed) OnClosed();
     }
     QPointer<QTcpSocket> socket_;
+    QAbstractSocket::SocketError error_ = QAbstractSocket::UnknownSocketError;
     bool done_ = false;
 };
 
@@ -144,6 +156,20 @@ private:
 };
 
 }  // namespace
+
+std::string CleanPlayerName(std::string_view raw) {
+    // Undecodable bytes become replacement characters, which go with the control characters.
+    const QString decoded = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+    std::string name;
+    for (const char32_t c : decoded.toUcs4()) {
+        if (c == QChar::ReplacementCharacter || QChar::category(c) == QChar::Other_Control)
+            continue;
+        const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
+        if (name.size() + std::size_t(bytes.size()) > MaxNameBytes) break;
+        name.append(bytes.constData(), std::size_t(bytes.size()));
+    }
+    return name.empty() ? std::string("Player") : name;
+}
 
 QByteArray EncodeFrame(TFrameType type, const QByteArray& payload) {
     QByteArray out;
@@ -210,7 +236,7 @@ TDXPlay::TDXPlay(QByteArray applicationId) : appId_(std::move(applicationId)) {
     appId_.resize(16, '\0');
     joinDeadline_.setSingleShot(true);
     QObject::connect(&joinDeadline_, &QTimer::timeout, &context_, [this] {
-        if (joining_) joinFailed(QStringLiteral("no answer from the host"));
+        if (joining_) joinFailed(TJoinFailure::NoAnswer);
     });
 }
 
@@ -224,11 +250,11 @@ TDXPlay::~TDXPlay() {
 }
 
 bool TDXPlay::HostTcp(const QHostAddress& address, quint16 port, const std::string& name,
-                      QString* error) {
+                      QAbstractSocket::SocketError* error) {
     Close();
     server_ = std::make_unique<QTcpServer>();
     if (!server_->listen(address, port)) {
-        if (error) *error = server_->errorString();
+        if (error) *error = server_->serverError();
         server_.reset();
         return false;
     }
@@ -241,7 +267,7 @@ bool TDXPlay::HostTcp(const QHostAddress& address, quint16 port, const std::stri
         }
     });
     host_ = true;
-    localName_ = clampName(name);
+    localName_ = CleanPlayerName(name);
     localId_ = hostId_ = newPlayerId();
     players_.push_back({localId_, localName_, false});
     return true;
@@ -271,7 +297,7 @@ bool TDXPlay::HostLocal(TLocalHub& hub, const QString& session, const std::strin
     hub.Register(session, this);
     hub_ = &hub;
     host_ = true;
-    localName_ = clampName(name);
+    localName_ = CleanPlayerName(name);
     localId_ = hostId_ = newPlayerId();
     players_.push_back({localId_, localName_, false});
     return true;
@@ -283,7 +309,7 @@ void TDXPlay::JoinLocal(TLocalHub& hub, const QString& session, const std::strin
     auto [mine, theirs] = TLocalLink::Pair();
     if (!host) {
         startClient(std::move(mine), name);
-        joinFailed(QStringLiteral("no session"));
+        joinFailed(TJoinFailure::NoSession);
         return;
     }
     host->Accept(std::move(theirs));
@@ -301,7 +327,7 @@ void TDXPlay::JoinLink(std::unique_ptr<TLink> link, const std::string& name) {
 void TDXPlay::startClient(std::unique_ptr<TLink> link, const std::string& name) {
     host_ = false;
     joining_ = true;
-    localName_ = clampName(name);
+    localName_ = CleanPlayerName(name);
     auto peer = std::make_unique<TPeer>();
     peer->Link = std::move(link);
     peers_.push_back(std::move(peer));
@@ -310,14 +336,18 @@ void TDXPlay::startClient(std::unique_ptr<TLink> link, const std::string& name) 
 }
 
 void TDXPlay::Accept(std::unique_ptr<TLink> link) {
-    const auto pending =
-        std::count_if(peers_.begin(), peers_.end(), [](const auto& p) { return p->Id == 0; });
-    if (!host_ || std::size_t(pending) >= MaxPendingLinks) {
+    if (!host_) {
         link->Close();
         dead_.push_back(std::make_unique<TPeer>(TPeer{std::move(link), {}, 0, true, 0, {}}));
         reap();
         return;
     }
+    // Links that never say hello must not keep an honest machine out: the one that has waited
+    // longest gives way.
+    std::vector<TPeer*> pending;
+    for (const auto& p : peers_)
+        if (p->Id == 0 && !p->Gone) pending.push_back(p.get());
+    if (pending.size() >= MaxPendingLinks) dropPeer(*pending.front(), false);
     auto peer = std::make_unique<TPeer>();
     peer->Link = std::move(link);
     const int serial = peer->Serial = ++joinAttempt_;
@@ -351,11 +381,15 @@ void TDXPlay::onBytes(TPeer& peer, const QByteArray& bytes) {
         else
             clientFrame(frame);
     }
-    if (!ok && !peer.Gone) dropPeer(peer, true);
+    if (ok || peer.Gone) return;
+    if (joining_) return joinFailed(TJoinFailure::BrokenAnswer);
+    dropPeer(peer, true);
 }
 
 void TDXPlay::onClosed(TPeer& peer) {
-    if (!peer.Gone) dropPeer(peer, true);
+    if (peer.Gone) return;
+    if (joining_) return joinFailed(peer.Link->CloseReason());
+    dropPeer(peer, true);
 }
 
 void TDXPlay::hostFrame(TPeer& peer, const TFrame& frame) {
@@ -396,7 +430,7 @@ void TDXPlay::hostHello(TPeer& peer, const QByteArray& payload) {
     if (payload.size() < 16 || payload.left(16) != appId_)
         return refuse(TRefuseReason::WrongApplication);
     if (players_.size() >= MaxPlayers) return refuse(TRefuseReason::Full);
-    TPlayerInfo info{newPlayerId(), clampName(payload.mid(16).toStdString()), true};
+    TPlayerInfo info{newPlayerId(), CleanPlayerName(payload.mid(16).toStdString()), true};
     peer.Id = info.Id;
     QByteArray welcome;
     putU32(welcome, info.Id);
@@ -433,14 +467,13 @@ void TDXPlay::clientFrame(const TFrame& frame) {
     const QByteArray& in = frame.Payload;
     switch (frame.Type) {
         case TFrameType::Welcome:
-            if (joining_ && !takeWelcome(in))
-                joinFailed(QStringLiteral("a broken answer from the host"));
+            if (joining_ && !takeWelcome(in)) joinFailed(TJoinFailure::BrokenAnswer);
             break;
         case TFrameType::Refuse:
             if (joining_)
                 joinFailed(!in.isEmpty() && in[0] == char(TRefuseReason::Full)
-                               ? QStringLiteral("the session is full")
-                               : QStringLiteral("another game"));
+                               ? TJoinFailure::Full
+                               : TJoinFailure::OtherGame);
             break;
         case TFrameType::PlayerAdded: {
             TPlayerInfo p;
@@ -500,18 +533,18 @@ bool TDXPlay::takeWelcome(const QByteArray& in) {
     localId_ = mine;
     hostId_ = host;
     joining_ = false;
-    if (OnJoined) OnJoined(true, {});
+    if (OnJoined) OnJoined(true, TJoinFailure::None);
     return true;
 }
 
-void TDXPlay::joinFailed(const QString& reason) {
+void TDXPlay::joinFailed(TJoinFailure why) {
     joining_ = false;
     for (auto& peer : peers_) {
         peer->Gone = true;
         peer->Link->Close();
     }
     reap();
-    if (OnJoined) OnJoined(false, reason);
+    if (OnJoined) OnJoined(false, why);
 }
 
 void TDXPlay::dropPeer(TPeer& peer, bool reportLost) {
@@ -529,7 +562,7 @@ void TDXPlay::dropPeer(TPeer& peer, bool reportLost) {
         removePlayer(id);
         return;
     }
-    if (joining_) return joinFailed(QStringLiteral("no answer from the host"));
+    if (joining_) return joinFailed(TJoinFailure::LinkBroken);
     if (!Opened()) return;
     if (reportLost) {
         post({TEvent::Lost, {}, {}});
@@ -548,9 +581,9 @@ void TDXPlay::removePlayer(TPlayerId id) {
     const auto it =
         std::find_if(players_.begin(), players_.end(), [id](const auto& p) { return p.Id == id; });
     if (it == players_.end()) return;
-    TPlayerInfo gone = *it;
+    departed_.push_back(*it);
+    post({TEvent::Delete, *it, {}});
     players_.erase(it);
-    post({TEvent::Delete, std::move(gone), {}});
 }
 
 void TDXPlay::Close() {
@@ -571,6 +604,7 @@ void TDXPlay::Close() {
 
 void TDXPlay::reset() {
     players_.clear();
+    departed_.clear();
     localId_ = hostId_ = 0;
     host_ = joining_ = false;
     queue_.clear();
@@ -597,9 +631,12 @@ void TDXPlay::reap() {
 }
 
 const TPlayerInfo* TDXPlay::FindPlayer(TPlayerId id) const {
-    const auto it =
-        std::find_if(players_.begin(), players_.end(), [id](const auto& p) { return p.Id == id; });
-    return it == players_.end() ? nullptr : &*it;
+    for (const auto* list : {&players_, &departed_}) {
+        const auto it =
+            std::find_if(list->begin(), list->end(), [id](const auto& p) { return p.Id == id; });
+        if (it != list->end()) return &*it;
+    }
+    return nullptr;
 }
 
 bool TDXPlay::Send(TPlayerId to, const void* data, std::size_t size) {
@@ -662,6 +699,7 @@ void TDXPlay::drain() {
                 if (OnAddPlayer) OnAddPlayer(event.Player);
                 break;
             case TEvent::Delete:
+                std::erase_if(departed_, [&](const auto& p) { return p.Id == event.Player.Id; });
                 if (OnDeletePlayer) OnDeletePlayer(event.Player);
                 break;
             case TEvent::Message:

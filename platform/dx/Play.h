@@ -4,6 +4,7 @@
 // [u32 length][u8 type][payload] (length counts the type byte and the payload, little-endian).
 // The same session runs over TCP or over an in-process hub for tests.
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QTcpServer;
@@ -57,6 +59,23 @@ enum class TFrameType : std::uint8_t {
 
 enum class TRefuseReason : std::uint8_t { Full = 1, WrongApplication = 2 };
 
+// Why a join did not come about.
+enum class TJoinFailure : std::uint8_t {
+    None,
+    NoSession,     // no session of that name in this process
+    HostNotFound,  // the address names no machine
+    Refused,       // nothing listens at the address and port
+    NoAnswer,      // the host did not answer in time
+    LinkBroken,    // the line broke before the host answered
+    Full,          // the host has all its machines
+    OtherGame,     // the host runs another application
+    BrokenAnswer,  // the host's answer made no sense
+};
+
+// A player's name as the session carries it: valid UTF-8 without control characters, at most
+// MaxNameBytes bytes, never cut inside a character; "Player" when nothing is left.
+std::string CleanPlayerName(std::string_view raw);
+
 struct TFrame {
     TFrameType Type;
     QByteArray Payload;
@@ -89,6 +108,8 @@ public:
     virtual void Write(const QByteArray& bytes) = 0;
     // Closes after what was written has gone out.
     virtual void Close() = 0;
+    // What a join that the link's end cuts short reports.
+    virtual TJoinFailure CloseReason() const { return TJoinFailure::LinkBroken; }
     std::function<void(const QByteArray&)> OnBytes;
     std::function<void()> OnClosed;
 };
@@ -116,7 +137,7 @@ public:
 
     // Host a session; port 0 picks a free port. False with the reason when listening fails.
     bool HostTcp(const QHostAddress& address, quint16 port, const std::string& name,
-                 QString* error = nullptr);
+                 QAbstractSocket::SocketError* error = nullptr);
     quint16 Port() const;
     // Join a session; OnJoined reports the outcome once.
     void JoinTcp(const QString& host, quint16 port, const std::string& name);
@@ -134,6 +155,7 @@ public:
     TPlayerId LocalPlayerId() const { return localId_; }
     TPlayerId HostPlayerId() const { return hostId_; }
     const std::vector<TPlayerInfo>& Players() const { return players_; }
+    // A machine of the session, or one that left while its leaving waits to be dispatched.
     const TPlayerInfo* FindPlayer(TPlayerId id) const;
 
     // Sends one message (MinMessageSize to MaxMessageSize bytes) to a player or to AllPlayers.
@@ -151,8 +173,8 @@ public:
     std::function<void(TPlayerId from, const std::uint8_t* data, std::size_t size)> OnMessage;
     // The link to the host broke without a goodbye.
     std::function<void()> OnSessionLost;
-    // Client: the join was answered (true) or refused or failed (false, with a reason).
-    std::function<void(bool joined, const QString& reason)> OnJoined;
+    // Client: the join was answered (true) or refused or failed (false, with the reason).
+    std::function<void(bool joined, TJoinFailure why)> OnJoined;
     // The answer to Ping arrived (not queued).
     std::function<void()> OnPong;
 
@@ -174,7 +196,7 @@ private:
     void dropPeer(TPeer& peer, bool reportLost);
     void removePlayer(TPlayerId id);
     bool takeWelcome(const QByteArray& payload);
-    void joinFailed(const QString& reason);
+    void joinFailed(TJoinFailure why);
     void startClient(std::unique_ptr<TLink> link, const std::string& name);
     void reset();
     TPlayerId newPlayerId() const;
@@ -191,6 +213,9 @@ private:
     std::vector<std::unique_ptr<TPeer>> peers_;
     std::vector<std::unique_ptr<TPeer>> dead_;
     std::vector<TPlayerInfo> players_;
+    // Machines that left and whose leaving has not been dispatched yet: what they sent before
+    // still finds its sender.
+    std::vector<TPlayerInfo> departed_;
     TPlayerId localId_ = 0;
     TPlayerId hostId_ = 0;
     bool host_ = false;

@@ -1020,22 +1020,21 @@ void TfmMain::SendChat() {
     const std::optional<TChatSend> sent = ComposeChat(remotes);
     if (!sent) return;
     TMsgBytes bytes;
-    TPlayerRights own;
+    bool shown = true;
     if (NetHost) {
         TMsgServer& server = NetHost->MsgServer();
         server.ChatText = ChatWireText(sent->Text);
         server.ChatColor = sent->Color;
         bytes = server.BuildMessage(MSG_CHAT);
-        own = NetHost->GetPlayerRights(DXPlay->LocalPlayerId());
+        shown = NetHost->ShowsChatFrom(DXPlay->LocalPlayerId());
     } else {
         NetClient->MsgClient.ChatText = ChatWireText(sent->Text);
         NetClient->MsgClient.ChatColor = sent->Color;
         bytes = NetClient->MsgClient.BuildChat();
-        own = NetClient->GetPlayerRights(DXPlay->LocalPlayerId());
+        shown = NetClient->ShowsChatFrom(DXPlay->LocalPlayerId());
     }
     if (!bytes.empty()) DXPlay->Send(sent->Target, bytes.data(), bytes.size());
-    if (own.AcceptMsg)
-        AddChatLine(QStringLiteral("送给：") + sent->TargetName, sent->Text, sent->Color);
+    if (shown) AddChatLine(QStringLiteral("送给：") + sent->TargetName, sent->Text, sent->Color);
 }
 
 void TfmMain::changeEvent(QEvent* event) {

@@ -192,15 +192,17 @@ bool TfmModeSelect::OpenSession(platform::dx::TDXPlay& play, bool hosting, const
                                 quint16 port, const std::string& name) {
     QString error;
     if (hosting) {
-        if (play.HostTcp(QHostAddress::Any, port, name, &error)) return true;
+        QAbstractSocket::SocketError failure = QAbstractSocket::UnknownSocketError;
+        if (play.HostTcp(QHostAddress::Any, port, name, &failure)) return true;
+        error = HostFailureText(failure, port);
     } else {
         QEventLoop waiting;
         bool joined = false;
         bool answered = false;
-        play.OnJoined = [&](bool ok, const QString& reason) {
+        play.OnJoined = [&](bool ok, platform::dx::TJoinFailure why) {
             joined = ok;
             answered = true;
-            error = reason;
+            error = JoinFailureText(why);
             waiting.quit();
         };
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);

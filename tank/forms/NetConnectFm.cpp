@@ -17,6 +17,42 @@ quint16 SavedSessionPort(const TSaveRecord& rec) {
     return ok && port >= 1 && port <= 65535 ? quint16(port) : quint16(DefaultGamePort);
 }
 
+QString JoinFailureText(platform::dx::TJoinFailure why) {
+    using platform::dx::TJoinFailure;
+    switch (why) {
+        case TJoinFailure::None:
+            break;
+        case TJoinFailure::NoSession:
+            return QStringLiteral("找不到这个联网游戏。");
+        case TJoinFailure::HostNotFound:
+            return QStringLiteral("找不到游戏主机，请检查地址。");
+        case TJoinFailure::Refused:
+            return QStringLiteral("游戏主机拒绝连接：这个地址的这个端口上没有联网游戏。");
+        case TJoinFailure::NoAnswer:
+            return QStringLiteral("游戏主机没有回应。");
+        case TJoinFailure::LinkBroken:
+            return QStringLiteral("加入游戏时跟游戏主机的连接中断了。");
+        case TJoinFailure::Full:
+            return QStringLiteral("这个联网游戏的人数已满。");
+        case TJoinFailure::OtherGame:
+            return QStringLiteral("对方不是本游戏的主机。");
+        case TJoinFailure::BrokenAnswer:
+            return QStringLiteral("游戏主机的回答无法识别。");
+    }
+    return {};
+}
+
+QString HostFailureText(QAbstractSocket::SocketError error, quint16 port) {
+    switch (error) {
+        case QAbstractSocket::AddressInUseError:
+            return QStringLiteral("端口 %1 已经被占用。").arg(port);
+        case QAbstractSocket::SocketAccessError:
+            return QStringLiteral("没有权限使用端口 %1。").arg(port);
+        default:
+            return QStringLiteral("无法在端口 %1 上建立联网游戏。").arg(port);
+    }
+}
+
 TfmNetConnect::TfmNetConnect(QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::TfmNetConnect>()) {
     ui_->setupUi(this);

@@ -2,6 +2,9 @@
 // Asks how to meet the other machines: host a new session on a port, or join one at an address
 // and port, and under which player name.
 
+#include "platform/dx/Play.h"
+
+#include <QAbstractSocket>
 #include <QDialog>
 #include <QString>
 
@@ -23,6 +26,11 @@ inline constexpr const char* SavedProviderName = "TCP/IP";
 struct TSaveRecord;
 // The port a network save's session ran on; the default when the record names none.
 quint16 SavedSessionPort(const TSaveRecord& rec);
+
+// Why this machine could not join a network game, or could not open one on `port`, as the user
+// reads it.
+QString JoinFailureText(platform::dx::TJoinFailure why);
+QString HostFailureText(QAbstractSocket::SocketError error, quint16 port);
 
 class TfmNetConnect : public QDialog {
 public:

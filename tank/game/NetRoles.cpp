@@ -24,6 +24,11 @@ TChatLine leftLine(const TPlayerInfo& p) {
     return {SystemSender, p.Name + " 离开游戏。", LightRed};
 }
 
+bool showsChat(const std::map<TPlayerId, TPlayerRights>& rights, TPlayerId player) {
+    const auto it = rights.find(player);
+    return it == rights.end() || it->second.AcceptMsg;
+}
+
 void unhook(platform::dx::TDXPlay& play) {
     play.OnAddPlayer = nullptr;
     play.OnDeletePlayer = nullptr;
@@ -54,6 +59,10 @@ TNetHost::~TNetHost() {
 TPlayerRights TNetHost::GetPlayerRights(TPlayerId player) const {
     const auto it = rights_.find(player);
     return it == rights_.end() ? DefaultRights : it->second;
+}
+
+bool TNetHost::ShowsChatFrom(TPlayerId player) const {
+    return showsChat(rights_, player);
 }
 
 void TNetHost::SetPlayerRights(TPlayerId player, const TPlayerRights& rights) {
@@ -106,7 +115,7 @@ void TNetHost::message(TPlayerId from, const std::uint8_t* data, std::size_t siz
                 OnRemoteInput(from, msgServer_->ReceivedInput[0], msgServer_->ReceivedInput[1]);
             break;
         case MSG_CHAT:
-            if (rights.AcceptMsg && OnChatLine)
+            if (ShowsChatFrom(from) && OnChatLine)
                 OnChatLine({"来自：" + sender->Name, msgServer_->ChatText, msgServer_->ChatColor});
             break;
         default:
@@ -195,6 +204,10 @@ TPlayerRights TNetClient::GetPlayerRights(TPlayerId player) const {
     return it == rights_.end() ? DefaultRights : it->second;
 }
 
+bool TNetClient::ShowsChatFrom(TPlayerId player) const {
+    return showsChat(rights_, player);
+}
+
 void TNetClient::SetAcceptMsg(TPlayerId player, bool accept) {
     if (!play_.FindPlayer(player)) return;
     auto it = rights_.try_emplace(player, DefaultRights).first;
@@ -209,8 +222,8 @@ void TNetClient::message(TPlayerId from, const std::uint8_t* data, std::size_t s
     if (!data || size == 0) return;
     if (data[0] == MSG_CHAT) {
         const TPlayerInfo* sender = play_.FindPlayer(from);
-        if (sender && MsgClient.ParseHostMessage(data, size) == MSG_CHAT &&
-            GetPlayerRights(from).AcceptMsg && OnChatLine)
+        if (sender && MsgClient.ParseHostMessage(data, size) == MSG_CHAT && ShowsChatFrom(from) &&
+            OnChatLine)
             OnChatLine({"来自：" + sender->Name, MsgClient.ChatText, MsgClient.ChatColor});
         return;
     }

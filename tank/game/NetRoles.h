@@ -41,6 +41,8 @@ public:
     TPlayerRights DefaultRights{0, 1, 1, 1};
     TPlayerRights GetPlayerRights(TPlayerId player) const;
     void SetPlayerRights(TPlayerId player, const TPlayerRights& rights);
+    // Chat from a machine without a rights record of its own is always shown.
+    bool ShowsChatFrom(TPlayerId player) const;
     const std::vector<TPlayerId>& ReadyClients() const { return ready_; }
     int NetworkSpeed = 2;
     int NetElapsed = 0;
@@ -80,6 +82,7 @@ public:
     bool ClientClosed = false;
     TPlayerRights DefaultRights{0, 1, 1, 1};
     TPlayerRights GetPlayerRights(TPlayerId player) const;
+    bool ShowsChatFrom(TPlayerId player) const;
     // Whether this machine shows chat from a machine of the session: its own choice, which the
     // host's rights never override.
     void SetAcceptMsg(TPlayerId player, bool accept);

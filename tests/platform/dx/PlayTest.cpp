@@ -35,7 +35,7 @@ struct Machine {
     std::vector<std::pair<TPlayerId, QByteArray>> Messages;
     int Lost = 0;
     int Joined = 0;  // 1 joined, -1 refused or failed
-    QString Reason;
+    TJoinFailure Reason = TJoinFailure::None;
 
     Machine() {
         Play->OnAddPlayer = [this](const TPlayerInfo& p) { Added.push_back(p.Name); };
@@ -44,7 +44,7 @@ struct Machine {
             Messages.emplace_back(from, QByteArray(reinterpret_cast<const char*>(d), qsizetype(n)));
         };
         Play->OnSessionLost = [this] { ++Lost; };
-        Play->OnJoined = [this](bool ok, const QString& why) {
+        Play->OnJoined = [this](bool ok, TJoinFailure why) {
             Joined = ok ? 1 : -1;
             Reason = why;
         };
@@ -141,6 +141,7 @@ TEST_P(SessionTest, FourMachinesMeetAndAFifthIsRefused) {
 
     join(e, h, "e");
     EXPECT_EQ(e.Joined, -1);
+    EXPECT_EQ(e.Reason, TJoinFailure::Full);
     EXPECT_FALSE(e.Play->Opened());
     EXPECT_EQ(h.Play->Players().size(), 4u);
     EXPECT_EQ(h.Added.size(), 3u);
@@ -212,6 +213,36 @@ TEST_P(SessionTest, EventsWaitForDispatchAndAreNeverReentered) {
     ASSERT_TRUE(waitFor([&] { return order.size() == 5; }));
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(order, (std::vector<QByteArray>{"msg0", "msg1", "msg2", "last", "late"}));
+}
+
+// What a machine sent before it left is handed over before its leaving, and its sender is still
+// known then, on the host and on every other machine.
+TEST_P(SessionTest, WhatAMachineSentBeforeLeavingArrivesWithItsName) {
+    Machine h, a, b;
+    host(h);
+    join(a, h, "a");
+    join(b, h, "b");
+    ASSERT_TRUE(waitFor([&] { return b.Play->Players().size() == 3; }));
+    std::vector<std::string> hostSaw, bSaw;
+    const auto record = [](Machine& m, std::vector<std::string>& seen) {
+        m.Play->OnMessage = [&m, &seen](TPlayerId from, const std::uint8_t* d, std::size_t n) {
+            const TPlayerInfo* sender = m.Play->FindPlayer(from);
+            seen.push_back((sender ? sender->Name : "?") + ": " +
+                           std::string(reinterpret_cast<const char*>(d), n));
+        };
+        m.Play->OnDeletePlayer = [&seen](const TPlayerInfo& p) {
+            seen.push_back(p.Name + " left");
+        };
+    };
+    record(h, hostSaw);
+    record(b, bSaw);
+    ASSERT_TRUE(a.Play->Send(AllPlayers, "bye all", 7));
+    a.Play->Close();
+    const std::vector<std::string> expected{"a: bye all", "a left"};
+    ASSERT_TRUE(waitFor([&] { return hostSaw.size() == 2 && bSaw.size() == 2; }));
+    EXPECT_EQ(hostSaw, expected);
+    EXPECT_EQ(bSaw, expected);
+    EXPECT_EQ(h.Play->FindPlayer(a.Play->LocalPlayerId()), nullptr) << "gone once its leaving is";
 }
 
 TEST_P(SessionTest, LeavingIsADeletionAndLosingTheHostIsALostSession) {
@@ -366,6 +397,134 @@ TEST(SessionHostile, LinksThatComeAndGoLeaveNoDeadlinesBehind) {
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return timers() <= before; }, JoinTimeoutMs / 2))
         << timers() - before << " timers left";
+}
+
+// A link that only notes that it was closed.
+class NotingLink : public TLink {
+public:
+    explicit NotingLink(std::vector<bool>& closed) : closed_(closed), index_(closed.size()) {
+        closed_.push_back(false);
+    }
+    void Write(const QByteArray&) override {}
+    void Close() override { closed_[index_] = true; }
+
+private:
+    std::vector<bool>& closed_;
+    std::size_t index_;
+};
+
+// Links that connect and never say hello, as many as come: an honest machine still joins, and
+// the links that waited longest are the ones let go.
+TEST(SessionHostile, LinksThatNeverSayHelloGiveWayToAnHonestJoin) {
+    std::vector<bool> closed;  // outlives the links
+    closed.reserve(3 * MaxPendingLinks);
+    TLocalHub hub;
+    Machine h;
+    ASSERT_TRUE(h.Play->HostLocal(hub, "game", "host"));
+    for (std::size_t i = 0; i < 3 * MaxPendingLinks; ++i)
+        h.Play->Accept(std::make_unique<NotingLink>(closed));
+    Machine honest;
+    honest.Play->JoinLocal(hub, "game", "honest");
+    ASSERT_TRUE(waitFor([&] { return honest.Joined != 0; }));
+    EXPECT_EQ(honest.Joined, 1);
+    // The honest link took the place of the oldest of those still waiting.
+    const std::size_t waiting = MaxPendingLinks - 1;
+    for (std::size_t i = 0; i < closed.size(); ++i)
+        EXPECT_EQ(closed[i], i < closed.size() - waiting) << "link " << i;
+}
+
+// A raw machine joins under a name of any bytes: the host takes it cleaned, and every other
+// machine is told the cleaned name.
+TEST(SessionHostile, NamesAreCleanedAsTheHostReadsThem) {
+    Machine h, other;
+    ASSERT_TRUE(h.Play->HostTcp(QHostAddress::LocalHost, 0, "host"));
+    other.Play->JoinTcp("127.0.0.1", h.Play->Port(), "other");
+    ASSERT_TRUE(waitFor([&] { return other.Joined == 1; }));
+    QByteArray chinese;
+    for (int i = 0; i < 30; ++i) chinese += "\xE4\xB8\xAD";  // 90 bytes
+    struct Case {
+        const char* name;
+        QByteArray raw;
+        std::string clean;
+    };
+    const Case cases[] = {
+        {"plain", "Ann", "Ann"},
+        {"NUL and control characters",
+         QByteArray("a\0b\tc\x1b"
+                    "d",
+                    7),
+         "abcd"},
+        {"undecodable bytes", "x\xFF\xFEy\xC3", "xy"},
+        {"long: cut between characters", chinese, chinese.left(63).toStdString()},
+        {"nothing left", QByteArray("\0\0\x01", 3), "Player"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t seen = h.Added.size(), told = other.Added.size();
+        RawPeer rogue;
+        ASSERT_TRUE(rogue.connect(h.Play->Port())) << c.name;
+        rogue.send(EncodeFrame(TFrameType::Hello, AppId + c.raw));
+        ASSERT_TRUE(waitFor([&] {
+            return h.Added.size() == seen + 1 && other.Added.size() == told + 1;
+        })) << c.name;
+        EXPECT_EQ(h.Added.back(), c.clean) << c.name;
+        EXPECT_EQ(other.Added.back(), c.clean) << c.name;
+        rogue.Socket.disconnectFromHost();
+        ASSERT_TRUE(waitFor([&] { return h.Play->Players().size() == 2; })) << c.name;
+    }
+}
+
+// Each way a join can fail is reported as what it is.
+TEST(SessionJoin, EachFailureHasItsReason) {
+    QTcpServer closedPort;
+    ASSERT_TRUE(closedPort.listen(QHostAddress::LocalHost, 0));
+    const quint16 nobody = closedPort.serverPort();
+    closedPort.close();
+    Machine otherGame;
+    otherGame.Play = std::make_unique<TDXPlay>(QByteArray("another-game-id!"));
+    ASSERT_TRUE(otherGame.Play->HostTcp(QHostAddress::LocalHost, 0, "host"));
+    QTcpServer raw;
+    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+    // The raw host answers each machine with what the case says.
+    QByteArray answer;
+    QObject::connect(&raw, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = raw.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, &answer] {
+            s->readAll();
+            if (answer.isEmpty()) {
+                s->abort();
+                return;
+            }
+            s->write(answer);
+        });
+    });
+    struct Case {
+        const char* name;
+        QString address;
+        quint16 port;
+        QByteArray answer;
+        TJoinFailure why;
+    };
+    const Case cases[] = {
+        {"nothing listens", "127.0.0.1", nobody, {}, TJoinFailure::Refused},
+        {"no such machine", "no-such-host.invalid", 4000, {}, TJoinFailure::HostNotFound},
+        {"another game", "127.0.0.1", otherGame.Play->Port(), {}, TJoinFailure::OtherGame},
+        {"an answer that makes no sense", "127.0.0.1", raw.serverPort(), QByteArray(40, char(0xEE)),
+         TJoinFailure::BrokenAnswer},
+        {"the line drops", "127.0.0.1", raw.serverPort(), {}, TJoinFailure::LinkBroken},
+    };
+    for (const Case& c : cases) {
+        answer = c.answer;
+        Machine m;
+        m.Play->JoinTcp(c.address, c.port, "me");
+        ASSERT_TRUE(waitFor([&] { return m.Joined != 0; })) << c.name;
+        EXPECT_EQ(m.Joined, -1) << c.name;
+        EXPECT_EQ(m.Reason, c.why) << c.name;
+    }
+    TLocalHub hub;
+    Machine local;
+    local.Play->JoinLocal(hub, "missing", "me");
+    ASSERT_TRUE(waitFor([&] { return local.Joined != 0; }));
+    EXPECT_EQ(local.Reason, TJoinFailure::NoSession);
 }
 
 TEST(SessionHostile, ARogueHostNeverStopsTheClient) {

@@ -159,14 +159,16 @@ struct ClientMachine {
     Picture Shown;
     int Frames = 0;
     std::vector<std::string> Closed;
+    std::vector<TChatLine> Chat;
     int Answer = 0;  // 1 joined, -1 refused
 
     ClientMachine(quint16 port, const char* name, Join how = Join::Normal) {
         const bool refused = how == Join::Refused;
         Net.OnHostMessage = [this](int kind) { apply(kind); };
         Net.OnClosed = [this](const std::string& why) { Closed.push_back(why); };
+        Net.OnChatLine = [this](const TChatLine& line) { Chat.push_back(line); };
         Play.SetDispatch(true);
-        Play.OnJoined = [this](bool ok, const QString&) { Answer = ok ? 1 : -1; };
+        Play.OnJoined = [this](bool ok, platform::dx::TJoinFailure) { Answer = ok ? 1 : -1; };
         if (how == Join::Killable) {
             Socket.connectToHost(QHostAddress::LocalHost, port);
             EXPECT_TRUE(Socket.waitForConnected(10000)) << name;
@@ -340,6 +342,51 @@ TEST(NetGame, AKickedMachineIsHeardNoMore) {
     EXPECT_EQ(host.Chat.back().Sender, "来自：b");
     for (const auto& entry : host.Inputs) EXPECT_NE(entry.first, a.Play.LocalPlayerId());
     EXPECT_EQ(host.Net.ReadyClients(), std::vector<TPlayerId>{b.Play.LocalPlayerId()});
+}
+
+std::vector<std::string> lines(const std::vector<TChatLine>& chat) {
+    std::vector<std::string> out;
+    for (const TChatLine& l : chat) out.push_back(l.Sender + " " + l.Text);
+    return out;
+}
+
+// A line of chat to everybody reaches the host and the other machines, also when its machine
+// leaves right after it, and also when they hide chat from new machines while the sender has no
+// rights record of its own (it joined after the choice was made).
+TEST(NetGame, ChatReachesEveryMachine) {
+    struct Case {
+        const char* name;
+        bool leaves;
+        bool newMachinesHushed;
+    };
+    const Case cases[] = {
+        {"said just before leaving", true, false},
+        {"from a machine without a record of its own", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostMachine host;
+        ClientMachine a(host.Play.Port(), "a");
+        if (c.newMachinesHushed)
+            host.Net.DefaultRights.AcceptMsg = a.Net.DefaultRights.AcceptMsg = 0;
+        ClientMachine b(host.Play.Port(), "b");
+        ASSERT_TRUE(waitFor([&] { return a.Play.Players().size() == 3; }));
+        host.Chat.clear();
+        a.Chat.clear();
+        b.Net.MsgClient.ChatText = "hi";
+        const TMsgBytes chat = b.Net.MsgClient.BuildChat();
+        b.Play.Send(platform::dx::AllPlayers, chat.data(), chat.size());
+        std::vector<std::string> expected{"来自：b hi"};
+        if (c.leaves) {
+            b.Play.Close();
+            expected.push_back("（系统信息） b 离开游戏。");
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return host.Chat.size() == expected.size() && a.Chat.size() == expected.size();
+        }));
+        EXPECT_EQ(lines(host.Chat), expected);
+        EXPECT_EQ(lines(a.Chat), expected);
+    }
 }
 
 TEST(NetGame, AClientHearsTheGameOnlyFromItsHost) {

@@ -2,6 +2,7 @@
 // between the host's frames.
 
 #include "tank/forms/Main.h"
+#include "tank/forms/ModeSelectFm.h"
 #include "tank/forms/OptionFm.h"
 #include "tests/tank/window/RawHost.h"
 #include "tests/tank/window/WhenModal.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMessageBox>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -276,6 +278,45 @@ TEST_F(ClientDrawing, HelpPagesShowWithoutWaitingForTheHost) {
     for (const auto& step : steps) {
         QTest::keyClick(game->DXDraw, step.key);
         EXPECT_GT(step.channel(shown(320, 240)), 200u) << "page " << game->HelpPage;
+    }
+}
+
+// A network game that cannot be opened says why, each reason in its own words; a machine that
+// refuses the connection is not one that does not answer.
+TEST(ModeSelect, EachReasonANetworkGameFailsHasItsOwnText) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 nobody = closed.serverPort();
+    closed.close();
+    platform::dx::TDXPlay otherGame(QByteArray("another-game-id!"));
+    ASSERT_TRUE(otherGame.HostTcp(QHostAddress::LocalHost, 0, "host"));
+    struct Case {
+        const char* name;
+        bool hosting;
+        quint16 port;
+        QString text;
+    };
+    const Case cases[] = {
+        {"the port is taken", true, taken.serverPort(),
+         QStringLiteral("无法建立联网游戏：端口 %1 已经被占用。").arg(taken.serverPort())},
+        {"nothing listens", false, nobody,
+         QStringLiteral("无法建立联网游戏：游戏主机拒绝连接：这个地址的这个端口上没有联网游戏。")},
+        {"another game", false, otherGame.Port(),
+         QStringLiteral("无法建立联网游戏：对方不是本游戏的主机。")},
+    };
+    TfmModeSelect menu;
+    for (const Case& c : cases) {
+        QString shown;
+        whenModal<QMessageBox>([&](QMessageBox& box) {
+            shown = box.text();
+            box.accept();
+        });
+        platform::dx::TDXPlay play(NetApplicationId());
+        EXPECT_FALSE(menu.OpenSession(play, c.hosting, QStringLiteral("127.0.0.1"), c.port, "me"))
+            << c.name;
+        EXPECT_EQ(shown.toStdString(), c.text.toStdString()) << c.name;
     }
 }
 
