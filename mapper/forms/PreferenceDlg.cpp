@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
 
@@ -32,6 +33,8 @@ TPreferenceDialog::TPreferenceDialog(QWidget* owner)
       ui_(std::make_unique<Ui::TPreferenceDialog>()) {
     ui_->setupUi(this);
     setFont(FormFont(QStringLiteral("Calibri"), 13));
+    // One size, the one at which every caption shows whole in the fonts at hand.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     cbHighlightButtons = ui_->cbHighlightButtons;
     cbHighlightButtonsForAllTabs = ui_->cbHighlightButtonsForAllTabs;
     cbSkipForegroundProcessing = ui_->cbSkipForegroundProcessing;
@@ -96,6 +99,7 @@ TPreferenceDialog::TPreferenceDialog(QWidget* owner)
     connect(btnSoundFile, &QPushButton::clicked, this, &TPreferenceDialog::btnSoundFileClick);
 
     FormCreate();
+    layout()->activate();
     if (owner != nullptr) move(owner->geometry().center() - rect().center());
 }
 

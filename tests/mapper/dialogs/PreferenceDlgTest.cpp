@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -133,6 +134,28 @@ TEST_F(PreferenceDlgTest, ValuesBehindTheirBoxesToTheirSettingsAndBack) {
     EXPECT_EQ(AppInfo->ProfileImageDuration, 1500);
     EXPECT_EQ(AppInfo->ProfileImagePosition, 4);
     EXPECT_EQ(AppInfo->XInputSupport, 2);
+}
+
+// The dialog keeps one size, big enough that no caption is cut, whatever the user drags.
+TEST_F(PreferenceDlgTest, SizeIsFixedAndShowsEveryCaptionWhole) {
+    TPreferenceDialog dialog(nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QSize opened = dialog.size();
+    EXPECT_EQ(dialog.minimumSize(), opened);
+    EXPECT_EQ(dialog.maximumSize(), opened);
+    dialog.resize(opened.width() - 200, opened.height() - 150);
+    EXPECT_EQ(dialog.size(), opened);
+    for (QWidget* control : dialog.findChildren<QWidget*>()) {
+        // Check boxes, radio buttons, labels and group titles: the captions.
+        if (!control->isVisible() ||
+            !(qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control) ||
+              qobject_cast<QLabel*>(control) || qobject_cast<QGroupBox*>(control))) {
+            continue;
+        }
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_GE(control->width(), control->sizeHint().width());
+    }
 }
 
 TEST_F(PreferenceDlgTest, AtMostOneOfTheTwoHighlightBoxes) {
