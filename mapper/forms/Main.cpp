@@ -398,12 +398,15 @@ void TMainForm::AddButtonRows(int count, int firstSlot, int step) {
 
 void TMainForm::RefreshButtonList() {
     Updating = true;
-    TConfigFile& profile = *ConfigFileManager->CurrentConfig;
     {
         const std::lock_guard lock(csTimer);
-        profile.NumberOfJoysticks = std::clamp(profile.NumberOfJoysticks, 1, MaxJoysticks);
-        profile.NumberOfButtons = std::clamp(profile.NumberOfButtons, 1, MaxNumberOfButtons);
+        ShownProfile = ConfigFileManager->CurrentConfig;
+        ShownProfile->NumberOfJoysticks =
+            std::clamp(ShownProfile->NumberOfJoysticks, 1, MaxJoysticks);
+        ShownProfile->NumberOfButtons =
+            std::clamp(ShownProfile->NumberOfButtons, 1, MaxNumberOfButtons);
     }
+    const TConfigFile& profile = *ShownProfile;
     const bool optionsShown = PageControl1->currentIndex() == 1;
 
     tcJoystick->hide();
@@ -434,12 +437,13 @@ void TMainForm::RefreshButtonList() {
 void TMainForm::RefreshButtonRow(QTreeWidgetItem* row) {
     const int joystick = std::clamp(tcJoystick->currentIndex(), 0, MaxJoysticks - 1);
     const int slot = row->data(0, Qt::UserRole).toInt();
-    const std::lock_guard lock(csTimer);
-    TJoyButton& button = ConfigFileManager->CurrentConfig->Joysticks[joystick].Buttons[slot];
-    button.Prepare();
-    row->setText(1, button.GetDescription());
-    row->setText(2, button.GetAutoRepeatText());
-    row->setText(3, button.Comment);
+    WithShownProfile([&](TConfigFile& profile) {
+        TJoyButton& button = profile.Joysticks[joystick].Buttons[slot];
+        button.Prepare();
+        row->setText(1, button.GetDescription());
+        row->setText(2, button.GetAutoRepeatText());
+        row->setText(3, button.Comment);
+    });
 }
 
 void TMainForm::tcJoystickChange(int index) {

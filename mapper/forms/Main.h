@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QKeyEvent;
@@ -66,6 +67,10 @@ public:
 
     bool ExitRequested = false;
     bool Updating = false;
+    // The profile the rows and the options page show. The timer thread may switch the current
+    // profile before the window hears of it: what the user changes on the page belongs to the
+    // profile the page showed.
+    TConfigFile* ShownProfile = nullptr;
     TJoyButton JoystickClipboard[NumButtons];
     TJoyButton ButtonClipboard;
 
@@ -144,11 +149,26 @@ private:
     void btnButtonAliasClick();
     void MMJoystickPropertyClick();
     void SaveIfNoLongerCurrent(TConfigFile* profile);
+    // Runs use on the profile with csTimer held; false when the profile is gone (deleted or
+    // overwritten meanwhile).
+    bool WithProfile(TConfigFile* profile, const std::function<void(TConfigFile&)>& use);
+    bool WithShownProfile(const std::function<void(TConfigFile&)>& use);
+    // Runs change on the profile with csTimer held; when it reports a change, marks the profile
+    // modified and saves it at once if a switch has left it, since nothing else would.
+    bool ChangeProfile(TConfigFile* profile, const std::function<bool(TConfigFile&)>& change);
+    bool ChangeShownProfile(const std::function<bool(TConfigFile&)>& change);
+    template <typename T>
+    bool StoreInShownProfile(T TConfigFile::*field, const T& value);
 
     // Clipboards and the wizard (MainOptions.cpp); they act on the selected tab and row.
     void CreateClipboardMenus();
-    TJoystick* SelectedJoystick();
-    TJoyButton* SelectedButton();
+    struct TButtonAt {
+        int joystick;
+        int slot;
+        TJoyButton& In(TConfigFile& profile) const;
+    };
+    std::optional<int> SelectedJoystick();
+    std::optional<TButtonAt> SelectedButton();
     void PMButtonListCopyClick();
     void PMButtonListPasteClick();
     void PMButtonListClearClick();

@@ -9,11 +9,11 @@
 #include "ConfigFile.h"
 #include "DeviceConfigDlg.h"
 #include "JoystickDI.h"
+#include "ProfileNotice.h"
 #include "Timer.h"
 #include "Utils/LogFile.h"
 #include "WzrdDlg.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -39,19 +39,9 @@ bool LeavesForAnotherControl(const QFocusEvent& event) {
     return event.reason() != Qt::ActiveWindowFocusReason && event.reason() != Qt::PopupFocusReason;
 }
 
-// Paths the profile stores are relative to the configuration folder, written with "/".
-QString ProfileRelativePath(const QString& file) {
-    return QDir(AppInfo->ConfigDir).relativeFilePath(file);
-}
-
 // A value the list does not offer (a key sending mode of 3, say) shows no choice.
 void ShowChoice(QComboBox* list, int value) {
     list->setCurrentIndex(value >= 0 && value < list->count() ? value : -1);
-}
-
-QString ProfileFilePath(const QString& stored) {
-    const QString path = QString(stored).replace(u'\\', u'/');
-    return QDir::isAbsolutePath(path) ? path : AppInfo->ConfigDir + path;
 }
 
 }  // namespace
@@ -108,7 +98,8 @@ void TMainForm::CreateClipboardMenus() {
 // ---- options page ---------------------------------------------------------------------------
 
 void TMainForm::LoadOptionsPage() {
-    const TConfigFile& profile = *ConfigFileManager->CurrentConfig;
+    // Only this thread writes the options; RefreshButtonList has just taken the profile.
+    const TConfigFile& profile = *ShownProfile;
     const std::vector<QObject*> controls = {
         editNumJoystick, editNumButtons, cbAxisDisplayMode,  cbUseDiagonalInput,
         cbUsePOV8Way,    tbThreshold1,   tbThreshold2,       cbKeySendMode,
@@ -167,9 +158,10 @@ bool TMainForm::editNumJoystickKeyDown(QLineEdit* edit, const QKeyEvent& key) {
         return true;
     }
     if (key.key() == Qt::Key_Escape) {
-        const TConfigFile& profile = *ConfigFileManager->CurrentConfig;
-        edit->setText(QString::number(edit == editNumJoystick ? profile.NumberOfJoysticks
-                                                              : profile.NumberOfButtons));
+        WithShownProfile([&](const TConfigFile& profile) {
+            edit->setText(QString::number(edit == editNumJoystick ? profile.NumberOfJoysticks
+                                                                  : profile.NumberOfButtons));
+        });
         return true;
     }
     return false;
@@ -197,67 +189,71 @@ std::optional<int> TMainForm::CheckedNumber(QLineEdit* edit) {
     return result;
 }
 
+bool TMainForm::WithProfile(TConfigFile* profile, const std::function<void(TConfigFile&)>& use) {
+    const std::lock_guard lock(csTimer);
+    // Deleted or overwritten meanwhile: nothing is left to show or change.
+    if (ConfigFileManager->NameOf(profile).isEmpty()) return false;
+    use(*profile);
+    return true;
+}
+
+bool TMainForm::WithShownProfile(const std::function<void(TConfigFile&)>& use) {
+    return WithProfile(ShownProfile, use);
+}
+
+bool TMainForm::ChangeProfile(TConfigFile* profile,
+                              const std::function<bool(TConfigFile&)>& change) {
+    bool changed = false;
+    WithProfile(profile, [&](TConfigFile& held) {
+        changed = change(held);
+        if (changed) held.Modified = true;
+    });
+    if (changed) SaveIfNoLongerCurrent(profile);
+    return changed;
+}
+
+bool TMainForm::ChangeShownProfile(const std::function<bool(TConfigFile&)>& change) {
+    return ChangeProfile(ShownProfile, change);
+}
+
+template <typename T>
+bool TMainForm::StoreInShownProfile(T TConfigFile::*field, const T& value) {
+    return ChangeShownProfile([&](TConfigFile& profile) {
+        if (profile.*field == value) return false;
+        profile.*field = value;
+        return true;
+    });
+}
+
 void TMainForm::editNumJoystickExit() {
     const std::optional<int> number = CheckedNumber(editNumJoystick);
-    TConfigFile& profile = *ConfigFileManager->CurrentConfig;
-    if (!number || *number == profile.NumberOfJoysticks) return;
-    {
-        const std::lock_guard lock(csTimer);
-        profile.NumberOfJoysticks = *number;
-        profile.Modified = true;
+    if (number && StoreInShownProfile(&TConfigFile::NumberOfJoysticks, *number)) {
+        RefreshButtonList();
     }
-    RefreshButtonList();
 }
 
 void TMainForm::editNumButtonsExit() {
     const std::optional<int> number = CheckedNumber(editNumButtons);
-    TConfigFile& profile = *ConfigFileManager->CurrentConfig;
-    if (!number || *number == profile.NumberOfButtons) return;
-    {
-        const std::lock_guard lock(csTimer);
-        profile.NumberOfButtons = *number;
-        profile.Modified = true;
-    }
-    RefreshButtonList();
+    if (number && StoreInShownProfile(&TConfigFile::NumberOfButtons, *number)) RefreshButtonList();
 }
 
 void TMainForm::cbAxisDisplayModeChange(int index) {
-    TConfigFile& profile = *ConfigFileManager->CurrentConfig;
-    if (index >= 0 && index != profile.DisplayMode) {
-        const std::lock_guard lock(csTimer);
-        profile.DisplayMode = index;
-        profile.Modified = true;
-    }
+    if (index >= 0) StoreInShownProfile(&TConfigFile::DisplayMode, index);
     RefreshButtonList();
 }
 
 void TMainForm::cbUseDiagonalInputClick(bool checked) {
-    TConfigFile& profile = *ConfigFileManager->CurrentConfig;
-    if (checked != profile.UseDiagonalInput) {
-        const std::lock_guard lock(csTimer);
-        profile.UseDiagonalInput = checked;
-        profile.Modified = true;
-    }
+    StoreInShownProfile(&TConfigFile::UseDiagonalInput, checked);
     RefreshButtonList();
 }
 
 void TMainForm::cbUsePOV8WayClick(bool checked) {
-    TConfigFile& profile = *ConfigFileManager->CurrentConfig;
-    if (checked != profile.UsePOV8Way) {
-        const std::lock_guard lock(csTimer);
-        profile.UsePOV8Way = checked;
-        profile.Modified = true;
-    }
+    StoreInShownProfile(&TConfigFile::UsePOV8Way, checked);
     RefreshButtonList();
 }
 
 void TMainForm::StoreThreshold(std::int32_t TConfigFile::*field, int position) {
-    if (Updating) return;
-    TConfigFile& profile = *ConfigFileManager->CurrentConfig;
-    if (position * 10 == profile.*field) return;
-    const std::lock_guard lock(csTimer);
-    profile.*field = position * 10;
-    profile.Modified = true;
+    if (!Updating) StoreInShownProfile(field, position * 10);
 }
 
 void TMainForm::tbThreshold1Change(int position) {
@@ -271,27 +267,27 @@ void TMainForm::tbThreshold2Change(int position) {
 }
 
 void TMainForm::cbKeySendModeChange(int index) {
-    TConfigFile& profile = *ConfigFileManager->CurrentConfig;
-    if (Updating || index < 0 || index == profile.KeySendMode) return;
-    const std::lock_guard lock(csTimer);
-    profile.KeySendMode = index;
-    profile.Modified = true;
+    if (!Updating && index >= 0) StoreInShownProfile(&TConfigFile::KeySendMode, index);
 }
 
 void TMainForm::StoreProfileFile(QString TConfigFile::*field, const QString& value) {
-    TConfigFile& profile = *ConfigFileManager->CurrentConfig;
-    const std::lock_guard lock(csTimer);
-    profile.*field = value;
-    profile.Modified = true;
+    ChangeShownProfile([&](TConfigFile& profile) {
+        profile.*field = value;
+        return true;
+    });
 }
 
 void TMainForm::FileCheckClick(bool checked, QLineEdit* edit, QPushButton* button,
                                QString TConfigFile::*field) {
     edit->setEnabled(checked);
     button->setEnabled(checked);
-    const QString& stored = ConfigFileManager->CurrentConfig->*field;
-    if (!checked && !stored.isEmpty()) StoreProfileFile(field, QString());
-    if (checked && stored.isEmpty()) StoreProfileFile(field, edit->text());
+    // Unchecked empties a stored name; checked stores the edit's text when no name is stored.
+    ChangeShownProfile([&](TConfigFile& profile) {
+        QString& stored = profile.*field;
+        if (checked != stored.isEmpty()) return false;
+        stored = checked ? edit->text() : QString();
+        return true;
+    });
 }
 
 void TMainForm::FileButtonClick(const char* name, const QStringList& filters, const QString& suffix,
@@ -304,18 +300,23 @@ void TMainForm::FileButtonClick(const char* name, const QStringList& filters, co
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(suffix);
-    const QString& stored = ConfigFileManager->CurrentConfig->*field;
-    dialog.setDirectory(stored.isEmpty() ? AppInfo->ConfigDir
-                                         : QFileInfo(ProfileFilePath(stored)).absolutePath());
+    QString stored;
+    WithShownProfile([&](const TConfigFile& profile) { stored = profile.*field; });
+    dialog.setDirectory(stored.isEmpty()
+                            ? AppInfo->ConfigDir
+                            : QFileInfo(NoticeFilePath(AppInfo->ConfigDir, stored)).absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString chosen = ProfileRelativePath(dialog.selectedFiles().front());
+    const QString chosen = NoticeFileName(AppInfo->ConfigDir, dialog.selectedFiles().front());
     edit->setText(chosen);
     StoreProfileFile(field, chosen);
 }
 
 void TMainForm::FileEditExit(QLineEdit* edit, QString TConfigFile::*field) {
     // A typed name is looked up where the notice looks for it: beside the profiles.
-    if (edit->text().isEmpty() || !QFileInfo(ProfileFilePath(edit->text())).isFile()) return;
+    if (edit->text().isEmpty() ||
+        !QFileInfo(NoticeFilePath(AppInfo->ConfigDir, edit->text())).isFile()) {
+        return;
+    }
     StoreProfileFile(field, edit->text());
 }
 
@@ -351,13 +352,14 @@ void TMainForm::editImageFileExit() {
 // ---- dialogs the page opens -----------------------------------------------------------------
 
 void TMainForm::SaveIfNoLongerCurrent(TConfigFile* profile) {
-    // A switch while a dialog was open left this profile; its edits must not wait for a return
-    // to it that may never come.
+    // A switch left this profile before or while it was edited; its edits must not wait for a
+    // return to it that may never come.
+    const std::lock_guard lock(csTimer);
     if (profile != ConfigFileManager->CurrentConfig) ConfigFileManager->SaveProfile(profile);
 }
 
 void TMainForm::btnButtonAliasClick() {
-    TConfigFile* profile = ConfigFileManager->CurrentConfig;
+    TConfigFile* profile = ShownProfile;
     {
         TButtonAliasDialog dialog(this, *profile);
         dialog.exec();
@@ -384,102 +386,110 @@ void TMainForm::MMJoystickPropertyClick() {
 
 // ---- clipboards -----------------------------------------------------------------------------
 
-TJoystick* TMainForm::SelectedJoystick() {
+std::optional<int> TMainForm::SelectedJoystick() {
     const int tab = tcJoystick->currentIndex();
-    TConfigFile& profile = *ConfigFileManager->CurrentConfig;
-    if (tab < 0 || tab >= profile.NumberOfJoysticks || tab >= MaxJoysticks) return nullptr;
-    return &profile.Joysticks[tab];
+    int joysticks = 0;
+    WithShownProfile([&](const TConfigFile& profile) { joysticks = profile.NumberOfJoysticks; });
+    if (tab < 0 || tab >= joysticks || tab >= MaxJoysticks) return std::nullopt;
+    return tab;
 }
 
-TJoyButton* TMainForm::SelectedButton() {
-    TJoystick* joystick = SelectedJoystick();
-    QTreeWidgetItem* row = lvButtonList->currentItem();
-    if (joystick == nullptr || row == nullptr) return nullptr;
+std::optional<TMainForm::TButtonAt> TMainForm::SelectedButton() {
+    const std::optional<int> joystick = SelectedJoystick();
+    const QTreeWidgetItem* row = lvButtonList->currentItem();
+    if (!joystick || row == nullptr) return std::nullopt;
     const int slot = row->data(0, Qt::UserRole).toInt();
-    return slot >= 0 && slot < NumButtons ? &joystick->Buttons[slot] : nullptr;
+    if (slot < 0 || slot >= NumButtons) return std::nullopt;
+    return TButtonAt{*joystick, slot};
+}
+
+TJoyButton& TMainForm::TButtonAt::In(TConfigFile& profile) const {
+    return profile.Joysticks[joystick].Buttons[slot];
 }
 
 void TMainForm::PMButtonListCopyClick() {
-    if (const TJoyButton* button = SelectedButton()) {
-        const std::lock_guard lock(csTimer);
-        ButtonClipboard.Assign(*button);
+    if (const std::optional<TButtonAt> at = SelectedButton()) {
+        WithShownProfile([&](TConfigFile& profile) { ButtonClipboard.Assign(at->In(profile)); });
     }
 }
 
 void TMainForm::PMButtonListPasteClick() {
-    TJoyButton* button = SelectedButton();
-    if (button == nullptr) return;
-    {
-        const std::lock_guard lock(csTimer);
+    const std::optional<TButtonAt> at = SelectedButton();
+    if (!at) return;
+    ChangeShownProfile([&](TConfigFile& profile) {
+        TJoyButton& button = at->In(profile);
         // What the old assignment holds goes up before the new one takes its place.
-        button->ForceRelease();
-        button->Assign(ButtonClipboard);
-        ConfigFileManager->CurrentConfig->Modified = true;
-    }
+        button.ForceRelease();
+        button.Assign(ButtonClipboard);
+        return true;
+    });
     RefreshButtonRow(lvButtonList->currentItem());
 }
 
 void TMainForm::PMButtonListClearClick() {
-    TJoyButton* button = SelectedButton();
-    if (button == nullptr) return;
-    {
-        const std::lock_guard lock(csTimer);
-        button->ForceRelease();
-        button->Clear();
-        ConfigFileManager->CurrentConfig->Modified = true;
-    }
+    const std::optional<TButtonAt> at = SelectedButton();
+    if (!at) return;
+    ChangeShownProfile([&](TConfigFile& profile) {
+        TJoyButton& button = at->In(profile);
+        button.ForceRelease();
+        button.Clear();
+        return true;
+    });
     RefreshButtonRow(lvButtonList->currentItem());
 }
 
 void TMainForm::PMButtonListAllClearClick() {
-    TJoystick* joystick = SelectedJoystick();
-    if (joystick == nullptr) return;
-    const int number = tcJoystick->currentIndex() + 1;
+    const std::optional<int> joystick = SelectedJoystick();
+    if (!joystick) return;
+    // The question is about the joystick shown now, whatever a switch shows meanwhile.
+    TConfigFile* profile = ShownProfile;
     QMessageBox box(
         QMessageBox::NoIcon, QStringLiteral("Warning"),
         QStringLiteral("Are you sure to clear all button assignments for Joystick #%1 ?")
-            .arg(number),
+            .arg(*joystick + 1),
         QMessageBox::Yes | QMessageBox::No, this);
     if (box.exec() == QMessageBox::No) return;
-    {
-        const std::lock_guard lock(csTimer);
-        for (TJoyButton& button : joystick->Buttons) {
+    ChangeProfile(profile, [&](TConfigFile& held) {
+        for (TJoyButton& button : held.Joysticks[*joystick].Buttons) {
             button.ForceRelease();
             button.Clear();
         }
-        ConfigFileManager->CurrentConfig->Modified = true;
-    }
+        return true;
+    });
     RefreshButtonList();
 }
 
 void TMainForm::PMJoyCopyToClipboardClick() {
-    const TJoystick* joystick = SelectedJoystick();
-    if (joystick == nullptr) return;
-    const std::lock_guard lock(csTimer);
-    for (int i = 0; i < NumButtons; ++i) JoystickClipboard[i].Assign(joystick->Buttons[i]);
+    const std::optional<int> joystick = SelectedJoystick();
+    if (!joystick) return;
+    WithShownProfile([&](TConfigFile& profile) {
+        for (int i = 0; i < NumButtons; ++i) {
+            JoystickClipboard[i].Assign(profile.Joysticks[*joystick].Buttons[i]);
+        }
+    });
 }
 
 void TMainForm::PMJoyPasteFromClipboardClick() {
-    TJoystick* joystick = SelectedJoystick();
-    if (joystick == nullptr) return;
-    {
-        const std::lock_guard lock(csTimer);
-        joystick->ForceReleaseAll();
-        for (int i = 0; i < NumButtons; ++i) joystick->Buttons[i].Assign(JoystickClipboard[i]);
-        ConfigFileManager->CurrentConfig->Modified = true;
-    }
+    const std::optional<int> joystick = SelectedJoystick();
+    if (!joystick) return;
+    ChangeShownProfile([&](TConfigFile& profile) {
+        TJoystick& pasted = profile.Joysticks[*joystick];
+        pasted.ForceReleaseAll();
+        for (int i = 0; i < NumButtons; ++i) pasted.Buttons[i].Assign(JoystickClipboard[i]);
+        return true;
+    });
     tcJoystickChange(tcJoystick->currentIndex());
 }
 
 void TMainForm::PMJoyClearClick() {
-    TJoystick* joystick = SelectedJoystick();
-    if (joystick == nullptr) return;
-    {
-        const std::lock_guard lock(csTimer);
-        joystick->ForceReleaseAll();
-        joystick->Init(tcJoystick->currentIndex());
-        ConfigFileManager->CurrentConfig->Modified = true;
-    }
+    const std::optional<int> joystick = SelectedJoystick();
+    if (!joystick) return;
+    ChangeShownProfile([&](TConfigFile& profile) {
+        TJoystick& cleared = profile.Joysticks[*joystick];
+        cleared.ForceReleaseAll();
+        cleared.Init(*joystick);
+        return true;
+    });
     tcJoystickChange(tcJoystick->currentIndex());
 }
 
@@ -487,7 +497,7 @@ void TMainForm::PMJoyClearClick() {
 
 void TMainForm::btnConfigWizardClick() {
     const int joystick = std::clamp(tcJoystick->currentIndex(), 0, MaxJoysticks - 1);
-    TConfigFile* profile = ConfigFileManager->CurrentConfig;
+    TConfigFile* profile = ShownProfile;
     // The walk keeps to the rows and the profile it started with, whatever a switch shows
     // meanwhile.
     struct TRow {
@@ -506,8 +516,7 @@ void TMainForm::btnConfigWizardClick() {
         profile->Modified = true;
     }
     const auto shownRow = [&](int r) -> QTreeWidgetItem* {
-        const bool shown =
-            profile == ConfigFileManager->CurrentConfig && tcJoystick->currentIndex() == joystick;
+        const bool shown = profile == ShownProfile && tcJoystick->currentIndex() == joystick;
         return shown ? lvButtonList->topLevelItem(r) : nullptr;
     };
     {

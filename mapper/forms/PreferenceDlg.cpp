@@ -8,7 +8,6 @@
 #include "platform/text/Text.h"
 #include "ui_PreferenceDlg.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLayout>
@@ -173,10 +172,7 @@ void TPreferenceDialog::btnSoundFileClick() {
         {QStringLiteral("サウンドファイル (*.mp3 *.wav)"), QStringLiteral("すべてのファイル (*)")});
     dialog.setDirectory(AppInfo->ConfigDir);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString picked = QDir::cleanPath(dialog.selectedFiles().front());
-    // Inside the configuration folder the name goes with it when the folder moves.
-    const QString relative = QDir(AppInfo->ConfigDir).relativeFilePath(picked);
-    editSoundFile->setText(relative.startsWith(QLatin1String("..")) ? picked : relative);
+    editSoundFile->setText(NoticeFileName(AppInfo->ConfigDir, dialog.selectedFiles().front()));
 }
 
 bool TPreferenceDialog::ReadNumber(QLineEdit* edit, std::int32_t& value) {

@@ -49,6 +49,15 @@ QString NoticeFilePath(const QString& configDir, const QString& name) {
     return QDir::isAbsolutePath(cleaned) ? cleaned : configDir + cleaned;
 }
 
+QString NoticeFileName(const QString& configDir, const QString& path) {
+    const QString cleaned = QDir::cleanPath(path);
+    const QString relative = QDir(configDir).relativeFilePath(cleaned);
+    const bool outside = relative == QLatin1String("..") ||
+                         relative.startsWith(QLatin1String("../")) ||
+                         QDir::isAbsolutePath(relative);
+    return outside ? cleaned : relative;
+}
+
 TProfileNotice::TProfileNotice(BalloonFunction balloon, PictureErrorFunction pictureError)
     : Balloon(std::move(balloon)), PictureError(std::move(pictureError)) {}
 

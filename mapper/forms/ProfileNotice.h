@@ -14,6 +14,9 @@ class TImageForm;
 // A name from a profile or the settings, "\" read as "/": a relative one is taken inside the
 // configuration folder, an absolute one stays.
 QString NoticeFilePath(const QString& configDir, const QString& name);
+// The name stored for a file the user picked: relative when the file is inside the configuration
+// folder, so that it moves with the folder; the full path otherwise.
+QString NoticeFileName(const QString& configDir, const QString& path);
 
 class TProfileNotice {
 public:

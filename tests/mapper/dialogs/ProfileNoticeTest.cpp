@@ -162,3 +162,30 @@ TEST_F(ProfileNoticeTest, AnUnreadablePictureIsReportedAndTheOtherNoticesStillCo
 }
 
 }  // namespace
+
+namespace {
+
+// Both the options page and the preferences store a picked file by one rule: relative only
+// inside the configuration folder.
+TEST(NoticeFileName, RelativeInsideTheConfigurationFolderOnly) {
+    const QString folder = QStringLiteral("/home/u/.config/Marvokin/");
+    const struct {
+        const char* picked;
+        const char* stored;
+    } cases[] = {
+        {"/home/u/.config/Marvokin/ding.wav", "ding.wav"},
+        {"/home/u/.config/Marvokin/snd/go.wav", "snd/go.wav"},
+        {"/home/u/.config/Marvokin/..ding.wav", "..ding.wav"},
+        {"/home/u/.config/Marvokin/snd/../ding.wav", "ding.wav"},
+        {"/home/u/Music/ding.wav", "/home/u/Music/ding.wav"},
+        {"/home/u/.config/Marvokin2/ding.wav", "/home/u/.config/Marvokin2/ding.wav"},
+        {"/home/u/.config/Marvokin/../x/../ding.wav", "/home/u/.config/ding.wav"},
+        {"/ding.wav", "/ding.wav"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NoticeFileName(folder, QString::fromUtf8(c.picked)), QString::fromUtf8(c.stored))
+            << c.picked;
+    }
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -365,6 +366,25 @@ TEST_F(OptionsPageTest, SoundAndPictureFollowTheirBoxesAndFiles) {
     EXPECT_EQ(Current().SoundFile, "snd/go.wav");
     EXPECT_EQ(form.editSoundFile->text(), "snd/go.wav");
 
+    // Outside the configuration folder the full path is stored, as the preferences do.
+    QTemporaryDir elsewhere;
+    const QString far = elsewhere.filePath(QStringLiteral("far.wav"));
+    {
+        QFile file(far);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        TModalAnswers pick({[&](QWidget* window) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(far);
+            QMetaObject::invokeMethod(dialog, &QDialog::accept);
+        }});
+        form.btnSoundFile->click();
+    }
+    EXPECT_EQ(Current().SoundFile, far);
+    EXPECT_EQ(form.editSoundFile->text(), far);
+
     // A typed name is kept only when there is such a file.
     form.cbShowProfileImage->click();
     const struct {
@@ -636,6 +656,80 @@ TEST_F(OptionsPageTest, DialogsWriteIntoTheProfileTheyWereOpenedFor) {
     EXPECT_EQ(alpha->ButtonAlias[SlotButton1 + 20].source, SlotButton1 + 20);
     saved.Load(Dir() + QStringLiteral("Beta.cfg"));
     EXPECT_EQ(saved.ButtonAlias[SlotButton1 + 20].source, SlotButton1);
+}
+
+// An application link switches the profile on the timer thread before the window shows the new
+// one: what the user changes on the page meanwhile goes to the profile the page showed, which is
+// saved at once since the switch has left it.
+TEST_F(OptionsPageTest, EditsGoToTheProfileThePageShowsWhileASwitchIsUnderWay) {
+    WriteProfile(QStringLiteral("Alpha"), Profile());
+    WriteProfile(QStringLiteral("Beta"), Profile());
+    TMainForm& form = OpenOptions();
+    const auto typeInto = [](QLineEdit* edit, const char* text) {
+        return [=] {
+            edit->setFocus();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, kWaitMs));
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        };
+    };
+    const auto leave = [](QLineEdit* edit) { return [=] { QTest::keyClick(edit, Qt::Key_Tab); }; };
+    const std::function<void()> nothing = [] {};
+    const struct {
+        const char* name;
+        std::function<void()> before;  // while the page still shows Alpha as current
+        std::function<void()> edit;    // after the switch
+        std::function<bool(const TConfigFile&)> changed;
+    } cases[] = {
+        {"number of joysticks", typeInto(form.editNumJoystick, "3"), leave(form.editNumJoystick),
+         [](const TConfigFile& p) { return p.NumberOfJoysticks == 3; }},
+        {"number of buttons", typeInto(form.editNumButtons, "9"), leave(form.editNumButtons),
+         [](const TConfigFile& p) { return p.NumberOfButtons == 9; }},
+        {"display mode", nothing, [&] { form.cbAxisDisplayMode->setCurrentIndex(3); },
+         [](const TConfigFile& p) { return p.DisplayMode == 3; }},
+        {"diagonals", nothing, [&] { form.cbUseDiagonalInput->click(); },
+         [](const TConfigFile& p) { return p.UseDiagonalInput; }},
+        {"8-way hat", nothing, [&] { form.cbUsePOV8Way->click(); },
+         [](const TConfigFile& p) { return p.UsePOV8Way; }},
+        {"threshold 1", nothing, [&] { form.tbThreshold1->setValue(35); },
+         [](const TConfigFile& p) { return p.Threshold == 350; }},
+        {"threshold 2", nothing, [&] { form.tbThreshold2->setValue(60); },
+         [](const TConfigFile& p) { return p.Threshold2 == 600; }},
+        {"key sending", nothing, [&] { form.cbKeySendMode->setCurrentIndex(2); },
+         [](const TConfigFile& p) { return p.KeySendMode == 2; }},
+        {"sound", [&] { form.editSoundFile->setText(QStringLiteral("ding.wav")); },
+         [&] { form.cbPlaySound->click(); },
+         [](const TConfigFile& p) { return p.SoundFile == QStringLiteral("ding.wav"); }},
+        {"paste on a row",
+         [&] {
+             form.tcJoystick->setCurrentIndex(0);
+             SelectRow(0);
+             AssignKeys(form.ButtonClipboard, {'K'});
+         },
+         [&] { form.PMButtonListPaste->trigger(); },
+         [](const TConfigFile& p) { return p.Joysticks[0].Buttons[0].Type == ButtonTypeKeyboard; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The window hears of every switch so far: the page shows Alpha.
+        ConfigFileManager->LoadConfigFile(QStringLiteral("Alpha"));
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(form.windowTitle().endsWith(QStringLiteral(" : Alpha")));
+        TConfigFile* alpha = ConfigFileManager->CurrentConfig;
+        c.before();
+        ConfigFileManager->LoadConfigFile(ConfigFileManager->IndexOfName(QStringLiteral("Beta")),
+                                          true);
+        TConfigFile* beta = ConfigFileManager->CurrentConfig;
+        ASSERT_NE(alpha, beta);
+        beta->Modified = false;
+        c.edit();
+        EXPECT_TRUE(c.changed(*alpha));
+        EXPECT_FALSE(c.changed(*beta));
+        EXPECT_FALSE(beta->Modified);
+        TConfigFile saved;
+        saved.Load(Dir() + QStringLiteral("Alpha.cfg"));
+        EXPECT_TRUE(c.changed(saved));
+    }
 }
 
 TEST_F(OptionsPageTest, DeviceDialogIsPublishedOnlyWhileOpen) {
