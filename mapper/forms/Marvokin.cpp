@@ -3,6 +3,7 @@
 
 #include "AppInfo.h"
 #include "AssignDlg.h"
+#include "CommandLine.h"
 #include "Eventimpl.h"
 #include "ImageFrm.h"
 #include "Main.h"
@@ -21,6 +22,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -88,19 +91,34 @@ void WatchEndOfSession(QApplication& app) {
     });
 }
 
+// The usage or the version on standard output, a refusal on standard error; the exit status.
+int Answer(const TCommandLine& command) {
+    const QByteArray text = command.Text.toLocal8Bit();
+    std::FILE* const stream = command.Action == TCommandLine::Print ? stdout : stderr;
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stream);
+    return command.Action == TCommandLine::Print ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The usage and the version need no display. Qt's own options are known only to the
+    // application object, so anything else waits for it.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+    if (const TCommandLine early = ParseCommandLine(raw); early.Action == TCommandLine::Print) {
+        return Answer(early);
+    }
     // The timer thread talks to the X server on its own connection while the windows use theirs.
     XInitThreads();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marvokin"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    auto info = std::make_unique<TApplicationInfo>(QApplication::applicationFilePath(),
-                                                   arguments.mid(0, 1));
+    const TCommandLine command = ParseCommandLine(QApplication::arguments());
+    if (command.Action != TCommandLine::Run) return Answer(command);
+    auto info =
+        std::make_unique<TApplicationInfo>(QApplication::applicationFilePath(), command.Profile);
     AppInfo = info.get();
     AppInfo->MessageBox = [](const QString& text, const QString& caption) {
         QMessageBox::critical(nullptr, caption, text);

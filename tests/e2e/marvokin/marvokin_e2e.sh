@@ -34,6 +34,24 @@ window=$(wait_title "Marvokin Ver5.9 : Profile 1")
 wait_title "Marvokin Ver5.9 : Racing" >/dev/null
 kill -0 "$marvokin" || fail "first instance ended"
 
+# Options are no profile names: --help and --version print their text and end without a word to
+# the running instance; anything else that begins with "-" is refused.
+count() { grep -c -- "$1" "$log"; }
+copies=$(count 'Received WM_COPYDATA Message: ')
+restores=$(count 'Received WM_QXD_RESTORE Message')
+usage=$(timeout 20 "$app/Marvokin" --help) || fail "--help ended with $?"
+[ "$(head -1 <<<"$usage")" = "Usage: Marvokin [options] [profile]" ] || fail "--help printed '$usage'"
+version=$(timeout 20 "$app/Marvokin" --version) || fail "--version ended with $?"
+[ "$version" = "Marvokin Ver5.9" ] || fail "--version printed '$version'"
+refused=$(timeout 20 "$app/Marvokin" --bogus 2>&1 >/dev/null)
+status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "--bogus ended with $status"
+grep -q "Unknown option 'bogus'" <<<"$refused" || fail "--bogus said '$refused'"
+[ "$(send 'WM_QXD_STATUS_CHANGED 0 0')" = 0 ] || fail "the running instance stopped answering"
+[ "$(count 'Received WM_COPYDATA Message: ')" = "$copies" ] || fail "an option came as a profile"
+[ "$(count 'Received WM_QXD_RESTORE Message')" = "$restores" ] || fail "an option restored"
+not shown "ERROR: WM_QXD_SWITCH_FILE" || fail "an option put up the error box"
+
 send 'WM_QXD_SWITCH_FILE 0 65' >/dev/null
 wait_title "Marvokin Ver5.9 : Alpha" >/dev/null
 
@@ -99,4 +117,9 @@ for signal in TERM HUP INT QUIT; do
     [ -e "$XDG_RUNTIME_DIR/Marvokin.TMainForm" ] && fail "SIG$signal: socket left behind"
     sed -i 's/^FileName=Alpha/FileName=Racing/' "$app/Marvokin.ini"
 done
+
+# With no instance running, --help starts nothing either: not a line in the log.
+size=$(stat -c %s "$log")
+timeout 20 "$app/Marvokin" --help >/dev/null || fail "--help alone ended with $?"
+[ "$(stat -c %s "$log")" = "$size" ] || fail "--help alone started the program"
 echo "Marvokin end to end: OK"
