@@ -17,7 +17,6 @@
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -109,8 +108,6 @@ int main(int argc, char* argv[]) {
     if (const TCommandLine early = ParseCommandLine(raw); early.Action == TCommandLine::Print) {
         return Answer(early);
     }
-    // The timer thread talks to the X server on its own connection while the windows use theirs.
-    XInitThreads();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marvokin"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,35 +1,29 @@
 #include "platform/desktop/DisplayQuery.h"
 
+#include "platform/xcb/EventWatch.h"
+#include "platform/xcb/Keymap.h"
+#include "platform/xcb/Reply.h"
+
 #include <QFile>
 
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
-#include <vector>
 
 namespace platform::desktop {
 
 namespace {
 
-template <typename T>
-struct FreeDeleter {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+using xcb::Reply;
 
 enum AtomIndex {
     NetActiveWindow,
@@ -68,18 +62,9 @@ struct DisplayQuery::Impl {
     bool activeStale = true;
     xcb_window_t active = 0;
 
-    bool keymapStale = true;
-    xcb_keycode_t minKeycode = 0;
-    int keysymsPerKeycode = 0;
-    std::vector<xcb_keysym_t> keysyms;
-
-    // A watcher thread sleeps in poll() on the connection and raises readable when something
-    // arrives, so that asking for the window in front, every tick, reads the socket only then.
-    std::atomic<bool> readable{true};
-    std::atomic<bool> watching{false};
-    std::atomic<bool> stopping{false};
-    int wakeFd = -1;
-    std::thread watcher;
+    xcb::Keymap keymap;
+    // Asking for the window in front, every tick, reads the socket only when something arrived.
+    std::unique_ptr<xcb::EventWatch> events;
 
     explicit Impl(const char* displayName) {
         int screenNumber = 0;
@@ -89,6 +74,7 @@ struct DisplayQuery::Impl {
         for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
         if (!it.rem) return;
         root = it.data->root;
+        events = std::make_unique<xcb::EventWatch>(conn);
         std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};
         for (int i = 0; i < AtomCount; ++i) {
             cookies[i] = xcb_intern_atom(conn, 0, std::strlen(kAtomNames[i]), kAtomNames[i]);
@@ -100,47 +86,8 @@ struct DisplayQuery::Impl {
     }
 
     ~Impl() {
-        stopWatcher();
+        events.reset();
         if (conn) xcb_disconnect(conn);
-    }
-
-    void startWatcher() {
-        if (watcher.joinable() || wakeFd == -2) return;
-        wakeFd = eventfd(0, EFD_CLOEXEC);
-        if (wakeFd < 0) {
-            wakeFd = -2;  // no watcher: every call reads the socket
-            return;
-        }
-        watching = true;
-        watcher = std::thread([this] { watch(); });
-    }
-
-    void watch() {
-        const int fd = xcb_get_file_descriptor(conn);
-        while (!stopping) {
-            readable.wait(true);
-            if (stopping) break;
-            pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            if (stopping || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
-            if (fds[0].revents & POLLIN) readable = true;
-        }
-        watching = false;
-    }
-
-    void stopWatcher() {
-        if (!watcher.joinable()) return;
-        stopping = true;
-        // Wakes a watcher in poll(); one that waits for its notice to be taken wakes below.
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = write(wakeFd, &one, sizeof one);
-        readable = false;
-        readable.notify_all();
-        watcher.join();
-        close(wakeFd);
     }
 
     bool open() const { return conn && !xcb_connection_has_error(conn) && root != 0; }
@@ -195,41 +142,15 @@ struct DisplayQuery::Impl {
         return std::nullopt;
     }
 
-    void drainEvents() {
-        while (xcb_generic_event_t* raw = xcb_poll_for_event(conn)) take(raw);
-    }
-
-    // The events a reply brought along sit in xcb's queue with the socket empty: taken every
-    // time, without a system call.
-    void takeArrivedEvents() {
-        if (!watching.load()) {
-            drainEvents();
-        } else if (readable.exchange(false)) {
-            drainEvents();
-            readable.notify_one();
-        } else {
-            while (xcb_generic_event_t* raw = xcb_poll_for_queued_event(conn)) take(raw);
-        }
-    }
-
-    void take(xcb_generic_event_t* raw) {
-        Reply<xcb_generic_event_t> event(raw);
-        switch (event->response_type & 0x7F) {
-            case XCB_PROPERTY_NOTIFY: {
-                const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(raw);
-                if (notify->atom == atoms[NetActiveWindow]) activeStale = true;
-                // A window manager that starts (or goes) after us changes its features.
-                if (notify->atom == atoms[NetSupported]) {
-                    managerStale = true;
-                    activeStale = true;
-                }
-                break;
-            }
-            case XCB_MAPPING_NOTIFY:
-                keymapStale = true;
-                break;
-            default:
-                break;
+    void take(const xcb_generic_event_t& event) {
+        keymap.take(event);
+        if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.atom == atoms[NetActiveWindow]) activeStale = true;
+        // A window manager that starts (or goes) after us changes its features.
+        if (notify.atom == atoms[NetSupported]) {
+            managerStale = true;
+            activeStale = true;
         }
     }
 
@@ -254,8 +175,7 @@ struct DisplayQuery::Impl {
     // Active-window changes arrive as property events on the root, so a tick that sees none
     // costs no round trip.
     xcb_window_t foreground() {
-        startWatcher();
-        takeArrivedEvents();
+        events->takeArrived([this](const xcb_generic_event_t& event) { take(event); });
         if (watchingActive && !activeStale) return active;
         if (!watchSelected) {
             const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -301,46 +221,17 @@ struct DisplayQuery::Impl {
         return tree ? tree->parent : XCB_NONE;
     }
 
-    void loadKeymap() {
-        keymapStale = false;
-        keysyms.clear();
-        keysymsPerKeycode = 0;
-        const xcb_setup_t* setup = xcb_get_setup(conn);
-        minKeycode = setup->min_keycode;
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
-            conn, xcb_get_keyboard_mapping(conn, minKeycode, count), &error));
-        std::free(error);
-        if (!map) return;
-        const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(map.get());
-        keysyms.assign(first, first + xcb_get_keyboard_mapping_keysyms_length(map.get()));
-        keysymsPerKeycode = map->keysyms_per_keycode;
-    }
-
     // As XKeysymToKeycode, then the keysym of that key's first level (XkbKeycodeToKeysym with
     // group 0, level 0).
     char32_t character(xcb_keysym_t keysym) {
-        drainEvents();
-        if (keymapStale) loadKeymap();
-        if (keysymsPerKeycode == 0 || keysym == 0) return 0;
-        const std::size_t keys = keysyms.size() / keysymsPerKeycode;
-        for (int column = 0; column < keysymsPerKeycode; ++column) {
-            for (std::size_t key = 0; key < keys; ++key) {
-                if (keysyms[key * keysymsPerKeycode + column] == keysym) {
-                    return keysymToChar(keysyms[key * keysymsPerKeycode]);
-                }
-            }
-        }
-        return 0;
+        events->takeAll([this](const xcb_generic_event_t& event) { take(event); });
+        const xcb_keycode_t keycode = keymap.keycodeOf(conn, keysym);
+        return keycode == 0 ? 0 : keysymToChar(keymap.baseKeysym(conn, keycode));
     }
 
     xcb_keysym_t firstLevel(std::uint32_t keycode) {
-        drainEvents();
-        if (keymapStale) loadKeymap();
-        if (keysymsPerKeycode == 0 || keycode < minKeycode) return 0;
-        const std::size_t at = std::size_t(keycode - minKeycode) * keysymsPerKeycode;
-        return at < keysyms.size() ? keysyms[at] : 0;
+        events->takeAll([this](const xcb_generic_event_t& event) { take(event); });
+        return keycode > 0xFF ? 0 : keymap.baseKeysym(conn, static_cast<xcb_keycode_t>(keycode));
     }
 };
 

@@ -40,6 +40,28 @@ bool waitUntil(Condition condition) {
     return true;
 }
 
+struct KeyCase {
+    const char* name;
+    std::uint8_t vk;
+    std::uint8_t scan;
+    std::uint32_t flags;  // without KEYEVENTF_KEYUP
+    KeySym expected;
+};
+
+const KeyCase kLetter{"letter", 0x41, 0x1E, 0, XK_a};
+const KeyCase kExecute{"execute", 0x2B, 0, 0, XK_Execute};
+const KeyCase kSelect{"select", 0x29, 0, 0, XK_Select};
+
+void pressAndRelease(Synthesizer& synthesizer, const KeyCase& c) {
+    synthesizer.key(c.vk, c.scan, c.flags);
+    synthesizer.key(c.vk, c.scan, c.flags | KEYEVENTF_KEYUP);
+    synthesizer.flush();
+}
+
+Events pressed(KeySym keysym) {
+    return {{KeyPress, keysym}, {KeyRelease, keysym}};
+}
+
 // A focused top-level window with the pointer inside, seen through the test's own connection.
 class XWindowTest : public ::testing::Test {
 protected:
@@ -131,6 +153,56 @@ protected:
         return pointer();
     }
 
+    // Keycodes that carry no keysym in the current keyboard map, highest first.
+    std::vector<KeyCode> freeKeycodes(std::size_t count) {
+        int minKeycode = 0, maxKeycode = 0;
+        XDisplayKeycodes(display_, &minKeycode, &maxKeycode);
+        int perKeycode = 0;
+        KeySym* map =
+            XGetKeyboardMapping(display_, minKeycode, maxKeycode - minKeycode + 1, &perKeycode);
+        std::vector<KeyCode> found;
+        for (int code = maxKeycode; code >= minKeycode && found.size() < count; --code) {
+            const KeySym* syms = map + (code - minKeycode) * perKeycode;
+            if (std::all_of(syms, syms + perKeycode, [](KeySym s) { return s == NoSymbol; })) {
+                found.push_back(static_cast<KeyCode>(code));
+            }
+        }
+        XFree(map);
+        return found;
+    }
+
+    // Puts the keysym on the keycode (NoSymbol takes it off) and waits until this connection
+    // has the server's notice of the change.
+    bool remap(KeyCode keycode, KeySym keysym) {
+        XChangeKeyboardMapping(display_, keycode, 1, &keysym, 1);
+        XEvent notify;
+        return waitUntil([&] {
+            XSync(display_, False);
+            return XCheckTypedEvent(display_, MappingNotify, &notify);
+        });
+    }
+
+    bool isDown(KeyCode keycode) {
+        char keys[32];
+        XQueryKeymap(display_, keys);
+        return (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
+    }
+
+    // The synthesizer takes the server's notice of a new keyboard map from its own connection, a
+    // moment after the test's connection had it: tries until the key gets through, each followed by
+    // the letter, so that it shows what the try sent.
+    bool sendsOnceMapped(Synthesizer& synthesizer, const KeyCase& c, Events& sent) {
+        return waitUntil([&] {
+            pressAndRelease(synthesizer, c);
+            pressAndRelease(synthesizer, kLetter);
+            sent = keys(2);
+            if (sent == pressed(XK_a)) return false;
+            const Events rest = keys(2);
+            sent.insert(sent.end(), rest.begin(), rest.end());
+            return true;
+        });
+    }
+
     Display* display_ = nullptr;
     Window window_ = 0;
     bool lastSendEvent_ = false;
@@ -155,24 +227,6 @@ private:
                    wanted.types.end();
     }
 };
-
-struct KeyCase {
-    const char* name;
-    std::uint8_t vk;
-    std::uint8_t scan;
-    std::uint32_t flags;  // without KEYEVENTF_KEYUP
-    KeySym expected;
-};
-
-void pressAndRelease(Synthesizer& synthesizer, const KeyCase& c) {
-    synthesizer.key(c.vk, c.scan, c.flags);
-    synthesizer.key(c.vk, c.scan, c.flags | KEYEVENTF_KEYUP);
-    synthesizer.flush();
-}
-
-Events pressed(KeySym keysym) {
-    return {{KeyPress, keysym}, {KeyRelease, keysym}};
-}
 
 TEST_F(XWindowTest, XTestKeysReachTheFocusedWindowByVirtualKey) {
     const auto synthesizer = createXTestSynthesizer();
@@ -206,43 +260,63 @@ TEST_F(XWindowTest, XTestSendsNothingBeforeFlush) {
 
 TEST_F(XWindowTest, KeysymMissingFromTheKeyboardMapSendsNothingUntilMapped) {
     const auto synthesizer = createXTestSynthesizer();
-    const KeyCase execute{"execute", 0x2B, 0, 0, XK_Execute};
     ASSERT_EQ(XKeysymToKeycode(display_, XK_Execute), 0) << "the test needs Execute unmapped";
 
     // Unmapped: nothing goes out, so the letter behind it is the first key to arrive.
-    pressAndRelease(*synthesizer, execute);
-    pressAndRelease(*synthesizer, {"letter", 0x41, 0x1E, 0, XK_a});
+    pressAndRelease(*synthesizer, kExecute);
+    pressAndRelease(*synthesizer, kLetter);
     EXPECT_EQ(keys(2), pressed(XK_a));
 
     // Put Execute on a free keycode; the synthesizer must take in the new map.
-    int minKeycode = 0, maxKeycode = 0;
-    XDisplayKeycodes(display_, &minKeycode, &maxKeycode);
-    int perKeycode = 0;
-    KeySym* map =
-        XGetKeyboardMapping(display_, minKeycode, maxKeycode - minKeycode + 1, &perKeycode);
-    int freeKeycode = 0;
-    for (int code = maxKeycode; code >= minKeycode && freeKeycode == 0; --code) {
-        const KeySym* syms = map + (code - minKeycode) * perKeycode;
-        if (std::all_of(syms, syms + perKeycode, [](KeySym s) { return s == NoSymbol; })) {
-            freeKeycode = code;
-        }
-    }
-    XFree(map);
-    ASSERT_NE(freeKeycode, 0);
-    KeySym keysym = XK_Execute;
-    XChangeKeyboardMapping(display_, freeKeycode, 1, &keysym, 1);
-    XEvent notify;
+    const std::vector<KeyCode> free = freeKeycodes(1);
+    ASSERT_EQ(free.size(), 1u);
+    ASSERT_TRUE(remap(free[0], XK_Execute));
+    Events sent;
+    ASSERT_TRUE(sendsOnceMapped(*synthesizer, kExecute, sent));
+    EXPECT_EQ(sent, (Events{{KeyPress, XK_Execute},
+                            {KeyRelease, XK_Execute},
+                            {KeyPress, XK_a},
+                            {KeyRelease, XK_a}}));
+    remap(free[0], NoSymbol);
+}
+
+// A key released after the keyboard map moved its keysym elsewhere: the release goes to the key
+// that went down, so none stays down.
+TEST_F(XWindowTest, AKeyGoesUpWhereItWentDownWhenTheMapChangesMeanwhile) {
+    const auto synthesizer = createXTestSynthesizer();
+    ASSERT_EQ(XKeysymToKeycode(display_, XK_Execute), 0) << "the test needs Execute unmapped";
+    ASSERT_EQ(XKeysymToKeycode(display_, XK_Select), 0) << "the test needs Select unmapped";
+    const std::vector<KeyCode> free = freeKeycodes(3);
+    ASSERT_EQ(free.size(), 3u);
+    const KeyCode before = free[0], after = free[1];
+
+    ASSERT_TRUE(remap(before, XK_Execute));
+    Events sent;
+    ASSERT_TRUE(sendsOnceMapped(*synthesizer, kExecute, sent));
+    synthesizer->key(kExecute.vk, kExecute.scan, 0);
+    synthesizer->flush();
+    ASSERT_EQ(keys(1), (Events{{KeyPress, XK_Execute}}));
+    ASSERT_TRUE(isDown(before));
+
+    // Execute moves to another key; Select on a third one shows when the synthesizer has the
+    // new map.
+    ASSERT_TRUE(remap(after, XK_Execute));
+    ASSERT_TRUE(remap(before, NoSymbol));
+    ASSERT_TRUE(remap(free[2], XK_Select));
+    ASSERT_TRUE(sendsOnceMapped(*synthesizer, kSelect, sent));
+
+    synthesizer->key(kExecute.vk, kExecute.scan, KEYEVENTF_KEYUP);
+    synthesizer->flush();
+    XEvent release;
     ASSERT_TRUE(waitUntil([&] {
         XSync(display_, False);
-        return XCheckTypedEvent(display_, MappingNotify, &notify);
+        return XCheckTypedWindowEvent(display_, window_, KeyRelease, &release);
     }));
+    EXPECT_EQ(release.xkey.keycode, before);
+    EXPECT_FALSE(isDown(before));
+    EXPECT_FALSE(isDown(after));
 
-    pressAndRelease(*synthesizer, execute);
-    EXPECT_EQ(keys(2), pressed(XK_Execute));
-
-    keysym = NoSymbol;
-    XChangeKeyboardMapping(display_, freeKeycode, 1, &keysym, 1);
-    XSync(display_, False);
+    for (const KeyCode keycode : free) remap(keycode, NoSymbol);
 }
 
 TEST_F(XWindowTest, XTestMovesThePointer) {
@@ -258,6 +332,12 @@ TEST_F(XWindowTest, XTestMovesThePointer) {
     const MoveCase cases[] = {
         {"relative", MOUSEEVENTF_MOVE, 40, -30, {200, 200}, {240, 170}},
         {"relative back", MOUSEEVENTF_MOVE, -7, 12, {200, 200}, {193, 212}},
+        {"relative beyond what one request carries",
+         MOUSEEVENTF_MOVE,
+         40000,
+         -40000,
+         {200, 200},
+         {width - 1, 0}},
         {"absolute origin", MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 0, 0, {200, 200}, {0, 0}},
         {"absolute far corner",
          MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE,
