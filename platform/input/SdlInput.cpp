@@ -298,7 +298,7 @@ std::vector<DeviceInstance> enumDevices(bool includeXInputPads) {
         const auto twins = std::count_if(result.begin(), result.end(), [&](const auto& d) {
             return d.guid.compare(0, instance.guid.size(), instance.guid) == 0;
         });
-        if (twins > 0) instance.guid += "#" + std::to_string(twins + 1);
+        if (twins > 0) instance.guid.append("#").append(std::to_string(twins + 1));
         const char* name = SDL_JoystickNameForIndex(i);
         instance.instanceName = name ? name : "";
         instance.productName = instance.instanceName;

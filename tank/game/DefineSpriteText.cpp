@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <stdexcept>
 
 namespace tank {
@@ -170,10 +169,39 @@ void TStringSprite::Paint() {
 
 // ---- TRollNumSprite ----
 
+namespace {
+
+// Skips up to most digits at i; true when there were at least least.
+bool skipDigits(const std::string& text, std::size_t& i, int least, int most) {
+    int count = 0;
+    while (count < most && i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+        ++count;
+    }
+    return count >= least;
+}
+
+// Exactly one conversion %[-][width]d or %[-][width].precisiond (width and precision of up to
+// three digits); every other percent sign is doubled.
+bool isOneIntegerFormat(const std::string& format) {
+    int conversions = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (++i < format.size() && format[i] == '%') continue;
+        if (i < format.size() && format[i] == '-') ++i;
+        skipDigits(format, i, 0, 3);
+        if (i < format.size() && format[i] == '.' && !skipDigits(format, ++i, 1, 3)) return false;
+        if (i >= format.size() || format[i] != 'd') return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+}  // namespace
+
 std::string TRollNumSprite::FormatNumber(const std::string& format, int number) {
     if (format.empty()) return std::to_string(number);
-    static const std::regex oneInteger(R"(([^%]|%%)*%-?[0-9]{0,3}(\.[0-9]{1,3})?d([^%]|%%)*)");
-    if (!std::regex_match(format, oneInteger)) {
+    if (!isOneIntegerFormat(format)) {
         throw std::invalid_argument("Format '" + format +
                                     "' invalid or incompatible with argument");
     }

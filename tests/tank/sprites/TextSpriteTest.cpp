@@ -248,6 +248,14 @@ TEST_F(TextSpriteTest, RollingNumbers) {
     for (const Case& c : cases) {
         EXPECT_EQ(TRollNumSprite::FormatNumber(c.format, c.number), c.expected) << c.format;
     }
+    // One integer, its width and precision of up to three digits; other percent signs doubled.
+    for (const char* format :
+         {"%%d", "%1234d", "%.d", "%.1234d", "%5", "%-", "%x", "abc", "50% %d", "%5.2f", "%+d"}) {
+        EXPECT_THROW(TRollNumSprite::FormatNumber(format, 1), std::invalid_argument) << format;
+    }
+    EXPECT_EQ(TRollNumSprite::FormatNumber("%%%d%%", 3), "%3%");
+    EXPECT_EQ(TRollNumSprite::FormatNumber("%-03d", 3), "3  ");
+    EXPECT_EQ(TRollNumSprite::FormatNumber("%123.456d", 3).size(), 456u);
 }
 
 TEST_F(TextSpriteTest, RollingNumberRoundsHalvesToEven) {
