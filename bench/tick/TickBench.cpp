@@ -1,8 +1,9 @@
 // What one engine tick costs, as the timer thread runs it: at rest, with values held and with
 // every input changing; 1, 4 and 32 controllers attached, each with every input assigned; output
 // into a recorder and through the real XTest back-end. Then what one flush to the X server costs
-// by itself, what the platform alone costs of a changing tick, and how late the timer thread
-// wakes.
+// by itself, what the platform alone costs of a changing tick (the same calls into the platform
+// that the engine made in its changing ticks, without the engine between them), and how late the
+// timer thread wakes.
 //
 // Without a display it starts itself again under its own Xvfb (tools/with-x.sh).
 // Arguments: "tick" skips the timer measurement; "recorder" or "xtest" runs only that output;
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -36,6 +36,7 @@
 #include "Eventimpl.h"
 #include "JoystickDI.h"
 #include "Timer.h"
+#include "Utils/Utils.h"
 #include "platform/desktop/DisplayQuery.h"
 #include "platform/input/Input.h"
 #include "platform/input/VirtualDevices.h"
@@ -53,25 +54,67 @@ double ThreadCpuUs() {
     return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
 }
 
-// Counts what the engine hands to the output, then passes it on.
+using Events = std::vector<out::RecordedEvent>;
+
+// Hands one recorded call to the output, as the engine made it.
+void Replay(const out::RecordedEvent& e, out::Synthesizer& synthesizer) {
+    switch (e.kind) {
+        case out::RecordedEvent::Kind::Key:
+            synthesizer.key(e.vk, e.scan, e.flags);
+            break;
+        case out::RecordedEvent::Kind::Mouse:
+            synthesizer.mouse(e.flags, e.dx, e.dy, e.data);
+            break;
+        case out::RecordedEvent::Kind::KeyMessage:
+            synthesizer.keyMessage(e.window, e.message, e.wParam, e.lParam);
+            break;
+    }
+}
+
+// Counts what the engine hands to the output, keeps it tick by tick while asked to, and passes
+// it on. A tick's calls go to a buffer that keeps its room, and are moved out between ticks, so
+// that keeping them costs the measured tick no allocation.
 class CountingSynthesizer final : public bench::ForwardingSynthesizer {
 public:
-    using ForwardingSynthesizer::ForwardingSynthesizer;
+    explicit CountingSynthesizer(out::Synthesizer& next) : ForwardingSynthesizer(next) {
+        recorder_.events.reserve(16384);
+    }
     void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+        if (keep) recorder_.key(vk, scan, flags);
         ++events;
         ForwardingSynthesizer::key(vk, scan, flags);
     }
     void mouse(std::uint32_t flags, int dx, int dy, int data) override {
+        if (keep) recorder_.mouse(flags, dx, dy, data);
         ++events;
         ForwardingSynthesizer::mouse(flags, dx, dy, data);
     }
     void keyMessage(out::WindowId window, std::uint32_t message, std::uint32_t wParam,
                     std::uint32_t lParam) override {
+        if (keep) recorder_.keyMessage(window, message, wParam, lParam);
         ++events;
         ForwardingSynthesizer::keyMessage(window, message, wParam, lParam);
     }
 
+    // Calls from here on belong to the next tick.
+    void nextTick() {
+        ticks_.emplace_back(recorder_.events.begin(), recorder_.events.end());
+        recorder_.events.clear();
+    }
+    // The calls kept of every tick since the last take, the current one last.
+    std::vector<Events> take() {
+        nextTick();
+        std::vector<Events> all = std::move(ticks_);
+        ticks_.clear();
+        return all;
+    }
+
     long events = 0;
+    bool keep = false;
+
+private:
+    std::vector<Events> ticks_;
+    out::RecordingSynthesizer recorder_;
 };
 
 // Every input of every joystick assigned: sticks move the mouse, the rest press keys.
@@ -97,6 +140,9 @@ using bench::Summarise;
 
 enum class Case { Rest, Held, Changing };
 constexpr const char* kCaseNames[] = {"rest", "held", "changing"};
+constexpr int kTicks = 2000;
+// The changing inputs follow this seed, so a second run sees the same values.
+constexpr unsigned kChangeSeed = 7;
 
 void SetAll(Sticks& sticks, std::int16_t axis, bool button, std::uint8_t hat) {
     for (auto& stick : sticks) {
@@ -141,6 +187,9 @@ struct Row {
     double eventsPerTick;
     Stats cpu;
     Stats wall;
+    // The output calls of each measured tick, then of what released everything afterwards.
+    std::vector<Events> calls;
+    Events release;
 };
 
 // As many controllers attached as the row drives, as a user with that many has: the input
@@ -156,8 +205,9 @@ bool Attach(int controllers, Sticks& sticks) {
     return found;
 }
 
+// With keep, the row holds the output calls of each tick and of the release after them.
 Row Measure(const char* output, int controllers, Case kind, TConfigFile& profile, Sticks& sticks,
-            CountingSynthesizer& counter) {
+            CountingSynthesizer& counter, bool keep) {
     profile.NumberOfJoysticks = controllers;
     // Start from nothing held, then settle into the case's values.
     SetAll(sticks, 0, false, 0);
@@ -168,16 +218,18 @@ Row Measure(const char* output, int controllers, Case kind, TConfigFile& profile
     PacedTicks(
         20, [](int) {}, TimerCallback);
 
-    std::mt19937 random(7);
-    constexpr int kTicks = 2000;
+    std::mt19937 random(kChangeSeed);
     std::vector<double> cpu;
     std::vector<double> wall;
     cpu.reserve(kTicks);
     wall.reserve(kTicks);
     counter.events = 0;
+    counter.take();
+    counter.keep = keep;
     PacedTicks(
         kTicks,
-        [&](int) {
+        [&](int t) {
+            if (t > 0 && keep) counter.nextTick();
             if (kind == Case::Changing) ChangeAll(sticks, random);
         },
         [&] {
@@ -188,13 +240,17 @@ Row Measure(const char* output, int controllers, Case kind, TConfigFile& profile
             cpu.push_back(ThreadCpuUs() - cpuStart);
             wall.push_back(std::chrono::duration<double, std::micro>(took).count());
         });
-    const Row row{output,         controllers,
-                  kind,           static_cast<double>(counter.events) / kTicks,
-                  Summarise(cpu), Summarise(wall)};
+    Row row{output,         controllers,     kind, static_cast<double>(counter.events) / kTicks,
+            Summarise(cpu), Summarise(wall), {},   {}};
+    if (keep) row.calls = counter.take();
     SetAll(sticks, 0, false, 0);
     PacedTicks(
         5, [](int) {}, TimerCallback);
     ReleaseAllOutput();
+    for (Events& tick : counter.take()) {
+        row.release.insert(row.release.end(), tick.begin(), tick.end());
+    }
+    counter.keep = false;
     return row;
 }
 
@@ -248,43 +304,47 @@ void MeasureFlush() {
 }
 
 // What the platform by itself costs of a tick with every input changing, without the engine:
-// the input layer's update and a read of every attached controller, then as many key events as
-// the engine sent in that row and their flush. No engine can make such a tick cheaper.
-void MeasurePlatformShare(int controllers, int events, Sticks& sticks,
-                          out::Synthesizer& synthesizer) {
+// the calls the engine's tick makes into it, in its order: the window in front, the input
+// layer's update and a read of every attached controller, then the very output calls the
+// engine made in each tick of its changing row and their flush. No engine can make such a tick
+// cheaper. The engine's own figure of that row stands beside it.
+void MeasurePlatformShare(const Row& engine, Sticks& sticks, out::Synthesizer& synthesizer) {
     std::vector<std::unique_ptr<platform::input::Device>> devices;
     for (const auto& instance : platform::input::enumDevices(false)) {
         if (auto device = platform::input::Device::create(instance)) {
             devices.push_back(std::move(device));
         }
     }
-    std::mt19937 random(7);
+    auto& foreground = GetForegroundQuery();
+    std::mt19937 random(kChangeSeed);
     std::vector<double> input;
     std::vector<double> output;
     std::vector<double> total;
     platform::input::DIJoyState state;
     PacedTicks(
-        2000, [&](int) { ChangeAll(sticks, random); },
-        [&] {
+        kTicks, [&](int) { ChangeAll(sticks, random); },
+        [&, t = std::size_t{0}]() mutable {
             const double start = ThreadCpuUs();
+            foreground.foregroundWindow();
             platform::input::update();
             for (const auto& device : devices) device->getState(state);
             const double read = ThreadCpuUs();
-            // Press and release in turn, so that nothing stays down.
-            for (int e = 0; e < events; ++e) {
-                synthesizer.key(0x41, 0, e % 2 ? out::KEYEVENTF_KEYUP : 0);
-            }
+            for (const out::RecordedEvent& e : engine.calls[t++]) Replay(e, synthesizer);
             synthesizer.flush();
             const double end = ThreadCpuUs();
             input.push_back(read - start);
             output.push_back(end - read);
             total.push_back(end - start);
         });
+    // What released everything after the engine's row, so that nothing stays down here either.
+    for (const out::RecordedEvent& e : engine.release) Replay(e, synthesizer);
+    synthesizer.flush();
+    const double alone = Summarise(total).median;
     std::printf(
-        "platform alone, %2d changing: reading %4.1f us, %3d key events and flush %5.1f us, "
-        "together %5.1f us (cpu median)\n",
-        controllers, Summarise(input).median, events, Summarise(output).median,
-        Summarise(total).median);
+        "platform alone, %2d changing: reading %4.1f us, %5.1f output calls and flush %5.1f us, "
+        "together %5.1f us; the engine's tick %5.1f us, %.2fx (cpu median)\n",
+        engine.controllers, Summarise(input).median, engine.eventsPerTick, Summarise(output).median,
+        alone, engine.cpu.median, engine.cpu.median / alone);
 }
 
 // Arguments of one group select among its members; a group not named runs whole.
@@ -354,8 +414,8 @@ int main(int argc, char** argv) {
         const char* name;
         out::Synthesizer* synthesizer;
     };
-    // Output events per tick of the XTest rows with every input changing, by controllers.
-    std::map<int, int> changingEvents;
+    // The XTest rows with every input changing, by controllers.
+    std::map<int, Row> changing;
     for (const Output output : {Output{"recorder", &recorder}, Output{"xtest", xtest.get()}}) {
         if (!Wants(argc, argv, {"recorder", "xtest"}, output.name)) continue;
         CountingSynthesizer counter(*output.synthesizer);
@@ -370,10 +430,12 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "expected %d joysticks\n", controllers);
                     return 1;
                 }
-                const Row row = Measure(output.name, controllers, kind, *profile, sticks, counter);
+                const bool replayed = output.synthesizer == xtest.get() && kind == Case::Changing;
+                Row row =
+                    Measure(output.name, controllers, kind, *profile, sticks, counter, replayed);
                 PrintRow(row);
-                if (output.synthesizer == xtest.get() && kind == Case::Changing) {
-                    changingEvents[controllers] = static_cast<int>(std::lround(row.eventsPerTick));
+                if (replayed) {
+                    changing.insert_or_assign(controllers, std::move(row));
                 }
                 recorder.events.clear();
             }
@@ -383,12 +445,12 @@ int main(int argc, char** argv) {
     if (Wants(argc, argv, {"recorder", "xtest"}, "xtest")) {
         std::printf("\n");
         MeasureFlush();
-        for (const auto& [controllers, events] : changingEvents) {
+        for (const auto& [controllers, row] : changing) {
             if (!Attach(controllers, sticks)) {
                 std::fprintf(stderr, "expected %d joysticks\n", controllers);
                 return 1;
             }
-            MeasurePlatformShare(controllers, events, sticks, *xtest);
+            MeasurePlatformShare(row, sticks, *xtest);
         }
     }
     // The timer runs with output going nowhere, so that a growing record does not disturb it.
