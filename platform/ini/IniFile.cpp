@@ -74,8 +74,8 @@ QString IniFile::toText() const {
     return out;
 }
 
-bool IniFile::updateFile() const {
-    return files::writeAtomically(fileName_, text::encodeUtf8WithBom(toText()));
+bool IniFile::updateFile(QString* error) const {
+    return files::writeAtomically(fileName_, text::encodeUtf8WithBom(toText()), error);
 }
 
 IniFile::Section* IniFile::findSection(const QString& name) {

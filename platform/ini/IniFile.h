@@ -27,8 +27,8 @@ public:
     // Lines the last read cut to MaxLineLength.
     int cutLines() const { return cutLines_; }
     // Replaces the whole file in one step (UTF-8 with byte-order mark). Returns false when it
-    // cannot; the old file then stays as it was.
-    bool updateFile() const;
+    // cannot; the old file then stays as it was and error, when given, receives why.
+    bool updateFile(QString* error = nullptr) const;
 
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;

@@ -2,6 +2,7 @@
 
 #include "platform/files/RegularFile.h"
 #include "tank/forms/InputNameFm.h"
+#include "tank/forms/MessageBoxes.h"
 #include "tank/forms/NetConnectFm.h"
 #include "tank/forms/OptionFm.h"
 #include "tank/game/ChatHistory.h"
@@ -195,6 +196,15 @@ void TfmMain::PlaySound(int index, bool broadcast) {
         NetHost->MsgServer().Add_SoundData(std::uint16_t(index));
 }
 
+void TfmMain::WriteFailed(const QString& fileName, const QString& error) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, fileName, error] {
+            if (!ending_) runPaused([&] { ShowWriteFailure(this, fileName, error); });
+        },
+        Qt::QueuedConnection);
+}
+
 void TfmMain::caption(const QString& suffix) {
     setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") +
                    GameModeNames[Mode] + suffix);
@@ -293,7 +303,11 @@ bool TfmMain::SaveGame(const QString& fileName) {
     }
     for (int p = 1; p <= std::min(GameGeneral->PlayerCount(), SavedPlayerCount); ++p)
         rec.Players[std::size_t(p - 1)] = EncodeSavedPlayer(GameGeneral->SavePlayerState(p));
-    return WriteSaveFile(ResolveGameFile(fileName), rec);
+    const QString path = ResolveGameFile(fileName);
+    QString error;
+    if (WriteSaveFile(path, rec, &error)) return true;
+    ReportWriteFailure(path, error);
+    return false;
 }
 
 double TfmMain::Now() const {
@@ -658,7 +672,9 @@ TGameSettings TfmMain::runningSettings() {
 }
 
 void TfmMain::SaveSettings() {
-    WriteSettings(runningSettings());
+    QString error;
+    if (!WriteSettings(runningSettings(), SettingsFileName(), &error))
+        ReportWriteFailure(SettingsFileName(), error);
 }
 
 void TfmMain::ShowOptions() {
@@ -790,17 +806,21 @@ void TfmMain::confirmQuit() {
     QMessageBox box(QMessageBox::Question, QStringLiteral("退出游戏"),
                     QStringLiteral("真的要退出游戏吗？"), QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
-    // The game stands still while the question is open.
-    const bool wasOpen = DialogOpen;
-    DialogOpen = true;
-    const int answer = box.exec();
-    DialogOpen = wasOpen;
+    int answer = QMessageBox::No;
+    runPaused([&] { answer = box.exec(); });
     if (answer != QMessageBox::Yes) return;
     ChangeState(gsNone);
     States.DispatchStates(InTimer);
     ending_ = true;
     DXTimer.SetEnabled(false);
     done(QDialog::Accepted);
+}
+
+void TfmMain::runPaused(const std::function<void()>& modal) {
+    const bool wasOpen = DialogOpen;
+    DialogOpen = true;
+    const auto restore = qScopeGuard([&] { DialogOpen = wasOpen; });
+    modal();
 }
 
 // ---- network game ----

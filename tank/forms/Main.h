@@ -132,6 +132,8 @@ public:
     // Asks for a chat line to the remote machines given; ChatTarget follows the choice.
     std::optional<TChatSend> ComposeChat(const std::vector<TChatAddressee>& remotes);
     void PlaySound(int index, bool broadcast) override;
+    // Told once the running tick is over; the game stands still while the box is open.
+    void WriteFailed(const QString& fileName, const QString& error) override;
     // Host: a machine's input bits, player 1 in the low byte and player 2 in the high byte.
     void ApplyRemoteInput(TPlayerId player, std::uint16_t bits);
     // F12: a chat line to every machine or to one.
@@ -168,6 +170,8 @@ private:
     void FormKeyDown(QKeyEvent* event);
     void WMChangeState();
     void confirmQuit();
+    // Runs a modal box with the game standing still.
+    void runPaused(const std::function<void()>& modal);
     void handlePlayerInput();
 
     void drawFrame(bool& sendNetworkFrame);

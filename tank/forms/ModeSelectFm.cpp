@@ -2,6 +2,7 @@
 
 #include "tank/forms/LoadFm.h"
 #include "tank/forms/Main.h"
+#include "tank/forms/MessageBoxes.h"
 #include "tank/forms/NetConnectFm.h"
 #include "tank/forms/OptionFm.h"
 #include "tank/game/CommonDM.h"
@@ -231,7 +232,11 @@ void TfmModeSelect::bbnOptionClick() {
     dialog.PageControl1()->removeTab(dialog.PageControl1()->indexOf(dialog.tsNetwork()));
     if (dialog.exec() != QDialog::Accepted) return;
     ReadOptions(dialog, s);
-    WriteSettings(s, SettingsFile);
+    QString error;
+    if (!WriteSettings(s, SettingsFile, &error)) {
+        LogWriteFailure(SettingsFile, error);
+        ShowWriteFailure(this, SettingsFile, error);
+    }
 }
 
 void TfmModeSelect::bbnExitClick() {

@@ -202,8 +202,11 @@ void ReadSettings(TGameSettings& s, const QString& fileName) {
     readRangedInto(ini, Performance, QStringLiteral("NetworkSpeed"), 0, 8, s.NetworkSpeed);
 }
 
-void WriteSettings(const TGameSettings& s, const QString& fileName) {
-    if (!settingsFileUsable(fileName)) return;
+bool WriteSettings(const TGameSettings& s, const QString& fileName, QString* error) {
+    if (!settingsFileUsable(fileName)) {
+        if (error) *error = QStringLiteral("不是普通文件");
+        return false;
+    }
     platform::ini::IniFile ini(fileName);
     ini.writeInteger(General, QStringLiteral("Difficulty"), s.Difficulty);
     ini.writeInteger(General, QStringLiteral("Credit"), s.Credit);
@@ -223,7 +226,7 @@ void WriteSettings(const TGameSettings& s, const QString& fileName) {
     ini.writeInteger(Performance, QStringLiteral("ShadowAlpha"),
                      std::int32_t(platform::text::delphiRound(s.ShadowAlpha / 32.0)));
     ini.writeInteger(Performance, QStringLiteral("NetworkSpeed"), s.NetworkSpeed);
-    ini.updateFile();
+    return ini.updateFile(error);
 }
 
 TSaveRecord::Bytes TSaveRecord::ToBytes() const {
@@ -339,7 +342,7 @@ bool ReadSaveFile(const QString& fileName, TSaveRecord& rec) {
     return stored == computed;
 }
 
-bool WriteSaveFile(const QString& fileName, const TSaveRecord& rec) {
+bool WriteSaveFile(const QString& fileName, const TSaveRecord& rec, QString* error) {
     TSaveRecord::Bytes data = rec.ToBytes();
     put<std::uint32_t>(data, OffChecksum, 0);
     put(data, OffChecksum, SaveChecksum(data));
@@ -347,7 +350,7 @@ bool WriteSaveFile(const QString& fileName, const TSaveRecord& rec) {
     // The stage before stays saved when this write fails half way.
     return platform::files::writeAtomically(
         ResolveGameFile(fileName),
-        QByteArray(reinterpret_cast<const char*>(data.data()), SaveRecordSize));
+        QByteArray(reinterpret_cast<const char*>(data.data()), SaveRecordSize), error);
 }
 
 namespace {

@@ -47,8 +47,10 @@ void DefaultSettings(platform::dx::TDXInput* input1, platform::dx::TDXInput* inp
                      TGameSettings& s);
 // A missing key or a value out of its range keeps what s (or its input objects) held.
 void ReadSettings(TGameSettings& s, const QString& fileName = SettingsFileName());
-// Other keys and sections of the file stay as they are; a failed write changes nothing.
-void WriteSettings(const TGameSettings& s, const QString& fileName = SettingsFileName());
+// Other keys and sections of the file stay as they are. False when the file cannot be written,
+// which changes nothing; error, when given, receives why.
+bool WriteSettings(const TGameSettings& s, const QString& fileName = SettingsFileName(),
+                   QString* error = nullptr);
 
 inline constexpr int SaveRecordSize = 860;
 inline constexpr int SavedPlayerSize = 116;
@@ -88,8 +90,8 @@ void ScrambleSave(std::span<std::uint8_t> data);
 
 bool ReadSaveFile(const QString& fileName, TSaveRecord& rec);
 // Writes a checksummed, scrambled copy of rec through a temporary file, so a failed write leaves
-// the previous save whole.
-bool WriteSaveFile(const QString& fileName, const TSaveRecord& rec);
+// the previous save whole; error, when given, receives why it failed.
+bool WriteSaveFile(const QString& fileName, const TSaveRecord& rec, QString* error = nullptr);
 
 // What makes a read save unfit to shape a game (a field out of its range, a broken name), or an
 // empty text when every field is sound. A file can pass its checksum and still be hostile.

@@ -262,7 +262,9 @@ void TGeneral::LoadHiscores() {
 }
 
 void TGeneral::SaveHiscores() {
-    hiscores_.Save(hiscoreFile_);
+    QString error;
+    if (!hiscores_.Save(hiscoreFile_, &error))
+        ReportWriteFailure(QString::fromStdString(hiscoreFile_), error);
 }
 
 int TGeneral::InsertHiscore(std::string_view name, int score) {

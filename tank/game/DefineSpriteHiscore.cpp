@@ -88,14 +88,14 @@ void THiscoreTable::Load(const std::string& path, double now) {
     LoadBytes(std::string_view(data.constData(), std::size_t(data.size())), now);
 }
 
-void THiscoreTable::Save(const std::string& path) const {
+bool THiscoreTable::Save(const std::string& path, QString* error) const {
     QByteArray bytes(HiscoreFileRecords * HiscoreRecordSize, '\0');
     for (int i = 0; i < HiscoreFileRecords; ++i) {
         EncodeHiscoreRecord(Entries[i],
                             reinterpret_cast<unsigned char*>(bytes.data()) + i * HiscoreRecordSize);
     }
-    // Write errors are not reported; the old table stays whole when the write fails.
-    platform::files::writeAtomically(QString::fromStdString(ResolveFile(path)), bytes);
+    return platform::files::writeAtomically(QString::fromStdString(ResolveFile(path)), bytes,
+                                            error);
 }
 
 THiscoreRecord THiscoreTable::Get(int i) const {

@@ -2,6 +2,8 @@
 // The high-score table and its file "Hiscore.Dat": ten 32-byte records (length byte and 15
 // name bytes, score, 4 reserved bytes, date as a double in days since 1899-12-30).
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -36,8 +38,9 @@ public:
     void LoadBytes(std::string_view data, double now);
     // A missing or unreadable file gives the default rows.
     void Load(const std::string& path, double now);
-    // Write errors are ignored: the file stays as far as it got.
-    void Save(const std::string& path) const;
+    // Replaces the file in one step; false when it cannot, the old table then stays whole and
+    // error, when given, receives why.
+    bool Save(const std::string& path, QString* error = nullptr) const;
     // Entry i for 0 to 10 (10 is the overflow slot, never saved), a zeroed record otherwise.
     THiscoreRecord Get(int i) const;
     // Places the score below every equal one; returns the rank, 10 when it did not enter.

@@ -50,6 +50,15 @@ void PlaySound(int index, bool broadcast) {
     }
 }
 
+void LogWriteFailure(const QString& fileName, const QString& error) {
+    qWarning("tank: cannot write %s: %s", qUtf8Printable(fileName), qUtf8Printable(error));
+}
+
+void ReportWriteFailure(const QString& fileName, const QString& error) {
+    LogWriteFailure(fileName, error);
+    if (gWindowHooks) gWindowHooks->WriteFailed(fileName, error);
+}
+
 TPictureCollectionItem* GamePicture(const char* name) {
     return GameImageList ? GameImageList->Find(QString::fromLatin1(name)) : nullptr;
 }

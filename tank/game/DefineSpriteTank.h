@@ -18,11 +18,17 @@ public:
     virtual ~TGameWindowHooks() = default;
     // Plays wave item Index; with Broadcast a network host also queues it for its clients.
     virtual void PlaySound(int index, bool broadcast) = 0;
+    // A file the game writes could not be written; the old one stays whole. The player is told.
+    virtual void WriteFailed(const QString& /*fileName*/, const QString& /*error*/) {}
 };
 // Not owned; nullptr plays nothing.
 void SetGameWindowHooks(TGameWindowHooks* hooks);
 // A failing sound never stops the game.
 void PlaySound(int index, bool broadcast);
+// A failed write of the game's files (settings, high scores, saves): logged, and told to the
+// player by the game window.
+void LogWriteFailure(const QString& fileName, const QString& error);
+void ReportWriteFailure(const QString& fileName, const QString& error);
 
 // The picture item of the game's image list with this name, nullptr when none.
 TPictureCollectionItem* GamePicture(const char* name);

@@ -30,4 +30,26 @@ inline void RunWithFileSizeLimit(const std::function<void()>& write, rlim_t limi
     ASSERT_TRUE(WIFEXITED(status));
 }
 
+// While it lives, no file of this process grows beyond limit bytes: writes past it fail (a full
+// disk as the program sees it), and the process goes on.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t limit) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit cut{limit, before_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &cut);
+    }
+    ~TFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*signal_)(int) = SIG_DFL;
+};
+
 }  // namespace testsupport

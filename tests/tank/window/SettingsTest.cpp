@@ -75,7 +75,10 @@ TEST_F(SettingsTest, APipeInPlaceOfTheFileGivesTheDefaultsAndIsNotWrittenTo) {
     EXPECT_TRUE(finishes([&] { s = read(); })) << "reading waits on the pipe";
     EXPECT_EQ(s.Credit, 999999);
     s.Difficulty = 4;
-    EXPECT_TRUE(finishes([&] { WriteSettings(s, file()); })) << "writing waits on the pipe";
+    bool written = true;
+    EXPECT_TRUE(finishes([&] { written = WriteSettings(s, file()); }))
+        << "writing waits on the pipe";
+    EXPECT_FALSE(written) << "the settings are not in the file: a failure to tell";
     struct stat info {};
     ASSERT_EQ(::stat(path.constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "left as it was";

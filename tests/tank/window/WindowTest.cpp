@@ -6,6 +6,7 @@
 #include "tank/forms/ModeSelectFm.h"
 #include "tank/forms/OptionFm.h"
 #include "tank/game/CommonDM.h"
+#include "tests/support/WriteLimit.h"
 #include "tests/tank/window/WhenModal.h"
 #include "tests/tank/window/WorkingFolderTest.h"
 #include "tools/tankdata/ImageListFormat.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -534,6 +536,86 @@ TEST_F(WindowTest, TheTimeModeTextFitsAtTheRightEdge) {
     ASSERT_TRUE(runsFrames(game, 3, 1));
     const auto [left, right] = inkColumns(screen, QRect(320, 0, 320, extent.height()));
     EXPECT_GT(left, right) << "ink left in columns " << left << " to " << right;
+}
+
+// Messages the program logs while it lives.
+class TLogCapture {
+public:
+    TLogCapture() : previous_(qInstallMessageHandler(&TLogCapture::handle)) { lines().clear(); }
+    ~TLogCapture() { qInstallMessageHandler(previous_); }
+    TLogCapture(const TLogCapture&) = delete;
+    TLogCapture& operator=(const TLogCapture&) = delete;
+    static QStringList& lines() {
+        static QStringList captured;
+        return captured;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) {
+        lines() << text;
+    }
+    QtMessageHandler previous_;
+};
+
+// A file the game writes that cannot be written (a full disk) is told to the player and logged,
+// and the file as it was stays.
+TEST_F(WindowTest, FailedWritesAreToldAndKeepTheOldFile) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Save")));
+    TfmModeSelect menu;
+    menu.SettingsFile = QStringLiteral("menu.ini");
+    TfmMain game(nullptr, gmSingle);
+    game.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    const auto acceptOptions = [] {
+        whenModal<TfmOption>([](TfmOption& options) { options.OKBtn()->click(); });
+    };
+    const struct {
+        const char* what;
+        QString file;
+        std::function<void()> write;
+    } cases[] = {
+        {"a saved game", QStringLiteral("Save/Tank0001.sav"),
+         [&] { EXPECT_FALSE(game.SaveGame(QStringLiteral("Save\\Tank0001.sav"))); }},
+        {"the high scores", QStringLiteral("Hiscore.Dat"),
+         [] { GameGeneral->InsertHiscore("Ace", 999999); }},
+        {"the settings of a game", SettingsFileName(),
+         [&] {
+             acceptOptions();
+             QTest::keyClick(game.DXDraw, Qt::Key_F9);
+         }},
+        {"the settings of the menu", QStringLiteral("menu.ini"),
+         [&] {
+             acceptOptions();
+             menu.bbnOptionClick();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray old = "[as it was]\n";
+        {
+            QFile file(c.file);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(old);
+        }
+        QString told;
+        whenModal<QMessageBox>([&](QMessageBox& box) {
+            told = box.text();
+            box.accept();
+        });
+        const TLogCapture log;
+        {
+            const testsupport::TFileSizeLimit full(4);
+            c.write();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000));
+        EXPECT_TRUE(told.startsWith(QStringLiteral("无法写入文件"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QFileInfo(c.file).fileName())) << told.toStdString();
+        EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [&](const QString& line) {
+            return line.contains(QFileInfo(c.file).fileName());
+        })) << log.lines().join(u'|').toStdString();
+        EXPECT_EQ(readAll(c.file), old);
+    }
+    QFile::remove(SettingsFileName());
 }
 
 class Saboteur : public TSprite {
