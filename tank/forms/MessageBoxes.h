@@ -11,4 +11,9 @@ namespace tank {
 // the file and the reason, and says that the file as it was is kept.
 void ShowWriteFailure(QWidget* parent, const QString& fileName, const QString& error);
 
+// The game reads its pictures from its working folder. When that folder does not hold them
+// (the game was started from another folder), says so naming the folder, on stderr and in a box,
+// and returns false: every window would stay blank.
+bool GamePicturesFound();
+
 }  // namespace tank

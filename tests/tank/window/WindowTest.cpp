@@ -3,6 +3,7 @@
 #include "platform/dx/Input.h"
 #include "tank/forms/LoadFm.h"
 #include "tank/forms/Main.h"
+#include "tank/forms/MessageBoxes.h"
 #include "tank/forms/ModeSelectFm.h"
 #include "tank/forms/OptionFm.h"
 #include "tank/game/CommonDM.h"
@@ -81,6 +82,25 @@ void writeSave(const QString& path, int type, int stage) {
     TSaveRecord rec = saveRecord(type, stage);
     ASSERT_TRUE(WriteSaveFile(path, rec));
 }
+
+// Messages the program logs while it lives.
+class TLogCapture {
+public:
+    TLogCapture() : previous_(qInstallMessageHandler(&TLogCapture::handle)) { lines().clear(); }
+    ~TLogCapture() { qInstallMessageHandler(previous_); }
+    TLogCapture(const TLogCapture&) = delete;
+    TLogCapture& operator=(const TLogCapture&) = delete;
+    static QStringList& lines() {
+        static QStringList captured;
+        return captured;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) {
+        lines() << text;
+    }
+    QtMessageHandler previous_;
+};
 
 class WindowTest : public WorkingFolderTest {};
 
@@ -161,6 +181,48 @@ TEST_F(WindowTest, DeletingSavesRefreshesTheList) {
     EXPECT_EQ(cell(list, 1, 1), QString());
     EXPECT_FALSE(list.bnOK()->isEnabled());
     EXPECT_FALSE(list.bnDelete()->isEnabled());
+}
+
+// Started where its pictures are not, the game names the folder it looked in instead of showing
+// blank windows.
+TEST_F(WindowTest, MissingPicturesNameTheFolderTheGameLookedIn) {
+    const auto menuPicture = [] {
+        QImage picture(535, 350, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        return picture.save(QStringLiteral("Res/ModeSelect.png"));
+    };
+    const auto pictureList = [] {
+        QFile list(QStringLiteral("Res/ImageList.txt"));
+        return list.open(QIODevice::WriteOnly) && list.write(tankdata::formatImageList()) > 0;
+    };
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Res")));
+    const struct {
+        const char* folder;
+        std::function<bool()> prepare;
+        const char* missing;
+    } cases[] = {
+        {"an empty folder", [] { return true; }, "Res/ImageList.txt"},
+        {"a folder without the menu's picture", pictureList, "Res/ModeSelect.png"},
+        {"the game's folder", menuPicture, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_TRUE(c.prepare());
+        QString told;
+        if (c.missing)
+            whenModal<QMessageBox>([&](QMessageBox& box) {
+                told = box.text();
+                box.accept();
+            });
+        const TLogCapture log;
+        EXPECT_EQ(GamePicturesFound(), c.missing == nullptr);
+        if (!c.missing) continue;
+        const QString folder = QDir::currentPath();
+        EXPECT_TRUE(told.contains(folder)) << told.toStdString();
+        EXPECT_TRUE(told.contains(QLatin1String(c.missing))) << told.toStdString();
+        EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(),
+                                [&](const QString& line) { return line.contains(folder); }));
+    }
 }
 
 TEST_F(WindowTest, MenuHighlightsFollowTheMouse) {
@@ -537,25 +599,6 @@ TEST_F(WindowTest, TheTimeModeTextFitsAtTheRightEdge) {
     const auto [left, right] = inkColumns(screen, QRect(320, 0, 320, extent.height()));
     EXPECT_GT(left, right) << "ink left in columns " << left << " to " << right;
 }
-
-// Messages the program logs while it lives.
-class TLogCapture {
-public:
-    TLogCapture() : previous_(qInstallMessageHandler(&TLogCapture::handle)) { lines().clear(); }
-    ~TLogCapture() { qInstallMessageHandler(previous_); }
-    TLogCapture(const TLogCapture&) = delete;
-    TLogCapture& operator=(const TLogCapture&) = delete;
-    static QStringList& lines() {
-        static QStringList captured;
-        return captured;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) {
-        lines() << text;
-    }
-    QtMessageHandler previous_;
-};
 
 // A file the game writes that cannot be written (a full disk) is told to the player and logged,
 // and the file as it was stays.
