@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
@@ -71,8 +72,6 @@ TfmLoad::TfmLoad(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TfmL
     ui_->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    for (int c = 0; c < int(ColumnWidths.size()); ++c)
-        ui_->StringGrid1->setColumnWidth(c, ColumnWidths[std::size_t(c)]);
     connect(ui_->bnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->bnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->bnDelete, &QPushButton::clicked, this, [this] { bnDeleteClick(); });
@@ -132,6 +131,21 @@ void TfmLoad::FillSaveList() {
         for (const QString& name : listing.entryList()) AddSaveRow(SavePrefix + name);
     }
     grid->setRowCount(std::max(SaveCount, 1));
+    fitColumns();
+}
+
+// Every column keeps at least the form's width and grows to show its texts whole (credits such
+// as "16959/16959" would be cut).
+void TfmLoad::fitColumns() {
+    QTableWidget* grid = ui_->StringGrid1;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        int width =
+            std::max(ColumnWidths[std::size_t(c)], grid->horizontalHeader()->sectionSizeHint(c));
+        for (int r = 0; r < grid->rowCount(); ++r)
+            width = std::max(width, grid->sizeHintForIndex(grid->model()->index(r, c)).width() +
+                                        (grid->showGrid() ? 1 : 0));
+        grid->setColumnWidth(c, width);
+    }
 }
 
 void TfmLoad::AddSaveRow(const QString& path) {

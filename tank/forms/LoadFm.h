@@ -47,6 +47,7 @@ private:
     void FormCreate();
     void selectFirstRow();
     void setRow(int row, const QStringList& cells);
+    void fitColumns();
 
     std::unique_ptr<Ui::TfmLoad> ui_;
 };

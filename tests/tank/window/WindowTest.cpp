@@ -16,11 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStaticText>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -159,6 +161,30 @@ TEST_F(WindowTest, SavedGameListCountsOnlyReadableFiles) {
     EXPECT_TRUE(list.bnOK()->isEnabled());
     list.StringGrid1SelectCell(4, 2);
     EXPECT_EQ(list.SelectedFile, QStringLiteral("Save\\Tank0003.SAV"));
+}
+
+// Every cell of a listed game shows its text whole, the default credits' "16959/16959" too.
+TEST_F(WindowTest, SavedGameListShowsEveryTextWhole) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Save")));
+    TSaveRecord rec = saveRecord(0, 123);
+    rec.StartCredits = 16959;
+    rec.Credits = 16958;
+    ASSERT_TRUE(WriteSaveFile(QStringLiteral("Save/Tank0001.sav"), rec));
+    TfmLoad list(nullptr);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_EQ(list.SaveCount, 1);
+    const QTableWidget* grid = list.StringGrid1();
+    const QFontMetrics metrics(grid->font());
+    // A view item's text keeps this margin on either side.
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        const QString text = cell(list, 1, column);
+        const int room = grid->columnWidth(column) - 2 * margin;
+        EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, room), text)
+            << "column " << column << ": " << text.toStdString() << " in " << room;
+    }
+    EXPECT_EQ(cell(list, 1, 10), QStringLiteral("16959/16958"));
 }
 
 TEST_F(WindowTest, DeletingSavesRefreshesTheList) {
