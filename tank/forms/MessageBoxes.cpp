@@ -4,13 +4,37 @@
 #include "tank/game/CommonDM.h"
 #include "tools/tankdata/ImageListFormat.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTranslator>
+
+#include <map>
+#include <string_view>
 
 namespace tank {
 
 namespace {
+
+// Qt names the standard buttons through its translations; these are the names it asks for.
+class TChineseButtons : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*,
+                      int) const override {
+        const std::string_view where(context ? context : "");
+        if (where != "QPlatformTheme" && where != "QGnomeTheme") return {};
+        static const std::map<std::string_view, const char*> names{
+            {"OK", "确定"}, {"&OK", "确定"},    {"&Yes", "是"},
+            {"&No", "否"},  {"Cancel", "取消"}, {"&Cancel", "取消"},
+        };
+        const auto name = names.find(sourceText ? sourceText : "");
+        return name == names.end() ? QString() : QString::fromUtf8(name->second);
+    }
+};
 
 // The first of the game's picture files the working folder lacks, or an empty text.
 QString missingPicture() {
@@ -24,6 +48,13 @@ QString missingPicture() {
 }
 
 }  // namespace
+
+void InstallChineseButtons() {
+    static QPointer<TChineseButtons> installed;
+    if (installed || !QCoreApplication::instance()) return;
+    installed = new TChineseButtons(QCoreApplication::instance());
+    QCoreApplication::installTranslator(installed);
+}
 
 void ShowWriteFailure(QWidget* parent, const QString& fileName, const QString& error) {
     QMessageBox::warning(parent, QStringLiteral("保存失败"),

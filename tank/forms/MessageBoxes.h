@@ -7,6 +7,10 @@ class QWidget;
 
 namespace tank {
 
+// The standard buttons of every message box of the program speak Chinese, as the rest of its
+// texts: "确定", "是", "否", "取消". Call once the application exists.
+void InstallChineseButtons();
+
 // A file of the game (settings, high scores, a saved game) could not be written: the box names
 // the file and the reason, and says that the file as it was is kept.
 void ShowWriteFailure(QWidget* parent, const QString& fileName, const QString& error);

@@ -10,6 +10,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrobrand"));
+    tank::InstallChineseButtons();
     if (!tank::GamePicturesFound()) return 1;
     tank::TfmModeSelect fmModeSelect;
     fmModeSelect.show();

@@ -251,6 +251,45 @@ TEST_F(WindowTest, MissingPicturesNameTheFolderTheGameLookedIn) {
     }
 }
 
+// The game's boxes speak Chinese on their buttons too, as the program sets them up.
+TEST_F(WindowTest, MessageBoxButtonsAreChinese) {
+    InstallChineseButtons();
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Save")));
+    writeSave(QStringLiteral("Save/Tank0002.sav"), gmClient, 3);
+    TfmModeSelect menu;
+    TfmMain game(nullptr, gmSingle);
+    game.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    const struct {
+        const char* box;
+        std::function<void()> open;
+        std::vector<std::pair<QMessageBox::StandardButton, QString>> buttons;
+    } cases[] = {
+        {"the quit question",
+         [&] { QTest::keyClick(game.DXDraw, Qt::Key_Escape); },
+         {{QMessageBox::Yes, QStringLiteral("是")}, {QMessageBox::No, QStringLiteral("否")}}},
+        {"a failed write",
+         [&] { ShowWriteFailure(&game, QStringLiteral("Hiscore.Dat"), QStringLiteral("x")); },
+         {{QMessageBox::Ok, QStringLiteral("确定")}}},
+        {"a refused save",
+         [&] { EXPECT_FALSE(menu.LoadSavedGame(QStringLiteral("Save\\Tank0002.sav"))); },
+         {{QMessageBox::Ok, QStringLiteral("确定")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        std::vector<QString> shown;
+        whenModal<QMessageBox>([&](QMessageBox& box) {
+            for (const auto& [button, text] : c.buttons)
+                shown.push_back(box.button(button) ? box.button(button)->text() : QString());
+            box.reject();
+        });
+        c.open();
+        ASSERT_EQ(shown.size(), c.buttons.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], c.buttons[i].second);
+    }
+    EXPECT_TRUE(game.isVisible());
+}
+
 TEST_F(WindowTest, MenuHighlightsFollowTheMouse) {
     TfmModeSelect menu;
     struct Case {
