@@ -172,7 +172,7 @@ std::int64_t TGeneral::TotalLives() const {
 void TGeneral::SetLives(int p, int n) {
     if (!ValidPlayer(p)) return;
     TPlayerRecord& rec = players_[p];
-    if (n > 0 && n == rec.Lives + 1) PlaySound(15, true);
+    if (n > 0 && n - 1 == rec.Lives) PlaySound(15, true);  // n - 1: no overflow at the top
     if (n <= 0) rec.DXPlayPlayer = 0;
     rec.Lives = n;
     RefreshHud(p, 1, true);
