@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 namespace tank {
 
@@ -21,47 +22,41 @@ bool beyondAscii(QChar c) {
     return c.unicode() > 127;
 }
 
-// Typed characters outside the name's set never reach the edit. Keys whose text is a control
-// character (Return, Esc, Tab, Backspace, Delete) do: the edit inserts none of them, and Return
-// and Esc must still close the dialog, Tab move on.
-class TNameKeyFilter : public QObject {
+// Drops the key presses its rule picks before the watched widgets see them.
+class TKeyPressFilter : public QObject {
 public:
-    using QObject::QObject;
+    TKeyPressFilter(QObject* parent, std::function<bool(const QKeyEvent&)> drops)
+        : QObject(parent), drops_(std::move(drops)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const QString text = key->text();
-            const bool control = key->modifiers() & Qt::ControlModifier;
-            if (!control && std::any_of(text.begin(), text.end(), beyondAscii)) return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// The dialog opens in the middle of play, often while a player still holds a key (the fire key
-// that scored). Only keys pressed while it is open reach it: the repeats of a key held since
-// before would type into the name or confirm it.
-class THeldKeyFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->isAutoRepeat())
-                pressedHere_.insert(key->key());
-            else if (!pressedHere_.contains(key->key()))
-                return true;
-        }
+        if (event->type() == QEvent::KeyPress && drops_(*static_cast<QKeyEvent*>(event)))
+            return true;
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    QSet<int> pressedHere_;
+    std::function<bool(const QKeyEvent&)> drops_;
 };
+
+// Typed characters outside the name's set never reach the edit. Keys whose text is a control
+// character (Return, Esc, Tab, Backspace, Delete) do: the edit inserts none of them, and Return
+// and Esc must still close the dialog, Tab move on.
+bool typesBeyondAscii(const QKeyEvent& key) {
+    const QString text = key.text();
+    return !(key.modifiers() & Qt::ControlModifier) &&
+           std::any_of(text.begin(), text.end(), beyondAscii);
+}
+
+// The dialog opens in the middle of play, often while a player still holds a key (the fire key
+// that scored). Only keys pressed while it is open reach it: the repeats of a key held since
+// before would type into the name or confirm it.
+std::function<bool(const QKeyEvent&)> heldSinceBefore() {
+    return [pressedHere = QSet<int>()](const QKeyEvent& key) mutable {
+        if (!key.isAutoRepeat()) pressedHere.insert(key.key());
+        return key.isAutoRepeat() && !pressedHere.contains(key.key());
+    };
+}
 
 }  // namespace
 
@@ -72,7 +67,7 @@ QString StripHighChars(const QString& text) {
 }
 
 void InstallNameFilter(QLineEdit* edit) {
-    edit->installEventFilter(new TNameKeyFilter(edit));
+    edit->installEventFilter(new TKeyPressFilter(edit, typesBeyondAscii));
     // No input method: composed Chinese text would pass by the key filter.
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
@@ -91,7 +86,7 @@ TfmInputName::TfmInputName(QWidget* owner)
       ui_(std::make_unique<Ui::TfmInputName>()) {
     ui_->setupUi(this);
     InstallNameFilter(ui_->Edit1);
-    auto* held = new THeldKeyFilter(this);
+    auto* held = new TKeyPressFilter(this, heldSinceBefore());
     for (QWidget* w : {static_cast<QWidget*>(ui_->Edit1), static_cast<QWidget*>(ui_->BitBtn1),
                        static_cast<QWidget*>(ui_->BitBtn2)})
         w->installEventFilter(held);

@@ -63,6 +63,15 @@ void typeText(QWidget* target, const QString& text) {
     }
 }
 
+// The name dialog on the screen proposing "Ace", its edit taking keys after the name.
+void showNameDialog(TfmInputName& d) {
+    d.SetProposedName(QStringLiteral("Ace"));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.Edit1()->setFocus();
+    d.Edit1()->end(false);
+}
+
 QString keyCell(const TfmOption& dialog, int row, int column) {
     return dialog.sgControl()->item(row, column)->text();
 }
@@ -255,11 +264,7 @@ TEST_F(OptionsTest, TheNameDialogKeepsTheProposedNameUnlessConfirmed) {
           Case{"Esc", QStringLiteral("Ace")}}) {
         SCOPED_TRACE(c.how);
         TfmInputName d(nullptr);
-        d.SetProposedName(QStringLiteral("Ace"));
-        d.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-        d.Edit1()->setFocus();
-        d.Edit1()->end(false);
+        showNameDialog(d);
         QTest::keyClicks(d.Edit1(), QStringLiteral(" Two"));
         const std::string how = c.how;
         if (how == "reset") {
@@ -286,11 +291,7 @@ TEST_F(OptionsTest, TheNameDialogKeepsTheProposedNameUnlessConfirmed) {
 // nor confirm. A key pressed while the dialog is open types, its repeats too.
 TEST_F(OptionsTest, KeysHeldWhenTheNameDialogOpensDoNotTypeIntoIt) {
     TfmInputName d(nullptr);
-    d.SetProposedName(QStringLiteral("Ace"));
-    d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-    d.Edit1()->setFocus();
-    d.Edit1()->end(false);
+    showNameDialog(d);
     const auto repeat = [&](Qt::Key key, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, true);
         QApplication::sendEvent(d.Edit1(), &press);

@@ -104,6 +104,13 @@ private:
     QtMessageHandler previous_;
 };
 
+// The settings file a game window reads when it is created.
+void writeGameSettings(const QByteArray& text) {
+    QFile ini(SettingsFileName());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text);
+}
+
 class WindowTest : public WorkingFolderTest {};
 
 QString cell(const TfmLoad& list, int row, int column) {
@@ -584,10 +591,7 @@ TEST_F(WindowTest, FullScreenAndBackKeepsThePicture) {
 }
 
 TEST_F(WindowTest, SettingsFileShapesTheLoop) {
-    QFile ini(SettingsFileName());
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write("[Performance]\nShowFPS=1\nMoveMode=1\nAutoPause=1\nGameSpeed=3\n");
-    ini.close();
+    writeGameSettings("[Performance]\nShowFPS=1\nMoveMode=1\nAutoPause=1\nGameSpeed=3\n");
     TfmMain game(nullptr, gmSingle);
     QFile::remove(SettingsFileName());
     game.show();
@@ -632,10 +636,7 @@ std::pair<int, int> inkColumns(const QImage& image, const QRect& band) {
 // The right-hand frame-rate text stands whole inside the screen and inside the rectangle that
 // repaints it.
 TEST_F(WindowTest, TheTimeModeTextFitsAtTheRightEdge) {
-    QFile ini(SettingsFileName());
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write("[Performance]\nShowFPS=1\n");
-    ini.close();
+    writeGameSettings("[Performance]\nShowFPS=1\n");
     TfmMain game(nullptr, gmSingle);
     QFile::remove(SettingsFileName());
     game.show();

@@ -2,6 +2,7 @@
 # tank started from a folder without its data says which folder it looked in (on stderr and in a
 # box) instead of showing a blank menu, and ends once the box is closed.
 set -u
+. "$(dirname "$0")/tank-process.sh"
 program="$1/tank"
 elsewhere=$(mktemp -d)
 log=$(mktemp)
@@ -9,23 +10,13 @@ trap 'rm -rf "$elsewhere" "$log"' EXIT
 cd "$elsewhere" || exit 1
 "$program" 2>"$log" &
 pid=$!
-box=$(timeout 15 xdotool search --sync --onlyvisible --name '^找不到游戏的图片$' | head -1)
-if [ -z "$box" ]; then
-    echo "no box about the missing pictures"
-    kill "$pid"
-    exit 1
-fi
+box=$(window '^找不到游戏的图片$')
+[ -n "$box" ] || fail "no box about the missing pictures"
 if xdotool search --onlyvisible --name '^Ferrobrand -Orlenhald' >/dev/null; then
-    echo "the menu came up without its pictures"
-    kill "$pid"
-    exit 1
+    fail "the menu came up without its pictures"
 fi
 xdotool windowactivate --sync "$box" key Return
-if ! timeout 10 tail --pid="$pid" -s 0.05 -f /dev/null; then
-    echo "tank still runs after the box was closed"
-    kill "$pid"
-    exit 1
-fi
+ends || fail "tank still runs after the box was closed"
 wait "$pid"
 status=$?
 grep -qF "$elsewhere" "$log" || { echo "stderr does not name $elsewhere:"; cat "$log"; exit 1; }
