@@ -1,14 +1,17 @@
 #include "tank/forms/InputNameFm.h"
 
+#include "platform/dx/Input.h"
 #include "ui_InputNameFm.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <functional>
+#include <optional>
 
 namespace tank {
 
@@ -22,16 +25,16 @@ bool beyondAscii(QChar c) {
     return c.unicode() > 127;
 }
 
-// Drops the key presses its rule picks before the watched widgets see them.
-class TKeyPressFilter : public QObject {
+// Drops the key events its rule picks before the watched widgets see them.
+class TKeyFilter : public QObject {
 public:
-    TKeyPressFilter(QObject* parent, std::function<bool(const QKeyEvent&)> drops)
+    TKeyFilter(QObject* parent, std::function<bool(const QKeyEvent&)> drops)
         : QObject(parent), drops_(std::move(drops)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && drops_(*static_cast<QKeyEvent*>(event)))
-            return true;
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (key && drops_(*static_cast<QKeyEvent*>(event))) return true;
         return QObject::eventFilter(watched, event);
     }
 
@@ -44,17 +47,30 @@ private:
 // and Esc must still close the dialog, Tab move on.
 bool typesBeyondAscii(const QKeyEvent& key) {
     const QString text = key.text();
-    return !(key.modifiers() & Qt::ControlModifier) &&
+    return key.type() == QEvent::KeyPress && !(key.modifiers() & Qt::ControlModifier) &&
            std::any_of(text.begin(), text.end(), beyondAscii);
 }
 
 // The dialog opens in the middle of play, often while a player still holds a key (the fire key
-// that scored). Only keys pressed while it is open reach it: the repeats of a key held since
-// before would type into the name or confirm it.
+// that scored). The keys the game holds down then do not reach it until they are let go: their
+// repeats would type into the name or confirm it. The X server repeats a key as plain presses
+// or as a release and a press at the very same time, which Qt does not always mark.
 std::function<bool(const QKeyEvent&)> heldSinceBefore() {
-    return [pressedHere = QSet<int>()](const QKeyEvent& key) mutable {
-        if (!key.isAutoRepeat()) pressedHere.insert(key.key());
-        return key.isAutoRepeat() && !pressedHere.contains(key.key());
+    std::bitset<256> held;
+    for (std::size_t vk = 1; vk < held.size(); ++vk)
+        held[vk] = platform::dx::Keyboard().Key(std::uint8_t(vk));
+    std::array<std::optional<quint64>, 256> releasedAt{};
+    return [held, releasedAt](const QKeyEvent& key) mutable {
+        const std::uint8_t vk = platform::dx::VirtualKeyOf(key);
+        if (!held[vk]) return false;
+        if (key.type() == QEvent::KeyRelease) {
+            if (!key.isAutoRepeat()) releasedAt[vk] = key.timestamp();
+            return true;
+        }
+        const bool repeat =
+            key.isAutoRepeat() || !releasedAt[vk] || *releasedAt[vk] == key.timestamp();
+        if (!repeat) held[vk] = false;
+        return repeat;
     };
 }
 
@@ -67,7 +83,7 @@ QString StripHighChars(const QString& text) {
 }
 
 void InstallNameFilter(QLineEdit* edit) {
-    edit->installEventFilter(new TKeyPressFilter(edit, typesBeyondAscii));
+    edit->installEventFilter(new TKeyFilter(edit, typesBeyondAscii));
     // No input method: composed Chinese text would pass by the key filter.
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
@@ -86,7 +102,7 @@ TfmInputName::TfmInputName(QWidget* owner)
       ui_(std::make_unique<Ui::TfmInputName>()) {
     ui_->setupUi(this);
     InstallNameFilter(ui_->Edit1);
-    auto* held = new TKeyPressFilter(this, heldSinceBefore());
+    auto* held = new TKeyFilter(this, heldSinceBefore());
     for (QWidget* w : {static_cast<QWidget*>(ui_->Edit1), static_cast<QWidget*>(ui_->BitBtn1),
                        static_cast<QWidget*>(ui_->BitBtn2)})
         w->installEventFilter(held);

@@ -1,6 +1,6 @@
 #pragma once
 // The dialog that asks a player who reached the high-score table for a name. Only printable ASCII
-// gets in, typed or pasted alike.
+// gets in, typed or pasted alike; keys the game holds down when it opens count once let go.
 
 #include <QDialog>
 #include <QString>

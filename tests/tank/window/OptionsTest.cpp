@@ -1,3 +1,4 @@
+#include "platform/dx/Input.h"
 #include "platform/ini/IniFile.h"
 #include "tank/forms/InputNameFm.h"
 #include "tank/forms/Main.h"
@@ -287,26 +288,46 @@ TEST_F(OptionsTest, TheNameDialogKeepsTheProposedNameUnlessConfirmed) {
     }
 }
 
-// The dialog opens while a player may still hold the fire key: that key's repeats neither type
-// nor confirm. A key pressed while the dialog is open types, its repeats too.
+// The dialog opens while a player may still hold the fire key: the keys the game holds down
+// neither type nor confirm until they are let go. The X server repeats a held key as plain
+// presses, as marked repeats, or as a release and a press at the same time that Qt leaves
+// unmarked. A key let go and pressed again, or first pressed while the dialog is open, types.
 TEST_F(OptionsTest, KeysHeldWhenTheNameDialogOpensDoNotTypeIntoIt) {
+    constexpr std::uint8_t KeyU = 85, KeyReturn = 13;
+    platform::dx::Keyboard().SetKey(KeyU, true);
+    platform::dx::Keyboard().SetKey(KeyReturn, true);
     TfmInputName d(nullptr);
     showNameDialog(d);
-    const auto repeat = [&](Qt::Key key, const QString& text) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, true);
-        QApplication::sendEvent(d.Edit1(), &press);
+    quint64 now = 1000;
+    const auto send = [&](QEvent::Type type, Qt::Key key, bool marked) {
+        const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : QString(QChar(key));
+        QKeyEvent event(type, key, Qt::NoModifier, text.toLower(), marked);
+        event.setTimestamp(now);
+        QApplication::sendEvent(d.Edit1(), &event);
     };
-    for (int i = 0; i < 4; ++i) {
-        repeat(Qt::Key_U, QStringLiteral("u"));
-        repeat(Qt::Key_Return, QStringLiteral("\r"));
-    }
+    const auto repeat = [&](Qt::Key key) {
+        for (const bool marked : {false, true}) {
+            now += 40;
+            send(QEvent::KeyPress, key, marked);
+            send(QEvent::KeyRelease, key, marked);
+            send(QEvent::KeyPress, key, marked);
+        }
+    };
+    repeat(Qt::Key_U);
+    repeat(Qt::Key_Return);
     EXPECT_EQ(d.Edit1()->text(), QStringLiteral("Ace"));
     EXPECT_TRUE(d.isVisible()) << "a held Return does not confirm";
-    QTest::keyPress(d.Edit1(), Qt::Key_U);
-    repeat(Qt::Key_U, QStringLiteral("u"));
-    EXPECT_EQ(d.Edit1()->text(), QStringLiteral("Aceuu"));
-    QTest::keyClick(d.Edit1(), Qt::Key_Return);
+    now += 40;
+    send(QEvent::KeyRelease, Qt::Key_U, false);
+    now += 40;
+    send(QEvent::KeyPress, Qt::Key_U, false);
+    send(QEvent::KeyPress, Qt::Key_X, false);
+    EXPECT_EQ(d.Edit1()->text(), QStringLiteral("Aceux"));
+    send(QEvent::KeyRelease, Qt::Key_Return, false);
+    now += 40;
+    send(QEvent::KeyPress, Qt::Key_Return, false);
     EXPECT_EQ(d.result(), QDialog::Accepted);
+    platform::dx::Keyboard().Clear();
 }
 
 // The game window's settings file is the one beside the program, as the game finds it.
