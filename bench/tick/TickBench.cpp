@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -284,7 +283,7 @@ void MeasureLateness(int turboMode, int seconds) {
 
 // The least a tick with output costs: one pointer step sent to the X server and flushed,
 // paced at 1 ms. No tick that sends anything costs less.
-void MeasureFlush() {
+std::string MeasureFlush() {
     platform::output::detail::XSynthesizer synthesizer;
     std::vector<double> cpu;
     cpu.reserve(2000);
@@ -299,16 +298,20 @@ void MeasureFlush() {
             cpu.push_back(ThreadCpuUs() - start);
         });
     const Stats s = Summarise(cpu);
-    std::printf("one XTest pointer step and its flush per tick: cpu median %.1f us, p99 %.1f us\n",
-                s.median, s.p99);
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "one XTest pointer step and its flush per tick: cpu median %.1f us, p99 %.1f us",
+                  s.median, s.p99);
+    return line;
 }
 
 // What the platform by itself costs of a tick with every input changing, without the engine:
 // the calls the engine's tick makes into it, in its order: the window in front, the input
 // layer's update and a read of every attached controller, then the very output calls the
 // engine made in each tick of its changing row and their flush. No engine can make such a tick
-// cheaper. The engine's own figure of that row stands beside it.
-void MeasurePlatformShare(const Row& engine, Sticks& sticks, out::Synthesizer& synthesizer) {
+// cheaper. It runs right after that row, with the X server in the state the row left, and the
+// engine's own figure of the row stands beside it.
+std::string MeasurePlatformShare(const Row& engine, Sticks& sticks, out::Synthesizer& synthesizer) {
     std::vector<std::unique_ptr<platform::input::Device>> devices;
     for (const auto& instance : platform::input::enumDevices(false)) {
         if (auto device = platform::input::Device::create(instance)) {
@@ -340,11 +343,14 @@ void MeasurePlatformShare(const Row& engine, Sticks& sticks, out::Synthesizer& s
     for (const out::RecordedEvent& e : engine.release) Replay(e, synthesizer);
     synthesizer.flush();
     const double alone = Summarise(total).median;
-    std::printf(
+    char line[256];
+    std::snprintf(
+        line, sizeof line,
         "platform alone, %2d changing: reading %4.1f us, %5.1f output calls and flush %5.1f us, "
-        "together %5.1f us; the engine's tick %5.1f us, %.2fx (cpu median)\n",
+        "together %5.1f us; the engine's tick %5.1f us, %.2fx (cpu median)",
         engine.controllers, Summarise(input).median, engine.eventsPerTick, Summarise(output).median,
         alone, engine.cpu.median, engine.cpu.median / alone);
+    return line;
 }
 
 // Arguments of one group select among its members; a group not named runs whole.
@@ -414,8 +420,10 @@ int main(int argc, char** argv) {
         const char* name;
         out::Synthesizer* synthesizer;
     };
-    // The XTest rows with every input changing, by controllers.
-    std::map<int, Row> changing;
+    // Printed below the table: measured where they compare best.
+    std::vector<std::string> lines;
+    const bool xtestWanted = Wants(argc, argv, {"recorder", "xtest"}, "xtest");
+    if (xtestWanted) lines.push_back(MeasureFlush());
     for (const Output output : {Output{"recorder", &recorder}, Output{"xtest", xtest.get()}}) {
         if (!Wants(argc, argv, {"recorder", "xtest"}, output.name)) continue;
         CountingSynthesizer counter(*output.synthesizer);
@@ -431,27 +439,18 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 const bool replayed = output.synthesizer == xtest.get() && kind == Case::Changing;
-                Row row =
+                const Row row =
                     Measure(output.name, controllers, kind, *profile, sticks, counter, replayed);
                 PrintRow(row);
-                if (replayed) {
-                    changing.insert_or_assign(controllers, std::move(row));
-                }
+                if (replayed) lines.push_back(MeasurePlatformShare(row, sticks, *xtest));
                 recorder.events.clear();
             }
         }
         for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(nullptr);
     }
-    if (Wants(argc, argv, {"recorder", "xtest"}, "xtest")) {
+    if (xtestWanted) {
         std::printf("\n");
-        MeasureFlush();
-        for (const auto& [controllers, row] : changing) {
-            if (!Attach(controllers, sticks)) {
-                std::fprintf(stderr, "expected %d joysticks\n", controllers);
-                return 1;
-            }
-            MeasurePlatformShare(row, sticks, *xtest);
-        }
+        for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     }
     // The timer runs with output going nowhere, so that a growing record does not disturb it.
     if (std::find_if(argv + 1, argv + argc,
