@@ -46,10 +46,9 @@ bool getPlayer(const QByteArray& in, qsizetype& at, TPlayerInfo& p) {
 class TTcpLink : public TLink {
 public:
     explicit TTcpLink(QTcpSocket* socket) : socket_(socket) {
-        QObject::connect(socket_, &QTcpSocket::readyRead, socket_, [this] {
-            const QByteArray bytes = socket_->readAll();
-            if (OnBytes) OnBytes(bytes);
-        });
+        // What is not read stays with the sender, held back by its window, not piled up here.
+        socket_->setReadBufferSize(qint64(ReadChunk));
+        QObject::connect(socket_, &QTcpSocket::readyRead, socket_, [this] { deliver(); });
         QObject::connect(socket_, &QTcpSocket::disconnected, socket_, [this] { closed(); });
         QObject::connect(socket_, &QTcpSocket::errorOccurred, socket_,
                          [this](QAbstractSocket::SocketError error) {
@@ -82,6 +81,16 @@ public:
         if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState)
             socket_->disconnectFromHost();
     }
+    void Abort() override {
+        if (socket_) socket_->abort();
+    }
+    std::size_t Backlog() const override {
+        return socket_ ? std::size_t(socket_->bytesToWrite()) : 0;
+    }
+    void SetReading(bool reading) override {
+        reading_ = reading;
+        deliverLater();
+    }
     TJoinFailure CloseReason() const override {
         switch (error_) {
             case QAbstractSocket::ConnectionRefusedError:
@@ -96,13 +105,33 @@ public:
     }
 
 private:
+    // A chunk at a time, and the next one from the event loop: a flood never holds it up.
+    void deliver() {
+        pumping_ = false;
+        if (!socket_ || !reading_ || done_) return;
+        const QByteArray bytes = socket_->read(qint64(ReadChunk));
+        if (!bytes.isEmpty() && OnBytes) OnBytes(bytes);
+        deliverLater();
+    }
+    void deliverLater() {
+        if (pumping_ || !socket_ || !reading_ || done_ || socket_->bytesAvailable() == 0) return;
+        pumping_ = true;
+        QTimer::singleShot(0, &pump_, [this] { deliver(); });
+    }
     void closed() {
         if (done_) return;
         done_ = true;
+        if (socket_ && OnBytes) {
+            const QByteArray rest = socket_->readAll();
+            if (!rest.isEmpty()) OnBytes(rest);
+        }
         if (OnClosed) OnClosed();
     }
     QPointer<QTcpSocket> socket_;
+    QObject pump_;  // the next chunk's call goes with the link
     QAbstractSocket::SocketError error_ = QAbstractSocket::UnknownSocketError;
+    bool reading_ = true;
+    bool pumping_ = false;
     bool done_ = false;
 };
 
@@ -125,10 +154,13 @@ public:
     void Write(const QByteArray& bytes) override {
         if (!other_ || closing_) return;
         TLocalLink* to = other_;
+        to->incoming_ += std::size_t(bytes.size());
         QMetaObject::invokeMethod(
             &to->context_,
             [to, bytes] {
-                if (to->OnBytes && !to->done_) to->OnBytes(bytes);
+                to->incoming_ -= std::size_t(bytes.size());
+                to->held_.append(bytes);
+                to->deliver();
             },
             Qt::QueuedConnection);
     }
@@ -137,20 +169,43 @@ public:
         closing_ = true;
         if (other_) other_->closeLater();
     }
+    std::size_t Backlog() const override {
+        return other_ ? other_->incoming_ + std::size_t(other_->held_.size()) : 0;
+    }
+    void SetReading(bool reading) override {
+        reading_ = reading;
+        if (reading_ && !held_.isEmpty())
+            QMetaObject::invokeMethod(
+                &context_, [this] { deliver(); }, Qt::QueuedConnection);
+    }
 
 private:
+    // A chunk at a time, as a socket hands them over.
+    void deliver() {
+        if (!reading_ || done_ || held_.isEmpty()) return;
+        const QByteArray bytes = held_.left(qsizetype(ReadChunk));
+        held_.remove(0, bytes.size());
+        if (OnBytes) OnBytes(bytes);
+        if (!held_.isEmpty())
+            QMetaObject::invokeMethod(
+                &context_, [this] { deliver(); }, Qt::QueuedConnection);
+    }
     void closeLater() {
         QMetaObject::invokeMethod(
             &context_,
             [this] {
                 if (done_) return;
                 done_ = true;
+                if (OnBytes && !held_.isEmpty()) OnBytes(std::exchange(held_, {}));
                 if (OnClosed) OnClosed();
             },
             Qt::QueuedConnection);
     }
     QObject context_;
     TLocalLink* other_ = nullptr;
+    QByteArray held_;           // arrived, not handed over yet
+    std::size_t incoming_ = 0;  // written by the other end, not arrived yet
+    bool reading_ = true;
     bool closing_ = false;
     bool done_ = false;
 };
@@ -226,7 +281,11 @@ struct TDXPlay::TPeer {
     TFrameReader Reader;
     TPlayerId Id = 0;  // 0 until the hello was accepted
     bool Gone = false;
+    bool Stalled = false;  // does not read what it is sent
     int Serial = 0;
+    // Taken from the machine in this round (host).
+    std::size_t RoundFrames = 0;
+    std::size_t RoundBytes = 0;
     // Goes with the peer: deadlines left to run out after their links went piled up under a
     // flood of links, until firing them stalled the host.
     std::unique_ptr<QTimer> HelloDeadline;
@@ -234,6 +293,8 @@ struct TDXPlay::TPeer {
 
 TDXPlay::TDXPlay(QByteArray applicationId) : appId_(std::move(applicationId)) {
     appId_.resize(16, '\0');
+    round_.setInterval(RoundMs);
+    QObject::connect(&round_, &QTimer::timeout, &context_, [this] { nextRound(); });
     joinDeadline_.setSingleShot(true);
     QObject::connect(&joinDeadline_, &QTimer::timeout, &context_, [this] {
         if (joining_) joinFailed(TJoinFailure::NoAnswer);
@@ -321,7 +382,7 @@ void TDXPlay::JoinLink(std::unique_ptr<TLink> link, const std::string& name) {
     startClient(std::move(link), name);
     QByteArray hello = appId_;
     hello.append(localName_.data(), qsizetype(localName_.size()));
-    peers_.front()->Link->Write(EncodeFrame(TFrameType::Hello, hello));
+    write(*peers_.front(), EncodeFrame(TFrameType::Hello, hello));
 }
 
 void TDXPlay::startClient(std::unique_ptr<TLink> link, const std::string& name) {
@@ -338,7 +399,10 @@ void TDXPlay::startClient(std::unique_ptr<TLink> link, const std::string& name) 
 void TDXPlay::Accept(std::unique_ptr<TLink> link) {
     if (!host_) {
         link->Close();
-        dead_.push_back(std::make_unique<TPeer>(TPeer{std::move(link), {}, 0, true, 0, {}}));
+        auto dead = std::make_unique<TPeer>();
+        dead->Link = std::move(link);
+        dead->Gone = true;
+        dead_.push_back(std::move(dead));
         reap();
         return;
     }
@@ -368,6 +432,55 @@ void TDXPlay::attach(TPeer& peer) {
     TPeer* p = &peer;
     peer.Link->OnBytes = [this, p](const QByteArray& bytes) { onBytes(*p, bytes); };
     peer.Link->OnClosed = [this, p] { onClosed(*p); };
+    updateReading();
+}
+
+void TDXPlay::write(TPeer& peer, const QByteArray& bytes) {
+    if (peer.Gone || peer.Stalled) return;
+    peer.Link->Write(bytes);
+    if (peer.Link->Backlog() <= MaxLinkBacklog) return;
+    peer.Stalled = true;
+    if (dropPosted_) return;
+    dropPosted_ = true;
+    QTimer::singleShot(0, &context_, [this] { dropStalled(); });
+}
+
+void TDXPlay::dropStalled() {
+    dropPosted_ = false;
+    for (;;) {
+        const auto it = std::find_if(peers_.begin(), peers_.end(),
+                                     [](const auto& p) { return p->Stalled && !p->Gone; });
+        if (it == peers_.end()) return;
+        TPeer& peer = **it;
+        peer.Link->Abort();
+        dropPeer(peer, true);
+    }
+}
+
+namespace {
+
+bool usedRound(const std::size_t frames, const std::size_t bytes) {
+    return frames >= MaxFramesPerRound || bytes >= MaxBytesPerRound;
+}
+
+}  // namespace
+
+// A link is read unless the events wait to be taken, or (host) its machine used up its round.
+void TDXPlay::updateReading() {
+    bool throttled = false;
+    for (const auto& p : peers_) {
+        if (p->Gone) continue;
+        const bool spent = host_ && usedRound(p->RoundFrames, p->RoundBytes);
+        throttled = throttled || spent;
+        p->Link->SetReading(!queueFull_ && !spent);
+    }
+    if (throttled && !round_.isActive()) round_.start();
+}
+
+void TDXPlay::nextRound() {
+    round_.stop();
+    for (const auto& p : peers_) p->RoundFrames = p->RoundBytes = 0;
+    updateReading();
 }
 
 void TDXPlay::onBytes(TPeer& peer, const QByteArray& bytes) {
@@ -381,9 +494,15 @@ void TDXPlay::onBytes(TPeer& peer, const QByteArray& bytes) {
         else
             clientFrame(frame);
     }
-    if (ok || peer.Gone) return;
-    if (joining_) return joinFailed(TJoinFailure::BrokenAnswer);
-    dropPeer(peer, true);
+    if (!ok && !peer.Gone) {
+        if (joining_) return joinFailed(TJoinFailure::BrokenAnswer);
+        return dropPeer(peer, true);
+    }
+    if (!host_ || peer.Gone) return;
+    const bool spent = usedRound(peer.RoundFrames, peer.RoundBytes);
+    peer.RoundFrames += frames.size();
+    peer.RoundBytes += std::size_t(bytes.size());
+    if (!spent && usedRound(peer.RoundFrames, peer.RoundBytes)) updateReading();
 }
 
 void TDXPlay::onClosed(TPeer& peer) {
@@ -409,7 +528,7 @@ void TDXPlay::hostFrame(TPeer& peer, const TFrame& frame) {
             dropPeer(peer, false);
             break;
         case TFrameType::Ping:
-            peer.Link->Write(EncodeFrame(TFrameType::Pong, frame.Payload));
+            write(peer, EncodeFrame(TFrameType::Pong, frame.Payload));
             break;
         case TFrameType::Pong:
             if (OnPong) OnPong();
@@ -422,7 +541,7 @@ void TDXPlay::hostFrame(TPeer& peer, const TFrame& frame) {
 
 void TDXPlay::hostHello(TPeer& peer, const QByteArray& payload) {
     const auto refuse = [&](TRefuseReason reason) {
-        peer.Link->Write(EncodeFrame(TFrameType::Refuse, QByteArray(1, char(reason))));
+        write(peer, EncodeFrame(TFrameType::Refuse, QByteArray(1, char(reason))));
         peer.Link->Close();
         peer.Gone = true;
         reap();
@@ -438,12 +557,12 @@ void TDXPlay::hostHello(TPeer& peer, const QByteArray& payload) {
     players_.push_back(info);
     welcome.append(char(players_.size()));
     for (const TPlayerInfo& p : players_) putPlayer(welcome, p);
-    peer.Link->Write(EncodeFrame(TFrameType::Welcome, welcome));
+    write(peer, EncodeFrame(TFrameType::Welcome, welcome));
     QByteArray added;
     putPlayer(added, info);
     for (const auto& other : peers_)
         if (other.get() != &peer && other->Id != 0 && !other->Gone)
-            other->Link->Write(EncodeFrame(TFrameType::PlayerAdded, added));
+            write(*other, EncodeFrame(TFrameType::PlayerAdded, added));
     post({TEvent::Add, info, {}});
 }
 
@@ -456,7 +575,7 @@ void TDXPlay::hostDeliver(TPlayerId from, TPlayerId to, const QByteArray& messag
     for (const auto& peer : peers_)
         if (peer->Id != 0 && !peer->Gone && peer->Id != from &&
             (to == AllPlayers || to == peer->Id))
-            peer->Link->Write(frame);
+            write(*peer, frame);
     if (from != localId_ && (to == AllPlayers || to == localId_)) {
         const TPlayerInfo* sender = FindPlayer(from);
         if (sender) post({TEvent::Message, *sender, message});
@@ -499,7 +618,7 @@ void TDXPlay::clientFrame(const TFrame& frame) {
             if (!peers_.empty()) dropPeer(*peers_.front(), false);
             break;
         case TFrameType::Ping:
-            if (!peers_.empty()) peers_.front()->Link->Write(EncodeFrame(TFrameType::Pong, in));
+            if (!peers_.empty()) write(*peers_.front(), EncodeFrame(TFrameType::Pong, in));
             break;
         case TFrameType::Pong:
             if (OnPong) OnPong();
@@ -558,7 +677,7 @@ void TDXPlay::dropPeer(TPeer& peer, bool reportLost) {
         putU32(gone, id);
         for (const auto& other : peers_)
             if (other->Id != 0 && !other->Gone)
-                other->Link->Write(EncodeFrame(TFrameType::PlayerDeleted, gone));
+                write(*other, EncodeFrame(TFrameType::PlayerDeleted, gone));
         removePlayer(id);
         return;
     }
@@ -608,6 +727,9 @@ void TDXPlay::reset() {
     localId_ = hostId_ = 0;
     host_ = joining_ = false;
     queue_.clear();
+    queuedBytes_ = 0;
+    queueFull_ = false;
+    round_.stop();
 }
 
 // Links are freed from the event loop, never inside their own callbacks.
@@ -639,6 +761,12 @@ const TPlayerInfo* TDXPlay::FindPlayer(TPlayerId id) const {
     return nullptr;
 }
 
+std::size_t TDXPlay::Backlog(TPlayerId id) const {
+    for (const auto& p : peers_)
+        if (!p->Gone && (host_ ? p->Id == id : id == hostId_)) return p->Link->Backlog();
+    return 0;
+}
+
 bool TDXPlay::Send(TPlayerId to, const void* data, std::size_t size) {
     if (!Opened() || !data || size < MinMessageSize || size > MaxMessageSize) return false;
     if (to == localId_ || (to != AllPlayers && !FindPlayer(to))) return true;
@@ -651,14 +779,14 @@ bool TDXPlay::Send(TPlayerId to, const void* data, std::size_t size) {
     QByteArray payload;
     putU32(payload, to);
     payload.append(message);
-    peers_.front()->Link->Write(EncodeFrame(TFrameType::Data, payload));
+    write(*peers_.front(), EncodeFrame(TFrameType::Data, payload));
     return true;
 }
 
 void TDXPlay::Ping() {
     for (const auto& peer : peers_)
         if (!peer->Gone && (peer->Id != 0 || !host_))
-            peer->Link->Write(EncodeFrame(TFrameType::Ping, QByteArray(4, '\0')));
+            write(*peer, EncodeFrame(TFrameType::Ping, QByteArray(4, '\0')));
 }
 
 TPlayerId TDXPlay::newPlayerId() const {
@@ -675,8 +803,22 @@ void TDXPlay::SetDispatch(bool enabled) {
 
 // Handlers run from the event loop, never inside a link's callback: one that opens a modal
 // dialog would otherwise let the loop free the link whose callback is still on the stack.
+namespace {
+
+// What an event costs the queue: its message and a share for the rest.
+std::size_t eventCost(const QByteArray& data) {
+    return std::size_t(data.size()) + 64;
+}
+
+}  // namespace
+
 void TDXPlay::post(TEvent event) {
+    queuedBytes_ += eventCost(event.Data);
     queue_.push_back(std::move(event));
+    if (!queueFull_ && queuedBytes_ > MaxQueuedBytes) {
+        queueFull_ = true;
+        updateReading();
+    }
     if (drainPosted_) return;
     drainPosted_ = true;
     QMetaObject::invokeMethod(
@@ -691,9 +833,14 @@ void TDXPlay::post(TEvent event) {
 void TDXPlay::drain() {
     if (!dispatch_ || dispatching_) return;
     dispatching_ = true;
-    while (dispatch_ && !queue_.empty()) {
+    for (int n = 0; n < MaxDispatchPerPass && dispatch_ && !queue_.empty(); ++n) {
         const TEvent event = std::move(queue_.front());
         queue_.pop_front();
+        queuedBytes_ -= eventCost(event.Data);
+        if (queueFull_ && queuedBytes_ < MaxQueuedBytes / 2) {
+            queueFull_ = false;
+            updateReading();
+        }
         switch (event.What) {
             case TEvent::Add:
                 if (OnAddPlayer) OnAddPlayer(event.Player);
@@ -714,6 +861,17 @@ void TDXPlay::drain() {
         }
     }
     dispatching_ = false;
+    if (dispatch_ && !queue_.empty()) drainLater();
+}
+
+// From the timers' turn of the event loop, which a posted call would keep from coming.
+void TDXPlay::drainLater() {
+    if (drainLater_) return;
+    drainLater_ = true;
+    QTimer::singleShot(0, &context_, [this] {
+        drainLater_ = false;
+        drain();
+    });
 }
 
 }  // namespace platform::dx

@@ -38,6 +38,21 @@ inline constexpr std::size_t MaxMessageSize = MaxFrameLength - 5;
 inline constexpr std::size_t MaxNameBytes = 64;
 // Connections that have not yet said hello.
 inline constexpr std::size_t MaxPendingLinks = 8;
+// A link with more bytes than this waiting to go out belongs to a machine that does not read:
+// it is dropped.
+inline constexpr std::size_t MaxLinkBacklog = 1 << 20;
+// What a link hands over at once; the rest waits with the sender.
+inline constexpr std::size_t ReadChunk = 16384;
+// What a host takes from one machine in a round of RoundMs; beyond it the machine is not read
+// until the next round. A machine that plays sends a few small messages a frame.
+inline constexpr int RoundMs = 20;
+inline constexpr std::size_t MaxFramesPerRound = 64;
+inline constexpr std::size_t MaxBytesPerRound = ReadChunk;
+// Events waiting for dispatch beyond this many bytes: no link is read until some are taken.
+inline constexpr std::size_t MaxQueuedBytes = 1 << 20;
+// Events handed over in one pass; the rest wait for the next pass of the event loop, so that a
+// flood never holds up the game's timer.
+inline constexpr int MaxDispatchPerPass = 64;
 // A host that has not welcomed a joining machine by then is given up.
 inline constexpr int JoinTimeoutMs = 10000;
 
@@ -108,6 +123,13 @@ public:
     virtual void Write(const QByteArray& bytes) = 0;
     // Closes after what was written has gone out.
     virtual void Close() = 0;
+    // Closes at once; what was not sent is dropped.
+    virtual void Abort() { Close(); }
+    // Bytes written and not gone out yet.
+    virtual std::size_t Backlog() const { return 0; }
+    // While not reading, OnBytes is not called: what arrives waits (a socket leaves it to the
+    // sender). What came before the end is still handed over when the link closes.
+    virtual void SetReading(bool /*reading*/) {}
     // What a join that the link's end cuts short reports.
     virtual TJoinFailure CloseReason() const { return TJoinFailure::LinkBroken; }
     std::function<void(const QByteArray&)> OnBytes;
@@ -163,6 +185,11 @@ public:
     bool Send(TPlayerId to, const void* data, std::size_t size);
     void Ping();
 
+    // Bytes waiting to go out to a machine (0 for one not linked); bytes of the events waiting
+    // for dispatch.
+    std::size_t Backlog(TPlayerId id) const;
+    std::size_t QueuedBytes() const { return queuedBytes_; }
+
     // Player events and messages wait until dispatch is enabled; a handler is never entered
     // again while one runs, and runs from the event loop, so it may open a modal dialog.
     void SetDispatch(bool enabled);
@@ -187,6 +214,12 @@ private:
     };
 
     void attach(TPeer& peer);
+    // Every write to a link: one whose machine stopped reading is dropped (soon, not inside the
+    // loops that write).
+    void write(TPeer& peer, const QByteArray& bytes);
+    void dropStalled();
+    void updateReading();
+    void nextRound();
     void onBytes(TPeer& peer, const QByteArray& bytes);
     void onClosed(TPeer& peer);
     void hostFrame(TPeer& peer, const TFrame& frame);
@@ -202,6 +235,7 @@ private:
     TPlayerId newPlayerId() const;
     void post(TEvent event);
     void drain();
+    void drainLater();
     void reap();
 
     QByteArray appId_;
@@ -223,9 +257,15 @@ private:
     int joinAttempt_ = 0;  // numbers the links a host takes
     std::string localName_;
     std::deque<TEvent> queue_;
+    std::size_t queuedBytes_ = 0;
+    bool queueFull_ = false;  // until half of it was taken
     bool dispatch_ = false;
     bool dispatching_ = false;
     bool drainPosted_ = false;
+    bool drainLater_ = false;
+    bool dropPosted_ = false;
+    // Runs while some machine has used up its round.
+    QTimer round_;
 };
 
 }  // namespace platform::dx

@@ -106,6 +106,7 @@ void TNetHost::message(TPlayerId from, const std::uint8_t* data, std::size_t siz
                 ready_.push_back(from);
             break;
         case MSG_TEXTREQUEST: {
+            if (++replies_[from] > MaxTextRepliesPerFrame) break;
             const TMsgBytes reply = msgServer_->BuildTextReply();
             if (!reply.empty()) play_.Send(from, reply.data(), reply.size());
             break;
@@ -164,6 +165,7 @@ void TNetHost::NetworkFrame(int elapsed) {
     // Bounded, so a long stall cannot wrap the count.
     NetElapsed = std::clamp(NetElapsed + std::max(elapsed, 0), 0, 1 << 20);
     if (NetElapsed <= NetFrameThreshold(NetworkSpeed)) return;
+    replies_.clear();
     try {
         if (ready_.empty()) {
             msgServer_->ClearFrameData();

@@ -23,6 +23,10 @@ using platform::dx::TPlayerId;
 // The session identifier of the game: machines only meet sessions of the same one.
 QByteArray NetApplicationId();
 
+// Text requests a machine has answered between two network frames; a client that plays asks once
+// after each frame.
+inline constexpr int MaxTextRepliesPerFrame = 2;
+
 // Game version numbers sent to and checked by clients.
 inline constexpr std::array<std::int16_t, 4> NetGameVersion{1, 2, 2, 184};
 
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<TMsgServer> msgServer_;
     std::map<TPlayerId, TPlayerRights> rights_;
     std::vector<TPlayerId> ready_;
+    std::map<TPlayerId, int> replies_;  // text requests answered since the last frame
 };
 
 class TNetClient {

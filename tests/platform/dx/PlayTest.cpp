@@ -6,6 +6,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <set>
@@ -354,6 +361,103 @@ TEST(SessionHostile, ARogueClientNeverStopsTheHost) {
     // A client that says nothing and vanishes is deleted; the ones that followed the rules too.
     EXPECT_TRUE(waitFor([&] { return h.Deleted.size() == h.Added.size(); }))
         << h.Deleted.size() << " of " << h.Added.size();
+}
+
+// A machine that joins and never reads: a plain socket outside the event loop with a small
+// receive window, whose writes go as far as the host takes them.
+class DeafPeer {
+public:
+    bool Join(quint16 port, const QByteArray& hello) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return false;
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        return Flood(hello) == std::size_t(hello.size());
+    }
+    // What the host's side takes now of the bytes.
+    std::size_t Flood(const QByteArray& bytes) {
+        const ssize_t n = ::send(fd_, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL);
+        return n > 0 ? std::size_t(n) : 0;
+    }
+    ~DeafPeer() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A machine that floods pings and never reads what it is sent, while the game sends it its share:
+// what waits for it and what waits for dispatch stay bounded, it is dropped with its leaving
+// told to all, and the honest machine goes on meanwhile.
+TEST(SessionHostile, AMachineThatNeverReadsIsDroppedAndGrowsNothing) {
+    Machine h, honest;
+    ASSERT_TRUE(h.Play->HostTcp(QHostAddress::LocalHost, 0, "host"));
+    honest.Play->JoinTcp("127.0.0.1", h.Play->Port(), "honest");
+    ASSERT_TRUE(waitFor([&] { return honest.Joined == 1; }));
+    DeafPeer deaf;
+    ASSERT_TRUE(deaf.Join(h.Play->Port(), EncodeFrame(TFrameType::Hello, AppId + "deaf")));
+    ASSERT_TRUE(waitFor([&] { return h.Play->Players().size() == 3; }));
+    const TPlayerId deafId = h.Play->Players().back().Id;
+    QByteArray pings;
+    for (int i = 0; i < 1000; ++i) pings += EncodeFrame(TFrameType::Ping, "ping");
+    const QByteArray frame(MaxMessageSize, 'f');
+    const TPlayerId hid = h.Play->LocalPlayerId();
+    std::size_t sent = 0, deepest = 0, queued = 0;
+    const auto dropped = [&] {
+        return std::find(h.Deleted.begin(), h.Deleted.end(), "deaf") != h.Deleted.end();
+    };
+    while (!dropped() && sent < 64 * MaxLinkBacklog) {
+        deaf.Flood(pings);
+        h.Play->Send(deafId, frame.constData(), std::size_t(frame.size()));
+        sent += std::size_t(frame.size());
+        honest.Play->Send(hid, "still here", 10);
+        QCoreApplication::processEvents();
+        deepest = std::max(deepest, h.Play->Backlog(deafId));
+        queued = std::max(queued, h.Play->QueuedBytes());
+    }
+    EXPECT_TRUE(dropped()) << sent << " bytes sent to it";
+    EXPECT_LE(deepest, MaxLinkBacklog + MaxFrameLength + 4);
+    EXPECT_LE(queued, MaxQueuedBytes + MaxFrameLength + 64);
+    EXPECT_TRUE(waitFor([&] {
+        return std::find(honest.Deleted.begin(), honest.Deleted.end(), "deaf") !=
+               honest.Deleted.end();
+    }));
+    // The honest machine was heard all along, and still is.
+    const std::size_t heard = h.Messages.size();
+    EXPECT_GT(heard, 0u);
+    honest.Play->Send(hid, "last", 4);
+    ASSERT_TRUE(
+        waitFor([&] { return h.Messages.size() > heard && h.Messages.back().second == "last"; }));
+}
+
+// However many events wait, one pass hands over a bounded number of them; the rest come with the
+// next passes of the event loop, after what else the loop has to do (the game's timer).
+TEST(SessionHostile, EventsAreHandedOverAFewAtATime) {
+    TLocalHub hub;
+    Machine h, a;
+    h.Play->SetDispatch(false);
+    ASSERT_TRUE(h.Play->HostLocal(hub, "game", "host"));
+    a.Play->JoinLocal(hub, "game", "a");
+    ASSERT_TRUE(waitFor([&] { return a.Joined == 1; }));
+    constexpr int Count = 10 * MaxDispatchPerPass;
+    for (int i = 0; i < Count; ++i) a.Play->Send(h.Play->LocalPlayerId(), "msg!", 4);
+    int pongs = 0;
+    a.Play->OnPong = [&] { ++pongs; };
+    a.Play->Ping();
+    ASSERT_TRUE(waitFor([&] { return pongs == 1; }));
+    std::size_t atTimer = 0;
+    QTimer::singleShot(0, [&] { atTimer = h.Messages.size(); });
+    h.Play->SetDispatch(true);
+    EXPECT_LE(h.Messages.size(), std::size_t(MaxDispatchPerPass));
+    ASSERT_TRUE(waitFor([&] { return h.Messages.size() == std::size_t(Count); }));
+    EXPECT_GT(atTimer, 0u);
+    EXPECT_LT(atTimer, std::size_t(Count)) << "the timer waited for the whole queue";
 }
 
 // A link whose far end is the test and says nothing.

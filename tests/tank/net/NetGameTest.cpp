@@ -389,6 +389,42 @@ TEST(NetGame, ChatReachesEveryMachine) {
     }
 }
 
+// A machine that asks for texts without end gets a few answers a frame, the texts an honest
+// client asks for once after each frame.
+TEST(NetGame, TextRequestsAreAnsweredAFewAFrame) {
+    HostMachine host;
+    TDXPlay rogue(AppId);
+    int replies = 0;
+    rogue.OnMessage = [&](TPlayerId, const std::uint8_t* d, std::size_t) {
+        replies += d[0] == MSG_TEXTS;
+    };
+    rogue.SetDispatch(true);
+    rogue.JoinTcp("127.0.0.1", host.Play.Port(), "rogue");
+    ASSERT_TRUE(waitFor([&] { return rogue.Opened() && host.Chat.size() == 1; }));
+    const TPlayerId hid = host.Play.LocalPlayerId();
+    ASSERT_EQ(host.Net.MsgServer().Get_TextIndex("1UP"), 0);
+    ASSERT_EQ(host.Net.MsgServer().Get_TextIndex("HI-SCORE"), 1);
+    const std::uint8_t request[6] = {MSG_TEXTREQUEST, 2, 0, 0, 1, 0};
+    const std::uint8_t chat[8] = {MSG_CHAT, 0, 0, 0, 0, 0, 'o', 'k'};
+    // Each round: a burst of requests, then a line of chat that the host shows once it took
+    // them all, then a ping whose answer follows the host's replies.
+    const auto burst = [&] {
+        for (int i = 0; i < 50; ++i) rogue.Send(hid, request, sizeof request);
+        rogue.Send(hid, chat, sizeof chat);
+        const std::size_t lines = host.Chat.size();
+        EXPECT_TRUE(waitFor([&] { return host.Chat.size() == lines + 1; }));
+        bool pong = false;
+        rogue.OnPong = [&] { pong = true; };
+        rogue.Ping();
+        EXPECT_TRUE(waitFor([&] { return pong; }));
+    };
+    burst();
+    EXPECT_EQ(replies, MaxTextRepliesPerFrame);
+    host.Net.NetworkFrame(NetFrameThreshold(host.Net.NetworkSpeed) + 1);
+    burst();
+    EXPECT_EQ(replies, 2 * MaxTextRepliesPerFrame) << "a new frame, new answers";
+}
+
 TEST(NetGame, AClientHearsTheGameOnlyFromItsHost) {
     HostMachine host;
     ClientMachine a(host.Play.Port(), "a"), rogue(host.Play.Port(), "rogue");
