@@ -75,7 +75,7 @@ public:
         });
     }
     void Write(const QByteArray& bytes) override {
-        if (socket_) socket_->write(bytes);
+        if (socket_ && !done_) socket_->write(bytes);
     }
     void Close() override {
         if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState)
@@ -121,7 +121,7 @@ private:
     void closed() {
         if (done_) return;
         done_ = true;
-        if (socket_ && OnBytes) {
+        if (socket_ && socket_->isOpen() && OnBytes) {
             const QByteArray rest = socket_->readAll();
             if (!rest.isEmpty()) OnBytes(rest);
         }
@@ -286,6 +286,9 @@ struct TDXPlay::TPeer {
     // Taken from the machine in this round (host).
     std::size_t RoundFrames = 0;
     std::size_t RoundBytes = 0;
+    // Bytes of its events waiting for dispatch; Full until half of them were taken.
+    std::size_t Queued = 0;
+    bool Full = false;
     // Goes with the peer: deadlines left to run out after their links went piled up under a
     // flood of links, until firing them stalled the host.
     std::unique_ptr<QTimer> HelloDeadline;
@@ -465,14 +468,14 @@ bool usedRound(const std::size_t frames, const std::size_t bytes) {
 
 }  // namespace
 
-// A link is read unless the events wait to be taken, or (host) its machine used up its round.
+// A link is read unless its events wait to be taken, or (host) its machine used up its round.
 void TDXPlay::updateReading() {
     bool throttled = false;
     for (const auto& p : peers_) {
         if (p->Gone) continue;
         const bool spent = host_ && usedRound(p->RoundFrames, p->RoundBytes);
         throttled = throttled || spent;
-        p->Link->SetReading(!queueFull_ && !spent);
+        p->Link->SetReading(!p->Full && !spent);
     }
     if (throttled && !round_.isActive()) round_.start();
 }
@@ -726,9 +729,9 @@ void TDXPlay::reset() {
     departed_.clear();
     localId_ = hostId_ = 0;
     host_ = joining_ = false;
-    queue_.clear();
+    queues_.clear();
+    turns_.clear();
     queuedBytes_ = 0;
-    queueFull_ = false;
     round_.stop();
 }
 
@@ -812,12 +815,25 @@ std::size_t eventCost(const QByteArray& data) {
 
 }  // namespace
 
+TDXPlay::TPeer* TDXPlay::peerOf(TPlayerId source) const {
+    for (const auto& p : peers_)
+        if (!p->Gone && (host_ ? p->Id == source : true)) return p.get();
+    return nullptr;
+}
+
 void TDXPlay::post(TEvent event) {
-    queuedBytes_ += eventCost(event.Data);
-    queue_.push_back(std::move(event));
-    if (!queueFull_ && queuedBytes_ > MaxQueuedBytes) {
-        queueFull_ = true;
-        updateReading();
+    const std::size_t cost = eventCost(event.Data);
+    const TPlayerId source = sourceOf(event);
+    queuedBytes_ += cost;
+    std::deque<TEvent>& queue = queues_[source];
+    if (queue.empty()) turns_.push_back(source);
+    queue.push_back(std::move(event));
+    if (TPeer* peer = peerOf(source)) {
+        peer->Queued += cost;
+        if (!peer->Full && peer->Queued > MaxQueuedPerLink) {
+            peer->Full = true;
+            updateReading();
+        }
     }
     if (drainPosted_) return;
     drainPosted_ = true;
@@ -833,13 +849,24 @@ void TDXPlay::post(TEvent event) {
 void TDXPlay::drain() {
     if (!dispatch_ || dispatching_) return;
     dispatching_ = true;
-    for (int n = 0; n < MaxDispatchPerPass && dispatch_ && !queue_.empty(); ++n) {
-        const TEvent event = std::move(queue_.front());
-        queue_.pop_front();
-        queuedBytes_ -= eventCost(event.Data);
-        if (queueFull_ && queuedBytes_ < MaxQueuedBytes / 2) {
-            queueFull_ = false;
-            updateReading();
+    for (int n = 0; n < MaxDispatchPerPass && dispatch_ && !turns_.empty(); ++n) {
+        const TPlayerId source = turns_.front();
+        turns_.pop_front();
+        std::deque<TEvent>& queue = queues_[source];
+        const TEvent event = std::move(queue.front());
+        queue.pop_front();
+        if (queue.empty())
+            queues_.erase(source);
+        else
+            turns_.push_back(source);
+        const std::size_t cost = eventCost(event.Data);
+        queuedBytes_ -= cost;
+        if (TPeer* peer = peerOf(source)) {
+            peer->Queued -= std::min(peer->Queued, cost);
+            if (peer->Full && peer->Queued < MaxQueuedPerLink / 2) {
+                peer->Full = false;
+                updateReading();
+            }
         }
         switch (event.What) {
             case TEvent::Add:
@@ -861,7 +888,7 @@ void TDXPlay::drain() {
         }
     }
     dispatching_ = false;
-    if (dispatch_ && !queue_.empty()) drainLater();
+    if (dispatch_ && !turns_.empty()) drainLater();
 }
 
 // From the timers' turn of the event loop, which a posted call would keep from coming.

@@ -48,10 +48,12 @@ inline constexpr std::size_t ReadChunk = 16384;
 inline constexpr int RoundMs = 20;
 inline constexpr std::size_t MaxFramesPerRound = 64;
 inline constexpr std::size_t MaxBytesPerRound = ReadChunk;
-// Events waiting for dispatch beyond this many bytes: no link is read until some are taken.
-inline constexpr std::size_t MaxQueuedBytes = 1 << 20;
-// Events handed over in one pass; the rest wait for the next pass of the event loop, so that a
-// flood never holds up the game's timer.
+// A link whose events waiting for dispatch pass this many bytes is not read until half of them
+// were taken.
+inline constexpr std::size_t MaxQueuedPerLink = 1 << 18;
+// Events handed over in one pass, taking turns between the machines they come from; the rest wait
+// for the next pass of the event loop, so that a flood never holds up the game's timer nor the
+// other machines' events.
 inline constexpr int MaxDispatchPerPass = 64;
 // A host that has not welcomed a joining machine by then is given up.
 inline constexpr int JoinTimeoutMs = 10000;
@@ -212,6 +214,9 @@ private:
         TPlayerInfo Player;
         QByteArray Data;
     };
+    // The link an event came by: on a host the machine it is about, on a client the host.
+    TPlayerId sourceOf(const TEvent& event) const { return host_ ? event.Player.Id : 0; }
+    TPeer* peerOf(TPlayerId source) const;
 
     void attach(TPeer& peer);
     // Every write to a link: one whose machine stopped reading is dropped (soon, not inside the
@@ -256,9 +261,10 @@ private:
     bool joining_ = false;
     int joinAttempt_ = 0;  // numbers the links a host takes
     std::string localName_;
-    std::deque<TEvent> queue_;
+    // The events waiting for dispatch, by the link they came by, and the links' turns.
+    std::map<TPlayerId, std::deque<TEvent>> queues_;
+    std::deque<TPlayerId> turns_;
     std::size_t queuedBytes_ = 0;
-    bool queueFull_ = false;  // until half of it was taken
     bool dispatch_ = false;
     bool dispatching_ = false;
     bool drainPosted_ = false;

@@ -423,7 +423,7 @@ TEST(SessionHostile, AMachineThatNeverReadsIsDroppedAndGrowsNothing) {
     }
     EXPECT_TRUE(dropped()) << sent << " bytes sent to it";
     EXPECT_LE(deepest, MaxLinkBacklog + MaxFrameLength + 4);
-    EXPECT_LE(queued, MaxQueuedBytes + MaxFrameLength + 64);
+    EXPECT_LE(queued, MaxQueuedPerLink);
     EXPECT_TRUE(waitFor([&] {
         return std::find(honest.Deleted.begin(), honest.Deleted.end(), "deaf") !=
                honest.Deleted.end();
@@ -436,26 +436,36 @@ TEST(SessionHostile, AMachineThatNeverReadsIsDroppedAndGrowsNothing) {
         waitFor([&] { return h.Messages.size() > heard && h.Messages.back().second == "last"; }));
 }
 
-// However many events wait, one pass hands over a bounded number of them; the rest come with the
-// next passes of the event loop, after what else the loop has to do (the game's timer).
-TEST(SessionHostile, EventsAreHandedOverAFewAtATime) {
+// However many events wait, one pass hands over a bounded number of them, taking turns between
+// the machines they come from; the rest come with the next passes of the event loop, after what
+// else the loop has to do (the game's timer).
+TEST(SessionHostile, EventsAreHandedOverAFewAtATimeAndInTurns) {
     TLocalHub hub;
-    Machine h, a;
+    Machine h, flooding, quiet;
     h.Play->SetDispatch(false);
     ASSERT_TRUE(h.Play->HostLocal(hub, "game", "host"));
-    a.Play->JoinLocal(hub, "game", "a");
-    ASSERT_TRUE(waitFor([&] { return a.Joined == 1; }));
+    for (Machine* m : {&flooding, &quiet}) {
+        m->Play->JoinLocal(hub, "game", m == &quiet ? "quiet" : "flooding");
+        ASSERT_TRUE(waitFor([&] { return m->Joined == 1; }));
+    }
+    const TPlayerId hid = h.Play->LocalPlayerId();
     constexpr int Count = 10 * MaxDispatchPerPass;
-    for (int i = 0; i < Count; ++i) a.Play->Send(h.Play->LocalPlayerId(), "msg!", 4);
+    for (int i = 0; i < Count; ++i) flooding.Play->Send(hid, "msg!", 4);
+    quiet.Play->Send(hid, "mine", 4);
     int pongs = 0;
-    a.Play->OnPong = [&] { ++pongs; };
-    a.Play->Ping();
-    ASSERT_TRUE(waitFor([&] { return pongs == 1; }));
+    for (Machine* m : {&flooding, &quiet}) {
+        m->Play->OnPong = [&] { ++pongs; };
+        m->Play->Ping();
+    }
+    ASSERT_TRUE(waitFor([&] { return pongs == 2; }));
     std::size_t atTimer = 0;
     QTimer::singleShot(0, [&] { atTimer = h.Messages.size(); });
     h.Play->SetDispatch(true);
     EXPECT_LE(h.Messages.size(), std::size_t(MaxDispatchPerPass));
-    ASSERT_TRUE(waitFor([&] { return h.Messages.size() == std::size_t(Count); }));
+    EXPECT_TRUE(std::any_of(h.Messages.begin(), h.Messages.end(), [](const auto& m) {
+        return m.second == "mine";
+    })) << "the quiet machine's message waited for the flood";
+    ASSERT_TRUE(waitFor([&] { return h.Messages.size() == std::size_t(Count + 1); }));
     EXPECT_GT(atTimer, 0u);
     EXPECT_LT(atTimer, std::size_t(Count)) << "the timer waited for the whole queue";
 }
