@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <array>
 
@@ -71,13 +74,24 @@ void TfmInputBox::fillPhrases() {
     ui_->fcbxPlayerMsg->setEditText(text);
 }
 
+// The open memo gets the new message's two lines on top and loses what the history let go at the
+// bottom; it is never laid out anew, which made a flood of lines freeze the game.
 void TfmInputBox::AddMessage(const QString& sender, const QString& text, std::uint32_t color) {
     History.AddMessage(sender, text, color);
     if (!ui_->fpDown->isVisible()) return;
-    const QString memo = ui_->fmmHistory->toPlainText();
-    QStringList lines = ChatMemoLines(ChatTimeText(QTime::currentTime()), History.History().back());
-    if (!memo.isEmpty()) lines << memo;
-    ui_->fmmHistory->setPlainText(lines.join(QLatin1Char('\n')));
+    QTextDocument* memo = ui_->fmmHistory->document();
+    const bool empty = memo->isEmpty();
+    QTextCursor top(memo);
+    top.movePosition(QTextCursor::Start);
+    const QStringList lines =
+        ChatMemoLines(ChatTimeText(QTime::currentTime()), History.History().back());
+    top.insertText(lines.join(QLatin1Char('\n')) + (empty ? QString() : QStringLiteral("\n")));
+    const int kept = int(2 * History.History().size());
+    if (memo->blockCount() <= kept) return;
+    QTextCursor bottom(memo->findBlockByNumber(kept - 1));
+    bottom.movePosition(QTextCursor::EndOfBlock);
+    bottom.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    bottom.removeSelectedText();
 }
 
 void TfmInputBox::Prepare(const std::vector<TChatAddressee>& remotes, std::uint32_t chatTarget) {

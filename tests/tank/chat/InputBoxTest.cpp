@@ -155,6 +155,18 @@ TEST_F(InputBoxTest, CtrlDelTrimsPhrasesAndHistoryToTheRecentTen) {
     EXPECT_EQ(box.fmmHistory()->toPlainText().split('\n').size(), 20) << "the memo shows the rest";
 }
 
+// The open history takes each new message on top and keeps to what the history keeps.
+TEST_F(InputBoxTest, TheOpenHistoryKeepsToTheHistorysLimit) {
+    box.show();
+    box.fbShowHistory()->click();
+    const int total = int(ChatHistoryLimit) + 10;
+    for (int i = 0; i < total; ++i) box.AddMessage("s", QString::number(i), 0);
+    const QStringList lines = box.fmmHistory()->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 2 * int(ChatHistoryLimit));
+    EXPECT_EQ(lines[1], "    " + QString::number(total - 1));
+    EXPECT_EQ(lines.back(), "    10");
+}
+
 TEST(ChatOverlay, ANetworkWindowDrawsItsRecentLinesASingleGameNone) {
     App();
     QTemporaryDir dir;
