@@ -1,0 +1,355 @@
+// A network game under attack, each machine a process of its own with its game window on one X
+// display: the host, two honest clients, and a rogue. The rogue joins and floods pings, text
+// requests (each asking for 200 texts) and chat to everybody (which the host relays), first never
+// reading anything for the flood's length (60 s unless given), then again as long while reading
+// what it is sent. Then one more machine sends 10,000 lines of chat while the host has its chat
+// window open with the history shown. Prints, for each phase, the host's memory (at its start, its
+// peak, at its end) and drawn frames per second, and each honest client's frames per second and
+// longest gap between two frames.
+//
+// net_flood_bench [flood seconds]    (starts under its own Xvfb when there is no DISPLAY)
+
+#include "BenchSupport.h"
+#include "tank/forms/InputBoxFm.h"
+#include "tank/forms/Main.h"
+#include "tank/game/NetRoles.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tank;
+namespace dx = platform::dx;
+
+namespace {
+
+constexpr quint16 Port = 47931;
+constexpr int ChatLines = 10000;
+
+struct Phase {
+    const char* Name;
+    qint64 From, To;  // milliseconds after the start
+    // A rogue hangs up a second before its phase ends, so that the next one finds its place.
+    qint64 HangUp() const { return To - 1000; }
+};
+
+// The schedule every process is given: the start (ms since the epoch) and the flood's length.
+struct Schedule {
+    qint64 Start = 0;
+    int FloodSeconds = 60;
+
+    qint64 Now() const { return QDateTime::currentMSecsSinceEpoch() - Start; }
+    qint64 Joined() const { return 6000; }  // the clients are in
+    std::array<Phase, 4> Phases() const {
+        const qint64 flood = qint64(FloodSeconds) * 1000, quiet = Joined() + 8000;
+        const qint64 chat = quiet + 2 * flood + 3000;
+        return {{{"quiet", Joined(), quiet},
+                 {"deaf rogue", quiet, quiet + flood},
+                 {"reading rogue", quiet + flood, quiet + 2 * flood},
+                 {"chat", chat, chat + 20000}}};
+    }
+    Phase Get(int i) const { return Phases()[std::size_t(i)]; }
+    qint64 End() const { return Phases().back().To; }
+};
+
+enum { Quiet, Deaf, Reading, Chat };
+
+// Kilobytes of the process now.
+long rssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long kb = 0;
+    while (status >> key)
+        if (key == "VmRSS:") status >> kb;
+    return kb;
+}
+
+void at(const Schedule& s, qint64 when, const std::function<void()>& what) {
+    QTimer::singleShot(int(std::max<qint64>(0, when - s.Now())), what);
+}
+
+void waitUntil(const Schedule& s, qint64 when, const std::function<bool()>& done = {}) {
+    while (s.Now() < when && !(done && done())) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+// Joins the session as `name`, trying again while the host is not there yet.
+bool join(const Schedule& s, dx::TDXPlay& play, const std::string& name, qint64 deadline) {
+    while (s.Now() < deadline) {
+        int answer = 0;
+        play.OnJoined = [&](bool ok, dx::TJoinFailure) { answer = ok ? 1 : -1; };
+        play.JoinTcp(QStringLiteral("127.0.0.1"), Port, name);
+        waitUntil(s, deadline, [&] { return answer != 0; });
+        play.OnJoined = nullptr;
+        if (answer == 1) return true;
+        waitUntil(s, s.Now() + 200);
+    }
+    return false;
+}
+
+QByteArray u32(std::uint32_t v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = char(v >> (8 * i));
+    return b;
+}
+
+// ---- host ----
+
+int runHost(const Schedule& s) {
+    dx::TDXPlay play(NetApplicationId());
+    if (!play.HostTcp(QHostAddress::LocalHost, Port, "host")) return 1;
+    TfmMain game(nullptr, gmHost, &play);
+    game.show();
+    std::vector<std::pair<qint64, long>> rss;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { rss.emplace_back(s.Now(), rssKb()); });
+    sampler.start(50);
+    int chatSeen = 0;
+    qint64 lastChat = 0;
+    const auto chat = game.NetHost->OnChatLine;
+    game.NetHost->OnChatLine = [&](const TChatLine& line) {
+        if (line.Sender == "来自：chatter") ++chatSeen, lastChat = s.Now();
+        chat(line);
+    };
+    std::vector<std::pair<std::string, qint64>> left;
+    const auto leaving = game.NetHost->OnPlayerLeft;
+    game.NetHost->OnPlayerLeft = [&](const dx::TPlayerInfo& p) {
+        left.emplace_back(p.Name, s.Now());
+        leaving(p);
+    };
+    std::array<std::pair<int, int>, 4> frames{};
+    for (int i = 0; i < 4; ++i) {
+        at(s, s.Get(i).From, [&, i] { frames[std::size_t(i)].first = game.FrameCount; });
+        at(s, s.Get(i).To, [&, i] { frames[std::size_t(i)].second = game.FrameCount; });
+    }
+    // The user opens the chat window (F12) and its history (F12 there), and leaves both open.
+    at(s, s.Get(Chat).From - 1000, [&] {
+        QTimer::singleShot(200, [&] {
+            if (game.ChatWindow && !game.ChatWindow->fbShowHistory()->isChecked())
+                game.ChatWindow->fbShowHistory()->click();
+        });
+        game.SendChat();
+    });
+    at(s, s.End(), [&] {
+        if (game.ChatWindow) game.ChatWindow->reject();
+        QTimer::singleShot(0, [] { QApplication::quit(); });
+    });
+    QApplication::exec();
+
+    std::printf("host: network speed %d (a frame when more than %d game time units passed)\n",
+                game.NetworkSpeed, NetFrameThreshold(game.NetworkSpeed));
+    for (int i = 0; i < 4; ++i) {
+        const Phase p = s.Get(i);
+        long first = 0, peak = 0, last = 0;
+        for (const auto& [t, kb] : rss) {
+            if (t < p.From || t >= p.To) continue;
+            if (first == 0) first = kb;
+            peak = std::max(peak, kb);
+            last = kb;
+        }
+        const auto& [f0, f1] = frames[std::size_t(i)];
+        std::printf(
+            "host %-13s memory %ld KB at its start, %ld KB at its peak, %ld KB at its end; "
+            "%.0f frames/s drawn\n",
+            p.Name, first, peak, last, (f1 - f0) * 1000.0 / double(p.To - p.From));
+    }
+    for (const int i : {Deaf, Reading}) {
+        const Phase p = s.Get(i);
+        const auto dropped = std::find_if(left.begin(), left.end(), [&](const auto& l) {
+            return l.first == "rogue" && l.second >= p.From && l.second < p.HangUp();
+        });
+        if (dropped == left.end())
+            std::printf("host kept the %s until it hung up\n", p.Name);
+        else
+            std::printf("host dropped the %s %.1f s into its flood\n", p.Name,
+                        double(dropped->second - p.From) / 1000.0);
+    }
+    std::printf(
+        "host chat: %d of %d lines shown, the last %.1f s after the first was sent, the "
+        "history open: %s\n",
+        chatSeen, ChatLines, double(lastChat - s.Get(Chat).From) / 1000.0,
+        game.ChatWindow && game.ChatWindow->fbShowHistory()->isChecked() ? "yes" : "no");
+    return 0;
+}
+
+// ---- an honest client ----
+
+int runClient(const Schedule& s, const QString& name) {
+    dx::TDXPlay play(NetApplicationId());
+    if (!join(s, play, name.toStdString(), s.Joined())) return 1;
+    TfmMain game(nullptr, gmClient, &play);
+    game.show();
+    std::vector<qint64> frames;
+    const auto handle = game.NetClient->OnHostMessage;
+    game.NetClient->OnHostMessage = [&](int kind) {
+        handle(kind);
+        if (kind == MSG_FRAME) frames.push_back(s.Now());
+    };
+    at(s, s.End(), [] { QApplication::quit(); });
+    QApplication::exec();
+    for (const Phase& p : s.Phases()) {
+        qint64 previous = p.From, gap = 0, gapAt = p.From;
+        int n = 0;
+        for (qint64 t : frames) {
+            if (t < p.From || t >= p.To) continue;
+            if (t - previous > gap) gap = t - previous, gapAt = previous;
+            previous = t;
+            ++n;
+        }
+        if (p.To - previous > gap) gap = p.To - previous, gapAt = previous;
+        std::printf("client %s %-13s %5.1f frames/s, longest gap %lld ms (%.1f s into it)\n",
+                    qPrintable(name), p.Name, n * 1000.0 / double(p.To - p.From),
+                    static_cast<long long>(gap), double(gapAt - p.From) / 1000.0);
+    }
+    return 0;
+}
+
+// ---- the rogue ----
+
+// Joins under a plain socket and floods the phase long; what the host sends is read only when
+// `reading`. Returns the bytes the host took.
+std::int64_t flood(const Schedule& s, const Phase& phase, bool reading) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    if (!reading) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(Port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return -1;
+    const QByteArray hello = dx::EncodeFrame(dx::TFrameType::Hello, NetApplicationId() + "rogue");
+    ::send(fd, hello.constData(), std::size_t(hello.size()), MSG_NOSIGNAL);
+    // To everybody, so the host takes the requests and relays the chat.
+    QByteArray request(2 + 400, '\0');
+    request[0] = char(MSG_TEXTREQUEST);
+    request[1] = char(200);
+    for (int i = 0; i < 200; ++i) request[2 + 2 * i] = char(i);
+    const QByteArray chat = QByteArray(1, char(MSG_CHAT)) + QByteArray(5, '\0') + "flood!";
+    QByteArray burst;
+    for (int i = 0; i < 50; ++i) {
+        burst += dx::EncodeFrame(dx::TFrameType::Ping, "ping");
+        burst += dx::EncodeFrame(dx::TFrameType::Data, u32(0) + request);
+        burst += dx::EncodeFrame(dx::TFrameType::Data, u32(0) + chat);
+    }
+    std::int64_t taken = 0;
+    qsizetype at = 0;  // into the burst: the stream stays whole
+    std::vector<char> sink(65536);
+    while (s.Now() < phase.HangUp()) {
+        const ssize_t n = ::send(fd, burst.constData() + at, std::size_t(burst.size() - at),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            taken += n;
+            at = (at + n) % burst.size();
+        }
+        while (reading && ::recv(fd, sink.data(), sink.size(), MSG_DONTWAIT) > 0) {
+        }
+        if (n <= 0) usleep(1000);  // the host takes no more now
+    }
+    ::close(fd);
+    return taken;
+}
+
+int runRogue(const Schedule& s) {
+    for (const int i : {Deaf, Reading}) {
+        waitUntil(s, s.Get(i).From);
+        const std::int64_t taken = flood(s, s.Get(i), i == Reading);
+        if (taken < 0) return 1;
+        std::printf("rogue %s: the host took %.1f MB of what it sent in %d s\n", s.Get(i).Name,
+                    double(taken) / 1e6, s.FloodSeconds - 1);
+    }
+    return 0;
+}
+
+// ---- a machine that sends 10,000 lines of chat as fast as the session takes them ----
+
+int runChatter(const Schedule& s) {
+    const Phase phase = s.Get(Chat);
+    waitUntil(s, phase.From - 2000);
+    dx::TDXPlay play(NetApplicationId());
+    play.SetDispatch(true);
+    if (!join(s, play, "chatter", phase.From)) return 1;
+    waitUntil(s, phase.From);
+    TMsgClient chat;
+    int sent = 0;
+    QTimer pump;
+    QObject::connect(&pump, &QTimer::timeout, [&] {
+        for (int i = 0; i < 100 && sent < ChatLines; ++i, ++sent) {
+            chat.ChatText = "line " + std::to_string(sent);
+            const TMsgBytes bytes = chat.BuildChat();
+            play.Send(dx::AllPlayers, bytes.data(), bytes.size());
+        }
+        if (sent == ChatLines) pump.stop();
+    });
+    pump.start(1);
+    at(s, s.End(), [] { QApplication::quit(); });
+    QApplication::exec();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!bench::EnsureDisplay(argc, argv)) return 1;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ferrobrand"));
+    const QStringList args = app.arguments();
+    Schedule s;
+    if (args.size() == 5 && args[1] == QLatin1String("--role")) {
+        s.Start = args[3].toLongLong();
+        s.FloodSeconds = args[4].toInt();
+        QDir::setCurrent(QStringLiteral(TANK_FOLDER));
+        const QString role = args[2];
+        if (role == QLatin1String("host")) return runHost(s);
+        if (role == QLatin1String("rogue")) return runRogue(s);
+        if (role == QLatin1String("chatter")) return runChatter(s);
+        return runClient(s, role);
+    }
+    s.FloodSeconds = args.size() >= 2 ? std::max(1, args[1].toInt()) : 60;
+    s.Start = QDateTime::currentMSecsSinceEpoch() + 2000;
+    std::printf(
+        "network flood: a host and 2 clients, game windows of processes of their own on "
+        "display %s; a rogue floods %d s never reading, then %d s reading; then %d lines of "
+        "chat with the host's history open. Load %s\n",
+        qgetenv("DISPLAY").constData(), s.FloodSeconds, s.FloodSeconds, ChatLines,
+        bench::LoadAverage().c_str());
+    std::fflush(stdout);
+    const std::array<const char*, 5> roles{"host", "a", "b", "rogue", "chatter"};
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const char* role : roles) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--role"), QLatin1String(role), QString::number(s.Start),
+                  QString::number(s.FloodSeconds)});
+        processes.push_back(std::move(p));
+    }
+    int failed = 0;
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        processes[i]->waitForFinished(int(s.End() + 30000));
+        if (processes[i]->exitStatus() == QProcess::NormalExit && processes[i]->exitCode() == 0)
+            continue;
+        std::printf("%s failed (exit code %d)\n", roles[i], processes[i]->exitCode());
+        ++failed;
+    }
+    return failed;
+}
