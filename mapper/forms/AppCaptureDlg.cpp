@@ -3,6 +3,7 @@
 #include "FormFont.h"
 #include "Utils/LogFile.h"
 #include "Utils/Utils.h"
+#include "WindowShowing.h"
 #include "platform/desktop/DisplayQuery.h"
 #include "platform/text/Text.h"
 #include "ui_AppCaptureDlg.h"
@@ -56,7 +57,7 @@ void TAppCaptureDialog::btnCaptureClick() {
     }
     Timer1.setInterval(std::clamp(*seconds, kMinimumSeconds, kMaximumSeconds) * 1000);
     Timer1.start();
-    MinimizeApplication();
+    ApplicationWindows().Minimize();
 }
 
 void TAppCaptureDialog::Timer1Timer() {
@@ -73,26 +74,6 @@ void TAppCaptureDialog::Timer1Timer() {
     CapturedTitle = title;
     CapturedPath = path;
     QApplication::beep();
-    RestoreApplication();
+    ApplicationWindows().Restore();
     accept();
-}
-
-void TAppCaptureDialog::MinimizeApplication() {
-    Minimized.clear();
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->isMinimized()) continue;
-        // Notices such as the profile picture are no part of what the user minimises.
-        if (window->testAttribute(Qt::WA_ShowWithoutActivating)) continue;
-        Minimized << window;
-    }
-    for (const QPointer<QWidget>& window : Minimized) window->showMinimized();
-}
-
-void TAppCaptureDialog::RestoreApplication() {
-    for (const QPointer<QWidget>& window : Minimized) {
-        if (window) window->showNormal();
-    }
-    Minimized.clear();
-    raise();
-    activateWindow();
 }

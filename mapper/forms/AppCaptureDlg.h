@@ -3,7 +3,6 @@
 // path of the window in front, so that the user need not type the path of an application.
 
 #include <QDialog>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -38,10 +37,5 @@ public:
     void Timer1Timer();
 
 private:
-    void MinimizeApplication();
-    void RestoreApplication();
-
-    // The program's windows this dialog minimised, to bring back after the capture.
-    QList<QPointer<QWidget>> Minimized;
     std::unique_ptr<Ui::TAppCaptureDialog> ui_;
 };

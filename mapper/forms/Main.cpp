@@ -71,6 +71,7 @@ TMainForm::TMainForm()
 
 TMainForm::~TMainForm() {
     FormDestroy();
+    RemoveMinimizeHandlers();
     MainForm = nullptr;
 }
 
@@ -154,6 +155,8 @@ void TMainForm::FormCreate() {
     RestoreGeometry();
     PageControl1->setCurrentIndex(0);
     RefreshConfigList();
+    KeepSizeAboveMinimum();
+    InstallMinimizeHandlers();
     Engine.StartTimer();
     UpdateCaption();
     WatchSystemSuspend();
@@ -196,6 +199,14 @@ void TMainForm::RestoreGeometry() {
         font.setPointSize(AppInfo->FontSizeButtonList);
         lvButtonList->setFont(font);
     }
+}
+
+void TMainForm::KeepSizeAboveMinimum() {
+    // Smaller than the form allows (older settings files hold a height of 500), the window would
+    // be resized as it first shows, which brings a window that starts minimised up normal. The
+    // pages filled while hidden have not yet told the layout what they need.
+    for (QWidget* child : findChildren<QWidget*>()) child->updateGeometry();
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

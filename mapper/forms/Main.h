@@ -77,7 +77,6 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -92,6 +91,7 @@ private:
     void FormActivate();
     void FormDestroy();
     void RestoreGeometry();
+    void KeepSizeAboveMinimum();
     void StoreGeometry();
     // Notes the frame the window manager has put round the window.
     void WatchFrame(const QEvent& event);
@@ -197,6 +197,9 @@ private:
     void TrayIconClick();
     void PMTaskTrayOpenClick();
     void PMTaskTrayConfigItemClick(int index);
+    // The application's minimise and restore handlers.
+    void InstallMinimizeHandlers();
+    void RemoveMinimizeHandlers();
     void MinimizeHandler();
     void RestoreHandler();
 
@@ -224,7 +227,6 @@ private:
     int FramedFitsLeft = 5;
     QMargins Frame;
     bool SwitchErrorOpen = false;
-    bool WasMinimized = false;
     bool CheckingNumber = false;
 };
 

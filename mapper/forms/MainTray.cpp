@@ -6,9 +6,9 @@
 #include "AppInfo.h"
 #include "Timer.h"
 #include "Utils/LogFile.h"
+#include "WindowShowing.h"
 
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 void TMainForm::CreateTray() {
     TrayIcon = new QSystemTrayIcon(windowIcon(), this);
@@ -26,53 +26,45 @@ void TMainForm::ShowBalloon(const QString& title, const QString& text) {
     TrayIcon->showMessage(title, text, QSystemTrayIcon::NoIcon, 1000);
 }
 
+void TMainForm::InstallMinimizeHandlers() {
+    TApplicationWindows& application = ApplicationWindows();
+    application.MainWindow = this;
+    application.OnMinimize = [this] { MinimizeHandler(); };
+    application.OnRestore = [this] { RestoreHandler(); };
+    // The window's own minimise button, or a taskbar, minimises or restores the application.
+    TWindowShowing& showing = ShowingOf(this);
+    connect(&showing, &TWindowShowing::minimizedByUser, this, &TMainForm::MinimizeApplication);
+    connect(&showing, &TWindowShowing::restoredByUser, this, &TMainForm::RestoreApplication);
+}
+
+void TMainForm::RemoveMinimizeHandlers() {
+    TApplicationWindows& application = ApplicationWindows();
+    application.OnMinimize = nullptr;
+    application.OnRestore = nullptr;
+}
+
 void TMainForm::MinimizeApplication() {
-    if (isMinimized() || isHidden()) {
-        MinimizeHandler();
-        return;
-    }
-    showMinimized();
+    ApplicationWindows().Minimize();
 }
 
 void TMainForm::RestoreApplication() {
-    if (isHidden()) show();
-    if (isMinimized()) {
-        showNormal();
-    } else {
-        RestoreHandler();
-    }
-    raise();
-    activateWindow();
-}
-
-void TMainForm::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) return;
-    if (isMinimized() && !WasMinimized) {
-        WasMinimized = true;
-        // Hidden from within the state change would upset the window manager: queued.
-        QTimer::singleShot(0, this, &TMainForm::MinimizeHandler);
-    } else if (!isMinimized() && WasMinimized) {
-        WasMinimized = false;
-        RestoreHandler();
-    }
+    ApplicationWindows().Restore();
 }
 
 void TMainForm::MinimizeHandler() {
     // Without a tray there would be no way back to a hidden window.
     if (AppInfo->HideWhenMinimized && QSystemTrayIcon::isSystemTrayAvailable()) {
         LogFile.DebugF("ShowWindow(SW_HIDE)");
-        hide();
+        ShowingOf(this).Hide();
+    } else {
+        ShowingOf(this).Minimize();
     }
     WindowMirror.ShowMainForm = false;
 }
 
 void TMainForm::RestoreHandler() {
-    if (!AppInfo->HideWhenMinimized) return;
-    LogFile.DebugF("ShowWindow(SW_SHOW)");
-    show();
-    raise();
-    activateWindow();
+    if (AppInfo->HideWhenMinimized) LogFile.DebugF("ShowWindow(SW_SHOW)");
+    ShowingOf(this).Restore();
 }
 
 void TMainForm::TrayIconClick() {
@@ -87,7 +79,6 @@ void TMainForm::PMTaskTrayOpenClick() {
     LogFile.DebugF("Restoring Main Window from Task Tray");
     RestoreApplication();
     WindowMirror.ShowMainForm = true;
-    show();
 }
 
 void TMainForm::RebuildTrayMenu() {

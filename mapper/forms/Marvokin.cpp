@@ -7,7 +7,6 @@
 #include "Eventimpl.h"
 #include "ImageFrm.h"
 #include "Main.h"
-#include "Timer.h"
 #include "Utils/LogFile.h"
 #include "WindowMessages.h"
 
@@ -15,7 +14,6 @@
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QSocketNotifier>
-#include <QSystemTrayIcon>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -145,11 +143,8 @@ int main(int argc, char* argv[]) {
         AssignDialog = &assignDialog;
         if (AppInfo->StartIconified) {
             LogFile.Info("Marvokin", __LINE__, "wWinMain", "Starting in a minimized mode");
-            if (AppInfo->HideWhenMinimized && QSystemTrayIcon::isSystemTrayAvailable()) {
-                WindowMirror.ShowMainForm = false;
-            } else {
-                form.showMinimized();
-            }
+            // To the tray without ever showing, or minimised to the taskbar.
+            form.MinimizeApplication();
         } else {
             form.show();
         }

@@ -1,0 +1,443 @@
+// The main window and the dialogs minimised and restored, to the taskbar or to the tray, with
+// the window manager's notices coming late and in the wrong order.
+
+#include "AppCaptureDlg.h"
+#include "Main.h"
+#include "WindowShowing.h"
+#include "tests/mapper/MainWindowTest.h"
+#include "tests/support/QtApplication.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QWindow>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TWanted = TShownState::TWanted;
+using TStep = TShownState::TStep;
+using TNotice = TShownState::TNotice;
+
+constexpr int kWaitMs = 10000;
+
+// One thing that happens to a window: a request of the program, a notice of the window manager
+// (minimised or not), or the window mapped or unmapped.
+struct TEvent {
+    enum TKind { Request, Notice, Mapped } kind;
+    TWanted wanted = TWanted::Shown;
+    TShownState::TFacts facts{};
+    bool flag = false;
+};
+
+TEvent Ask(TWanted wanted, bool hidden, bool minimized) {
+    return {TEvent::Request, wanted, {hidden, minimized}};
+}
+TEvent Notice(bool minimized) {
+    return {TEvent::Notice, {}, {}, minimized};
+}
+TEvent Mapped(bool mapped) {
+    return {TEvent::Mapped, {}, {}, mapped};
+}
+
+TEST(ShownState, NoticesAgainstAnUnconfirmedRequestAreOldNewsAndLaterOnesTheUsers) {
+    const struct {
+        const char* name;
+        std::vector<TEvent> events;
+        TNotice last;  // what the last notice turned out to be
+        TWanted wanted;
+        TShownState::TFacts facts;  // the window as the toolkit then holds it
+        TStep step;
+    } cases[] = {
+        {"late minimised notice after a restore from the tray",
+         {Ask(TWanted::Hidden, false, false), Ask(TWanted::Shown, true, false), Notice(true)},
+         TNotice::Stale,
+         TWanted::Shown,
+         {false, true},
+         TStep::Show},
+        {"late minimised notice after a restore from the taskbar",
+         {Ask(TWanted::Minimized, false, false), Notice(true), Ask(TWanted::Shown, false, true),
+          Notice(true)},
+         TNotice::Stale,
+         TWanted::Shown,
+         {false, true},
+         TStep::Show},
+        {"a restore seen mapped: a minimise is the user's",
+         {Ask(TWanted::Shown, true, false), Mapped(true), Notice(true)},
+         TNotice::UserMinimized,
+         TWanted::Minimized,
+         {false, true},
+         TStep::Keep},
+        {"late notices both ways after a restore from the tray",
+         {Ask(TWanted::Hidden, false, false), Ask(TWanted::Shown, true, false), Notice(false),
+          Notice(true)},
+         TNotice::Stale,
+         TWanted::Shown,
+         {false, true},
+         TStep::Show},
+        {"a shown window asked to show waits for nothing",
+         {Ask(TWanted::Shown, false, false), Notice(true)},
+         TNotice::UserMinimized,
+         TWanted::Minimized,
+         {false, true},
+         TStep::Keep},
+        {"late normal notice after a minimise",
+         {Ask(TWanted::Minimized, false, false), Notice(false)},
+         TNotice::Stale,
+         TWanted::Minimized,
+         {false, false},
+         TStep::Minimize},
+        {"a minimise seen unmapped: a restore is the user's (taskbar)",
+         {Ask(TWanted::Minimized, false, false), Mapped(false), Notice(false)},
+         TNotice::UserRestored,
+         TWanted::Shown,
+         {false, false},
+         TStep::Keep},
+        {"a withdrawn window's notices tell nothing",
+         {Ask(TWanted::Hidden, false, true), Notice(false), Notice(true)},
+         TNotice::Nothing,
+         TWanted::Hidden,
+         {true, true},
+         TStep::Keep},
+        {"a window to start minimised that has never shown",
+         {Ask(TWanted::Minimized, true, false)},
+         TNotice::Nothing,
+         TWanted::Minimized,
+         {true, false},
+         TStep::Minimize},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TShownState state;
+        TNotice last = TNotice::Nothing;
+        for (const TEvent& event : c.events) {
+            switch (event.kind) {
+                case TEvent::Request:
+                    state.Request(event.wanted, event.facts);
+                    break;
+                case TEvent::Notice:
+                    last = state.Notice(event.flag);
+                    break;
+                case TEvent::Mapped:
+                    state.Mapped(event.flag);
+                    break;
+            }
+        }
+        EXPECT_EQ(last, c.last);
+        EXPECT_EQ(state.Wanted(), c.wanted);
+        EXPECT_EQ(state.Step(c.facts), c.step);
+    }
+}
+
+// Holds the notification area's selection of the test display as a tray host does, so that the
+// program finds a tray; no icon is embedded or drawn.
+class TTrayHost {
+public:
+    TTrayHost() : display_(XOpenDisplay(nullptr)) {
+        if (display_ == nullptr) return;
+        const int screen = DefaultScreen(display_);
+        const Window root = RootWindow(display_, screen);
+        window_ = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+        const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+        const Atom selection = XInternAtom(display_, name.c_str(), False);
+        XSetSelectionOwner(display_, selection, window_, CurrentTime);
+        XEvent manager{};
+        manager.xclient.type = ClientMessage;
+        manager.xclient.window = root;
+        manager.xclient.message_type = XInternAtom(display_, "MANAGER", False);
+        manager.xclient.format = 32;
+        manager.xclient.data.l[0] = CurrentTime;
+        manager.xclient.data.l[1] = long(selection);
+        manager.xclient.data.l[2] = long(window_);
+        XSendEvent(display_, root, False, StructureNotifyMask, &manager);
+        XSync(display_, False);
+    }
+    ~TTrayHost() {
+        if (display_ == nullptr) return;
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+    TTrayHost(const TTrayHost&) = delete;
+    TTrayHost& operator=(const TTrayHost&) = delete;
+
+private:
+    Display* display_;
+    Window window_ = 0;
+};
+
+// Asked on the program's own connection, after everything the program has sent: the window
+// manager's WM_STATE of a window (1 normal, 3 iconic; none before it manages the window) and
+// whether the window is mapped and viewable.
+Display* ProgramDisplay() {
+    return qApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+}
+
+std::optional<long> WmState(const QWidget& window) {
+    Display* display = ProgramDisplay();
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<long> state;
+    if (XGetWindowProperty(display, Window(window.winId()), wmState, 0, 2, False, wmState, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32 && count > 0) {
+        state = reinterpret_cast<long*>(data)[0];
+    }
+    if (data != nullptr) XFree(data);
+    return state;
+}
+
+bool Viewable(const QWidget& window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(ProgramDisplay(), Window(window.winId()), &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+// Counts the times the program shows and hides a widget.
+class TShowCounter : public QObject {
+public:
+    explicit TShowCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int shows = 0;
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        // The program's own showing and hiding, not the window manager's minimise.
+        if (event->spontaneous()) return false;
+        if (event->type() == QEvent::Show) ++shows;
+        if (event->type() == QEvent::Hide) ++hides;
+        return false;
+    }
+};
+
+bool ShownNormal(QWidget& window) {
+    return window.isVisible() && !window.isMinimized() && window.windowHandle() != nullptr &&
+           window.windowHandle()->isExposed() && Viewable(window);
+}
+
+// A round trip through the window manager: a state of a window of its own toggled, and awaited
+// until the manager shows the change. The manager has then handled every request sent before.
+class TWindowManagerSync {
+public:
+    TWindowManagerSync() {
+        window_.setWindowTitle(QStringLiteral("sync"));
+        window_.resize(8, 8);
+        window_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    }
+    bool RoundTrip() {
+        above_ = !above_;
+        Display* display = ProgramDisplay();
+        const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = Window(window_.winId());
+        request.xclient.message_type = state;
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = above_ ? 1 : 0;  // add or remove
+        request.xclient.data.l[1] = long(AboveAtom(display));
+        request.xclient.data.l[3] = 2;  // from a pager: always honoured
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        XFlush(display);
+        return QTest::qWaitFor([&] { return IsAbove() == above_; }, kWaitMs);
+    }
+
+private:
+    static Atom AboveAtom(Display* display) {
+        return XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    }
+    bool IsAbove() const {
+        Display* display = ProgramDisplay();
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool above = false;
+        if (XGetWindowProperty(display, Window(window_.winId()),
+                               XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                               &type, &format, &count, &after, &data) == Success &&
+            data != nullptr && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            above = std::find(atoms, atoms + count, AboveAtom(display)) != atoms + count;
+        }
+        if (data != nullptr) XFree(data);
+        return above;
+    }
+
+    QWidget window_;
+    bool above_ = false;
+};
+
+// Waits until the windows are shown, and until they are still shown once the window manager has
+// caught up with everything sent before and what the program queued meanwhile has run.
+void ExpectShownForGood(const std::vector<QWidget*>& windows) {
+    const auto shown = [&] {
+        return std::all_of(windows.begin(), windows.end(),
+                           [](QWidget* w) { return ShownNormal(*w); });
+    };
+    TWindowManagerSync sync;
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_TRUE(QTest::qWaitFor(shown, kWaitMs));
+        ASSERT_TRUE(sync.RoundTrip());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (shown()) return;
+    }
+    ADD_FAILURE() << "the windows did not stay shown";
+}
+
+class WindowShowingTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        App();
+        MainWindowTest::SetUp();
+        info_->FirstStart = false;
+        info_->ExitMeansMinimize = false;
+    }
+    TMainForm& Open() {
+        form_ = std::make_unique<TMainForm>();
+        form_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        return *form_;
+    }
+    // What the window manager says late: the window is minimised, or not.
+    static void LateNotice(QWidget& window, bool minimized) {
+        window.overrideWindowState(minimized ? window.windowState() | Qt::WindowMinimized
+                                             : window.windowState() & ~Qt::WindowMinimized);
+    }
+};
+
+// A minimise and a restore of the main window end with the window shown, whatever the window
+// manager says late; no hide comes after the restore.
+TEST_F(WindowShowingTest, ARestoreEndsShownWhateverOrderTheNoticesComeIn) {
+    const TTrayHost tray;
+    const struct {
+        const char* name;
+        bool toTray;
+        bool waitForTheMinimise;
+        std::vector<bool> lateNotices;  // minimised or not, right after the restore
+    } cases[] = {
+        {"restore from the tray right after the minimise", true, false, {}},
+        {"late minimised notice after a restore from the tray", true, true, {true}},
+        {"late notices both ways after a restore from the tray", true, true, {false, true}},
+        {"restore from the taskbar right after the minimise", false, false, {}},
+        {"late minimised notice after a restore from the taskbar", false, true, {true}},
+    };
+    TMainForm& form = Open();
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        info_->HideWhenMinimized = c.toTray;
+        form.MinimizeApplication();
+        if (c.waitForTheMinimise) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return c.toTray ? form.isHidden() : !form.windowHandle()->isExposed(); },
+                kWaitMs));
+        }
+        const TShowCounter counter(&form);
+        form.RestoreApplication();
+        for (const bool minimized : c.lateNotices) LateNotice(form, minimized);
+        ExpectShownForGood({&form});
+        EXPECT_EQ(counter.hides, 0);
+    }
+}
+
+// In the tray the window stays hidden whatever the window manager says of it; the user's own
+// minimise of the shown window still sends it there.
+TEST_F(WindowShowingTest, TheTrayKeepsTheWindowUntilTheProgramBringsItBack) {
+    const TTrayHost tray;
+    info_->HideWhenMinimized = true;
+    TMainForm& form = Open();
+    form.MinimizeApplication();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isHidden(); }, kWaitMs));
+    {
+        const TShowCounter counter(&form);
+        LateNotice(form, false);
+        LateNotice(form, true);
+        LateNotice(form, false);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.isHidden());
+        EXPECT_EQ(counter.shows, 0);
+    }
+
+    form.RestoreApplication();
+    ExpectShownForGood({&form});
+    LateNotice(form, true);  // the window's minimise button
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isHidden(); }, kWaitMs));
+}
+
+// The capture of an application's path minimises every window of the program for its delay and
+// brings them all back, also when the window manager has not yet carried out the minimise.
+TEST_F(WindowShowingTest, TheCaptureDelayBringsEveryWindowBack) {
+    const TTrayHost tray;
+    TMainForm& form = Open();
+    QDialog links(&form);
+    links.setWindowTitle(QStringLiteral("Links"));
+    links.resize(300, 200);
+    links.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&links));
+    for (const bool toTray : {true, false}) {
+        for (const bool waitForTheMinimise : {false, true}) {
+            SCOPED_TRACE(std::string(toTray ? "tray" : "taskbar") +
+                         (waitForTheMinimise ? ", late notices" : ", back to back"));
+            info_->HideWhenMinimized = toTray;
+            TAppCaptureDialog capture(&links);
+            capture.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&capture));
+            capture.btnCaptureClick();
+            capture.Timer1.stop();
+            if (waitForTheMinimise) {
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return !links.windowHandle()->isExposed() &&
+                               !form.windowHandle()->isExposed();
+                    },
+                    kWaitMs));
+            }
+            const TShowCounter counter(&form);
+            capture.Timer1Timer();
+            if (waitForTheMinimise) {
+                LateNotice(form, true);
+                LateNotice(links, true);
+            }
+            ExpectShownForGood({&form, &links});
+            EXPECT_EQ(counter.hides, 0);
+            EXPECT_TRUE(capture.Captured);
+        }
+    }
+}
+
+// A first start minimised, with the height that older settings files hold (below the form's
+// minimum), stays minimised.
+TEST_F(WindowShowingTest, AStartMinimisedStaysMinimisedWithAStoredHeightBelowTheMinimum) {
+    info_->WindowHeight = 500;
+    form_ = std::make_unique<TMainForm>();
+    TMainForm& form = *form_;
+    form.MinimizeApplication();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WmState(form).has_value(); }, kWaitMs));
+    EXPECT_EQ(WmState(form), 3L);  // iconic
+    EXPECT_FALSE(Viewable(form));
+    EXPECT_TRUE(form.isMinimized());
+    EXPECT_FALSE(form.windowHandle()->isExposed());
+    EXPECT_GT(form.minimumHeight(), 500);
+    EXPECT_GE(form.height(), form.minimumHeight());
+}
+
+}  // namespace
