@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the real Marvokin in an empty folder of its own: the first start and its files, a second
-# instance handing over a profile, the window messages of the channel, and a profile switch by
-# application link when another X client comes to the front.
+# instance handing over a profile, the window messages of the channel, a profile switch by
+# application link when another X client comes to the front, the minimise to the tray, and a
+# start minimised.
 set -uo pipefail
+trayHost=$2
 # shellcheck source-path=SCRIPTDIR source=../marvokin-session.sh
 source "$(dirname "$0")/../marvokin-session.sh"
 hidden() {
@@ -45,7 +47,7 @@ version=$(timeout 20 "$app/Marvokin" --version) || fail "--version ended with $?
 [ "$version" = "Marvokin Ver5.9" ] || fail "--version printed '$version'"
 refused=$(timeout 20 "$app/Marvokin" --bogus 2>&1 >/dev/null)
 status=$?
-[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "--bogus ended with $status"
+if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then fail "--bogus ended with $status"; fi
 grep -q "Unknown option 'bogus'" <<<"$refused" || fail "--bogus said '$refused'"
 [ "$(send 'WM_QXD_STATUS_CHANGED 0 0')" = 0 ] || fail "the running instance stopped answering"
 [ "$(count 'Received WM_COPYDATA Message: ')" = "$copies" ] || fail "an option came as a profile"
@@ -117,6 +119,71 @@ for signal in TERM HUP INT QUIT; do
     [ -e "$XDG_RUNTIME_DIR/Marvokin.TMainForm" ] && fail "SIG$signal: socket left behind"
     sed -i 's/^FileName=Alpha/FileName=Racing/' "$app/Marvokin.ini"
 done
+
+ini=$app/Marvokin.ini
+setting() {  # key value: the value the settings file holds for the key from now on
+    sed -i "s/^$1=[^\r]*/$1=$2/" "$ini"
+    grep -q "^$1=$2" "$ini" || fail "no setting $1 to change"
+}
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# A round trip through the window manager: once it has changed the number of desktops, it has
+# handled every request sent before.
+desktops() { [ "$(xdotool get_num_desktops)" = "$1" ]; }
+wm_sync() {
+    local count=$(($(xdotool get_num_desktops) == 1 ? 2 : 1))
+    xdotool set_num_desktops "$count"
+    poll 100 desktops "$count" || fail "the window manager did not answer"
+}
+# The window is shown, and still is once the window manager and the program have caught up.
+shown_for_good() {
+    for _ in $(seq 5); do
+        poll 300 viewable "$1" || return 1
+        wm_sync
+        send 'WM_QXD_STATUS_CHANGED 0 0' >/dev/null
+        viewable "$1" && return 0
+    done
+    return 1
+}
+
+# Started minimised with the height older settings files hold (below the window's minimum): the
+# window manager keeps the window minimised until the program is asked for it.
+setting StartIconified 1
+setting WindowHeight 500
+start
+iconic() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state:'; }
+found() { xdotool search --name "$(pattern "Marvokin Ver5.9 : Racing")" 2>/dev/null | head -1; }
+poll 400 found >/dev/null || fail "no window for the start minimised"
+window=$(found)
+poll 400 managed "$window" || fail "the window manager never took the window"
+wm_sync
+iconic "$window" || fail "started minimised, the window came up: $(xprop -id "$window" WM_STATE)"
+[ "$(send 'WM_QXD_RESTORE 0 0')" = 0 ] || fail "restore not answered"
+shown_for_good "$window" || fail "the window started minimised did not come back"
+send 'WM_QUERYENDSESSION 0 0' >/dev/null
+wait_exit "$marvokin"
+setting StartIconified 0
+
+# With a tray: ten rounds of minimise to the tray and restore, at once or once the window has
+# gone; the window comes back every time and is hidden only by the minimises.
+"$trayHost" >"$work/tray" &
+pids+=($!)
+poll 100 grep -q tray "$work/tray" || fail "no tray host"
+setting HideWhenMinimized 1
+start
+window=$(wait_title "Marvokin Ver5.9 : Racing")
+hides=$(count 'ShowWindow(SW_HIDE)')
+for round in $(seq 10); do
+    send 'WM_QXD_MINIMIZE 0 0' >/dev/null
+    if ((round % 2 == 0)); then
+        poll 300 not viewable "$window" || fail "round $round: the window did not go to the tray"
+    fi
+    send 'WM_QXD_SHOW 0 0' >/dev/null
+    shown_for_good "$window" || fail "round $round: the window did not come back from the tray"
+    [ "$(count 'ShowWindow(SW_HIDE)')" = $((hides + round)) ] || fail "round $round: hidden again"
+done
+send 'WM_QUERYENDSESSION 0 0' >/dev/null
+wait_exit "$marvokin"
 
 # With no instance running, --help starts nothing either: not a line in the log.
 size=$(stat -c %s "$log")

@@ -6,6 +6,7 @@
 #include "WindowShowing.h"
 #include "tests/mapper/MainWindowTest.h"
 #include "tests/support/QtApplication.h"
+#include "tests/support/TrayHost.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -139,42 +140,6 @@ TEST(ShownState, NoticesAgainstAnUnconfirmedRequestAreOldNewsAndLaterOnesTheUser
         EXPECT_EQ(state.Step(c.facts), c.step);
     }
 }
-
-// Holds the notification area's selection of the test display as a tray host does, so that the
-// program finds a tray; no icon is embedded or drawn.
-class TTrayHost {
-public:
-    TTrayHost() : display_(XOpenDisplay(nullptr)) {
-        if (display_ == nullptr) return;
-        const int screen = DefaultScreen(display_);
-        const Window root = RootWindow(display_, screen);
-        window_ = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
-        const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-        const Atom selection = XInternAtom(display_, name.c_str(), False);
-        XSetSelectionOwner(display_, selection, window_, CurrentTime);
-        XEvent manager{};
-        manager.xclient.type = ClientMessage;
-        manager.xclient.window = root;
-        manager.xclient.message_type = XInternAtom(display_, "MANAGER", False);
-        manager.xclient.format = 32;
-        manager.xclient.data.l[0] = CurrentTime;
-        manager.xclient.data.l[1] = long(selection);
-        manager.xclient.data.l[2] = long(window_);
-        XSendEvent(display_, root, False, StructureNotifyMask, &manager);
-        XSync(display_, False);
-    }
-    ~TTrayHost() {
-        if (display_ == nullptr) return;
-        XDestroyWindow(display_, window_);
-        XCloseDisplay(display_);
-    }
-    TTrayHost(const TTrayHost&) = delete;
-    TTrayHost& operator=(const TTrayHost&) = delete;
-
-private:
-    Display* display_;
-    Window window_ = 0;
-};
 
 // Asked on the program's own connection, after everything the program has sent: the window
 // manager's WM_STATE of a window (1 normal, 3 iconic; none before it manages the window) and
@@ -326,7 +291,7 @@ protected:
 // A minimise and a restore of the main window end with the window shown, whatever the window
 // manager says late; no hide comes after the restore.
 TEST_F(WindowShowingTest, ARestoreEndsShownWhateverOrderTheNoticesComeIn) {
-    const TTrayHost tray;
+    const testsupport::TTrayHost tray;
     const struct {
         const char* name;
         bool toTray;
@@ -361,7 +326,7 @@ TEST_F(WindowShowingTest, ARestoreEndsShownWhateverOrderTheNoticesComeIn) {
 // In the tray the window stays hidden whatever the window manager says of it; the user's own
 // minimise of the shown window still sends it there.
 TEST_F(WindowShowingTest, TheTrayKeepsTheWindowUntilTheProgramBringsItBack) {
-    const TTrayHost tray;
+    const testsupport::TTrayHost tray;
     info_->HideWhenMinimized = true;
     TMainForm& form = Open();
     form.MinimizeApplication();
@@ -386,7 +351,7 @@ TEST_F(WindowShowingTest, TheTrayKeepsTheWindowUntilTheProgramBringsItBack) {
 // The capture of an application's path minimises every window of the program for its delay and
 // brings them all back, also when the window manager has not yet carried out the minimise.
 TEST_F(WindowShowingTest, TheCaptureDelayBringsEveryWindowBack) {
-    const TTrayHost tray;
+    const testsupport::TTrayHost tray;
     TMainForm& form = Open();
     QDialog links(&form);
     links.setWindowTitle(QStringLiteral("Links"));
