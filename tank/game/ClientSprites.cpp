@@ -1,14 +1,12 @@
 #include "tank/game/ClientSprites.h"
 
-#include "platform/text/Text.h"
 #include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteText.h"
+#include "tank/game/Rounding.h"
 
 #include <algorithm>
 
 namespace tank {
-
-using platform::text::delphiRound;
 
 TClientSprite::TClientSprite(TSprite* parent, TMsgClient& client,
                              const platform::dx::TDXImageList& images, bool foreground)
@@ -34,8 +32,8 @@ void TClientSprite::paintEntry(const TNetSprite& e) {
     if (!item) return;
     int w = item->PatternWidth(), h = item->PatternHeight();
     if (e.Extended) {
-        w = int(delphiRound(w * e.ScaleX / 16.0));
-        h = int(delphiRound(h * e.ScaleY / 16.0));
+        w = Round(w * e.ScaleX / 16.0);
+        h = Round(h * e.ScaleY / 16.0);
     }
     platform::dx::TDirectDrawSurface& surface = *Engine->Surface;
     if (e.IsText) {
@@ -105,7 +103,7 @@ int TMineClient::GetMineAlpha(int col, int row) const {
 int TMineClient::GetMinePattern(int col, int row) const {
     if (!inside(col, row)) return -1;
     const std::size_t i = std::size_t(col * Rows + row);
-    return int(platform::text::delphiTrunc(frames_[i])) + levels_[i] * 4;
+    return Trunc(frames_[i]) + levels_[i] * 4;
 }
 
 TRect TMineClient::GetWorldBounds() const {

@@ -3,24 +3,11 @@
 #include "tank/game/DefineSpriteEnemy.h"
 #include "tank/game/DefineSpriteGeneral.h"
 #include "tank/game/Random.h"
+#include "tank/game/Rounding.h"
 
 #include <algorithm>
 
 namespace tank {
-
-using platform::text::delphiRound;
-using platform::text::delphiTrunc;
-
-namespace {
-
-int Trunc(double v) {
-    return int(delphiTrunc(v));
-}
-int Round(double v) {
-    return int(delphiRound(v));
-}
-
-}  // namespace
 
 // ---- TArmsSprite ----
 

@@ -1,23 +1,14 @@
 #include "tank/game/DefineSpriteCookie.h"
 
-#include "platform/text/Text.h"
 #include "tank/game/DefineSpriteGeneral.h"
 #include "tank/game/Random.h"
+#include "tank/game/Rounding.h"
 
 #include <algorithm>
 
 namespace tank {
 
-using platform::text::delphiTrunc;
-
 namespace {
-
-int Trunc(double v) {
-    return int(delphiTrunc(v));
-}
-int Rand(int range) {
-    return GameRandom().Random(range);
-}
 
 int Cap(const TTankSprite* tank) {
     return AmmoCap[std::size_t(std::clamp(tank->Weapon, 0, WeaponCount - 1))];

@@ -1,23 +1,10 @@
 #include "tank/game/DefineSpriteEnemy.h"
 
-#include "platform/text/Text.h"
 #include "tank/game/DefineSpriteGeneral.h"
 #include "tank/game/Random.h"
+#include "tank/game/Rounding.h"
 
 namespace tank {
-
-using platform::text::delphiRound;
-
-namespace {
-
-int Round(double v) {
-    return int(delphiRound(v));
-}
-int Rand(int range) {
-    return GameRandom().Random(range);
-}
-
-}  // namespace
 
 TEnemyTank::TEnemyTank(TSprite* parent) : TTankSprite(parent) {
     Heading = 1 + Rand(4);

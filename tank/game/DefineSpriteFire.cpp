@@ -1,29 +1,16 @@
 #include "tank/game/DefineSpriteFire.h"
 
-#include "platform/text/Text.h"
 #include "tank/game/DefineSpriteArms.h"
 #include "tank/game/DefineSpriteGeneral.h"
 #include "tank/game/Random.h"
+#include "tank/game/Rounding.h"
 
 #include <algorithm>
 #include <array>
 
 namespace tank {
 
-using platform::text::delphiRound;
-using platform::text::delphiTrunc;
-
 namespace {
-
-int Trunc(double v) {
-    return int(delphiTrunc(v));
-}
-int Round(double v) {
-    return int(delphiRound(v));
-}
-int Rand(int range) {
-    return GameRandom().Random(range);
-}
 
 constexpr std::size_t CellCount = std::size_t(MapCols) * MapRows;
 std::array<std::array<TFireSprite*, CellCount>, 3> FireGrid{};

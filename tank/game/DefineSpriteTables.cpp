@@ -1,14 +1,11 @@
 #include "tank/game/DefineSpriteTables.h"
 
-#include "platform/text/Text.h"
+#include "tank/game/Rounding.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace tank {
-
-using platform::text::delphiRound;
-using platform::text::delphiTrunc;
 
 const std::array<TStep, 24> StepTable = {{
     {0, -1}, {1, 0},  {0, 1},  {-1, 0},                                         // directions
@@ -139,24 +136,24 @@ bool Shadowed(const TBlastBlocked& blocked, int b, int a) {
     if (b > 7) {
         for (int t = 8; t <= b - 1; ++t) {
             p += s;
-            if (BlockedAt(blocked, t, int(delphiTrunc(p)) + (a > 7 ? 1 : 0))) return true;
+            if (BlockedAt(blocked, t, Trunc(p) + (a > 7 ? 1 : 0))) return true;
         }
     } else {
         for (int t = 7; t >= b + 1; --t) {
             p -= s;
-            if (BlockedAt(blocked, t, int(delphiTrunc(p)) + (a > 7 ? 1 : 0))) return true;
+            if (BlockedAt(blocked, t, Trunc(p) + (a > 7 ? 1 : 0))) return true;
         }
     }
     p = 7.5;
     if (a > 7) {
         for (int t = 8; t <= a - 1; ++t) {
             p += 1 / s;
-            if (BlockedAt(blocked, int(delphiTrunc(p)) + (b > 7 ? 1 : 0), t)) return true;
+            if (BlockedAt(blocked, Trunc(p) + (b > 7 ? 1 : 0), t)) return true;
         }
     } else {
         for (int t = 7; t >= a + 1; --t) {
             p -= 1 / s;
-            if (BlockedAt(blocked, int(delphiTrunc(p)) + (b > 7 ? 1 : 0), t)) return true;
+            if (BlockedAt(blocked, Trunc(p) + (b > 7 ? 1 : 0), t)) return true;
         }
     }
     return false;
@@ -169,7 +166,7 @@ void ComputeBlastField(const TBlastBlocked& blocked, int power, int falloff, TBl
         for (int a = 0; a < 16; ++a) {
             out.Intensity[b][a] = 0;
             const double d = std::sqrt((b - 7.5) * (b - 7.5) + (a - 7.5) * (a - 7.5));
-            const int v = int(delphiRound(power - d * falloff));
+            const int v = Round(power - d * falloff);
             if (v <= 0) continue;
             if (!Shadowed(blocked, b, a)) out.Intensity[b][a] = v;
         }
@@ -191,11 +188,11 @@ void ComputeBlastField(const TBlastBlocked& blocked, int power, int falloff, TBl
 }
 
 int BlastDamage(int cellDamage, int power) {
-    return int(delphiRound(double(cellDamage) * power / 100000 + 0.25));
+    return Round(double(cellDamage) * power / 100000 + 0.25);
 }
 
 bool MineChainExplodes(int power, int mineLevel, int amount) {
-    int t = int(delphiRound(power / 25.0)) - 10;
+    int t = Round(power / 25.0) - 10;
     if (t < mineLevel || amount <= 0) return false;
     t = t > 0 ? t + amount - 3 : t + amount - 2;
     return t >= mineLevel;

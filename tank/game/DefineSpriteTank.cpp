@@ -1,34 +1,21 @@
 #include "tank/game/DefineSpriteTank.h"
 
-#include "platform/text/Text.h"
 #include "tank/game/DefineSpriteArms.h"
 #include "tank/game/DefineSpriteGeneral.h"
 #include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteText.h"
 #include "tank/game/Random.h"
+#include "tank/game/Rounding.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace tank {
 
-using platform::text::delphiRound;
-using platform::text::delphiTrunc;
-
 namespace {
 
 TGameWindowHooks* gWindowHooks = nullptr;
 TFieldItems* gFieldItems = nullptr;
-
-int Trunc(double v) {
-    return int(delphiTrunc(v));
-}
-int Round(double v) {
-    return int(delphiRound(v));
-}
-int Rand(int range) {
-    return GameRandom().Random(range);
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "tank/game/DefineSpriteText.h"
 
 #include "platform/text/Text.h"
+#include "tank/game/Rounding.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,7 +9,6 @@
 
 namespace tank {
 
-using platform::text::delphiRound;
 using platform::text::delphiTrunc;
 
 platform::dx::TDXImageList* GameImageList = nullptr;
@@ -53,7 +53,7 @@ void TAutoSprite::Advance(int moveCount) {
         if (std::abs(k.X - X) > 1e-6) X += (k.X - X) * f;
         if (std::abs(k.Y - Y) > 1e-6) Y += (k.Y - Y) * f;
         const auto step = [f](int& value, int target) {
-            if (value != target) value += int(delphiRound((target - value) * f));
+            if (value != target) value += Round((target - value) * f);
         };
         step(Width, k.Width);
         step(Height, k.Height);
@@ -142,7 +142,7 @@ void TStringSprite::layout() {
 TRect TStringSprite::GetWorldBounds() const {
     const double x = UseWorldPosition ? WorldX() : X;
     const double y = UseWorldPosition ? WorldY() : Y;
-    return Bounds(int(delphiTrunc(x)), int(delphiTrunc(y)), Width * LineLength, Height * LineCount);
+    return Bounds(Trunc(x), Trunc(y), Width * LineLength, Height * LineCount);
 }
 
 void TStringSprite::Paint() {
@@ -235,7 +235,7 @@ void TRollNumSprite::Advance(int moveCount) {
         if (moveCount < k.Duration) {
             if (Number != k.Value) {
                 const long long product = (long long)(k.Value - Number) * moveCount;
-                SetNumber(Number + int(delphiRound(double(product) / k.Duration)));
+                SetNumber(Number + Round(double(product) / k.Duration));
             }
         } else {
             SetNumber(k.Value);

@@ -31,4 +31,9 @@ TRandom& GameRandom();
 // Puts another generator in place (nullptr restores the built-in one); not owned.
 void SetGameRandom(TRandom* random);
 
+// The draw every rule makes: GameRandom().Random(range).
+inline int Rand(int range) {
+    return GameRandom().Random(range);
+}
+
 }  // namespace tank

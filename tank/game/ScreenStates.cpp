@@ -1,6 +1,5 @@
 #include "tank/game/ScreenStates.h"
 
-#include "platform/text/Text.h"
 #include "tank/game/CommonDM.h"
 #include "tank/game/DefineNetwork.h"
 #include "tank/game/DefineSpriteArms.h"
@@ -10,6 +9,7 @@
 #include "tank/game/DefineSpriteText.h"
 #include "tank/game/GbkText.h"
 #include "tank/game/Random.h"
+#include "tank/game/Rounding.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -25,8 +25,6 @@ static_assert(std::char_traits<char>::length(TScreenStates::CreditLines[0]) <= N
               "a credit line longer than a network text entry is cut on clients");
 
 namespace {
-
-using platform::text::delphiRound;
 
 constexpr int Width = 640;
 constexpr int Height = 480;
@@ -58,10 +56,6 @@ constexpr unsigned char RankLabels[10][4] = {{0x02, 0x03, 0x73, 0x74}, {0x04, 0x
                                              {0x12, 0x13, 0x74, 0x68}, {0x31, 0x30, 0x74, 0x68}};
 constexpr int TallyBuckets[24] = {0, 0, 1, 1, 2, 2, 2, 2, 5, 5, 5, 5,
                                   6, 6, 7, 7, 4, 4, 4, 4, 3, 3, 3, 3};
-
-int rnd(int range) {
-    return GameRandom().Random(range);
-}
 
 int textWidth(const TStringSprite* s) {
     return s->Width * s->LineLength;
@@ -180,7 +174,7 @@ void TScreenStates::UpdateStateTimers(int dt) {
             if (StateElapsed > 7000 || g.Credits == 0) ChangeState(gsStageEnd);
         } else if (g.GetLives(0) + g.EnemiesOnField > 0) {
             if (StateTimer <= 0) {
-                const int n = rnd(4) + 1;
+                const int n = Rand(4) + 1;
                 for (int i = 0; i < n && g.SpawnEnemy(); ++i) {
                 }
                 StateTimer += n * 1250;
@@ -369,7 +363,7 @@ void TScreenStates::EnterHighScores() {
         k.Duration = 500;
         row->AddKeyframe(k);
         k.Value = entry.Score;
-        k.Duration = int(delphiRound(std::sqrt(double(std::max(entry.Score, 0))) * 10));
+        k.Duration = Round(std::sqrt(double(std::max(entry.Score, 0))) * 10);
         row->AddKeyframe(k);
         k.Duration = 7000;
         if (i == 0) k.OnDone = [this](TSprite*) { ChangeState(gsAttract); };
@@ -401,7 +395,7 @@ void TScreenStates::clearEntryBlocks() {
 }
 
 void TScreenStates::makeCurtains(bool closing) {
-    const int s = rnd(3);
+    const int s = Rand(3);
     for (int q = 0; q < 4; ++q) {
         auto* curtain = new TAutoSprite(&engine_);
         curtain->AssignImage(GamePicture("StageIn"));
@@ -648,12 +642,12 @@ void TScreenStates::GiveReward(TSprite* sprite) {
         t->Transformed = true;
         t->SetZ(25 - i);
         t->Alpha = 64;
-        if (rnd(2) == 0) {
-            t->X = rnd(Width);
+        if (Rand(2) == 0) {
+            t->X = Rand(Width);
             t->Y = -200;
         } else {
             t->X = p == 1 ? Width : -textWidth(t);
-            t->Y = rnd(Height);
+            t->Y = Rand(Height);
         }
         t->X -= panel->X - World;
         t->Y -= panel->Y - World;
@@ -714,28 +708,28 @@ void TScreenStates::EnterGameOver() {
         k.Duration = 1500;
         s->AddKeyframe(k);
         s->AddKeyframe(k);
-        switch (rnd(4)) {
+        switch (Rand(4)) {
             case 0:
-                k.X = rnd(Width);
+                k.X = Rand(Width);
                 k.Y = -s->Height - 200;
                 break;
             case 1:
-                k.X = rnd(Width);
+                k.X = Rand(Width);
                 k.Y = 680;
                 break;
             case 2:
                 k.X = -s->Width - 200;
-                k.Y = rnd(Height);
+                k.Y = Rand(Height);
                 break;
             default:
                 k.X = 840;
-                k.Y = rnd(Height);
+                k.Y = Rand(Height);
                 break;
         }
         k.Width = 2 * s->Width;
         k.Height = 3 * s->Height;
         k.Alpha = 0;
-        k.Angle = rnd(1024) - 512;
+        k.Angle = Rand(1024) - 512;
         s->AddKeyframe(k);
         k.Duration = 1000;
         k.OnDone = [this](TSprite*) { ChangeState(gsTitle); };

@@ -1,7 +1,6 @@
 #include "tank/game/Stage.h"
 
 #include "platform/files/RegularFile.h"
-#include "platform/text/Text.h"
 #include "tank/game/CommonDM.h"
 #include "tank/game/DefineSpriteCookie.h"
 #include "tank/game/DefineSpriteGeneral.h"
@@ -10,6 +9,7 @@
 #include "tank/game/GameState.h"
 #include "tank/game/GbkText.h"
 #include "tank/game/Random.h"
+#include "tank/game/Rounding.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -37,10 +37,6 @@ std::uint16_t word(std::span<const std::uint8_t, StageRecordSize> data, int offs
 bool stagePictureType(const QString& name) {
     const QString ext = name.section(QLatin1Char('.'), -1).toUpper();
     return name.contains(QLatin1Char('.')) && (ext == u"BMP" || ext == u"JPG" || ext == u"JPEG");
-}
-
-int rnd(int range) {
-    return GameRandom().Random(range);
 }
 
 }  // namespace
@@ -91,11 +87,11 @@ std::string MaskHighChars(std::string text) {
 
 int ScaleCount(int v, int percent) {
     const double x = double(v) * percent / 100 + 0.0005;
-    int n = int(platform::text::delphiTrunc(x));
+    int n = Trunc(x);
     const double f = x - n;
     if (f >= 0.001) {
-        const int r = rnd(1000);
-        if (int(platform::text::delphiTrunc(f * 1000)) > r) n += 1;
+        const int r = Rand(1000);
+        if (Trunc(f * 1000) > r) n += 1;
     }
     return n;
 }
@@ -165,22 +161,22 @@ void TStage::MakeRandomStage() {
     const int s = StageNumber;
     for (int row = 1; row <= StageRows; row += 2)
         for (int col = 1; col <= StageColumns; col += 2)
-            if (rnd(9 - s % 7) == 0) FillChipBlock(*GroundMap, col, row, 2, 2, rnd(8));
+            if (Rand(9 - s % 7) == 0) FillChipBlock(*GroundMap, col, row, 2, 2, Rand(8));
     for (int row = 0; row < MapRows; ++row)
         for (int col = 0; col < MapCols; ++col) {
             if (col == 0 || col == MapCols - 1 || row == 0 || row == MapRows - 1) {
                 WallMap->SetChip(col, row, BorderChip);
                 GroundMap->SetChip(col, row, BorderChip);
             } else if (GroundMap->GetChip(col, row) < 4) {
-                if (rnd(s % 5 + 2) == 0)
-                    WallMap->SetChip(col, row, rnd(36) + 24);
-                else if (rnd(18 - (3 * s) % 12) == 0)
-                    FillChipBlock(*WallMap, col, row, 2, 2, rnd(8) + 8);
-                else if (rnd(30) == 0)
-                    WallMap->SetChip(col, row, rnd(4) + 60);
+                if (Rand(s % 5 + 2) == 0)
+                    WallMap->SetChip(col, row, Rand(36) + 24);
+                else if (Rand(18 - (3 * s) % 12) == 0)
+                    FillChipBlock(*WallMap, col, row, 2, 2, Rand(8) + 8);
+                else if (Rand(30) == 0)
+                    WallMap->SetChip(col, row, Rand(4) + 60);
             }
         }
-    FillChipBlock(*WallMap, 19, 28, 4, 3, rnd(4) + 24);
+    FillChipBlock(*WallMap, 19, 28, 4, 3, Rand(4) + 24);
     GroundMap->SetBackColor(0x102028);
     SetBackgroundPicture({});
     SetCurtainPicture({});
@@ -190,7 +186,7 @@ void TStage::MakeRandomStage() {
     auto& reserve = GameGeneral->GetEnemyReserve();
     int sum = 0;
     for (int k = 0; k < 24; ++k) {
-        const int n = rnd(s / 5 + 2);
+        const int n = Rand(s / 5 + 2);
         reserve[std::size_t(k)] = std::uint16_t(n > 99 ? 0 : n);
         sum += reserve[std::size_t(k)];
     }
@@ -236,7 +232,7 @@ void TStage::PlaceHiddenBonuses() {
         if (!HiddenBonusArmed[i]) continue;
         bool placed = false;
         for (int tries = 0; tries < 12000 && !placed; ++tries) {
-            const int col = rnd(38) + 2, row = rnd(28) + 2;
+            const int col = Rand(38) + 2, row = Rand(28) + 2;
             const bool taken = i == 1 && HiddenBonusArmed[0] && HiddenBonusCell[0][0] == col &&
                                HiddenBonusCell[0][1] == row;
             const int chip = WallMap->GetChip(col, row);
