@@ -184,6 +184,7 @@ void TfmMain::FormDestroy() {
         DXPlay->OnAddPlayer = nullptr;
         DXPlay->OnDeletePlayer = nullptr;
     }
+    Steering.reset();
     NetHost.reset();
     NetClient.reset();
     SetGameWindowHooks(nullptr);
@@ -244,23 +245,15 @@ void TfmMain::handlePlayerInput() {
     if (Mode == gmClient) return;
     DXInput0.Update();
     DXInput1.Update();
-    if (Mode == gmSingle || !NetHost) {
+    if (!Steering) {
         States.HandlePlayerFire(1);
         States.HandlePlayerFire(2);
         return;
     }
-    // A tank whose lives ran out is free for the next machine that joins with it.
-    for (int p = 1; p <= 2; ++p) {
-        if (BoundMachine[std::size_t(p - 1)] != 0 && GameGeneral->GetLives(p) <= 0) {
-            BoundMachine[std::size_t(p - 1)] = 0;
-            (p == 1 ? input0Bits_ : input1Bits_).NetStates = 0;
-        }
-    }
     const auto packed = [](const platform::dx::TDXInput& in) {
         return unsigned(in.States.to_ulong()) & 0x3F;
     };
-    ApplyRemoteInput(DXPlay->LocalPlayerId(),
-                     std::uint16_t(packed(DXInput0) | packed(DXInput1) << 8));
+    Steering->LocalInput(std::uint16_t(packed(DXInput0) | packed(DXInput1) << 8));
 }
 
 void TfmMain::Pause(int milliseconds) {
@@ -764,16 +757,7 @@ void TfmMain::applyRights(const std::vector<TPlayerId>& ids, const std::vector<T
         if (!rows[i].Rights || !DXPlay->FindPlayer(ids[i])) continue;
         NetHost->SetPlayerRights(ids[i], *rows[i].Rights);
     }
-    // A tank whose machine lost the right to steer it is free again.
-    for (int p = 1; p <= 2; ++p) {
-        TPlayerId& bound = BoundMachine[std::size_t(p - 1)];
-        if (bound == 0) continue;
-        const TPlayerRights r = NetHost->GetPlayerRights(bound);
-        if (r.Kicked || !(p == 1 ? r.JoinP1 : r.JoinP2)) {
-            bound = 0;
-            (p == 1 ? input0Bits_ : input1Bits_).NetStates = 0;
-        }
-    }
+    Steering->Release();
 }
 
 // The rows follow the session; what the user changed there and has not confirmed yet stays with
@@ -829,19 +813,9 @@ void TfmMain::startHost() {
     NetHost = std::make_unique<TNetHost>(*DXPlay);
     NetHost->NetworkSpeed = NetworkSpeed;
     NetHost->OnPrepare = [this](TMsgServer& server, int kind) { prepareHostMessage(server, kind); };
-    NetHost->OnRemoteInput = [this](TPlayerId from, std::uint8_t p1, std::uint8_t p2) {
-        ApplyRemoteInput(from, std::uint16_t(p1 | p2 << 8));
-    };
     NetHost->OnChatLine = [this](const TChatLine& line) { chatLine(line); };
-    NetHost->OnPlayerLeft = [this](const platform::dx::TPlayerInfo& p) {
-        for (std::size_t i = 0; i < BoundMachine.size(); ++i) {
-            if (BoundMachine[i] != p.Id) continue;
-            BoundMachine[i] = 0;
-            (i == 0 ? input0Bits_ : input1Bits_).NetStates = 0;
-        }
-    };
-    input0Bits_.Networked = true;
-    input1Bits_.Networked = true;
+    Steering = std::make_unique<TNetSteering>(*NetHost, *DXPlay, *GameGeneral,
+                                              [this](int p) { return States.HandlePlayerFire(p); });
 }
 
 void TfmMain::startClient() {
@@ -916,30 +890,6 @@ void TfmMain::StageLookChanged() {
 
 void TfmMain::CurtainChanged() {
     HostSend(MSG_CURTAIN);
-}
-
-void TfmMain::ApplyRemoteInput(TPlayerId player, std::uint16_t bits) {
-    if (!NetHost) return;
-    const TPlayerRights rights = NetHost->GetPlayerRights(player);
-    for (int p = 1; p <= 2; ++p) {
-        if (!(p == 1 ? rights.JoinP1 : rights.JoinP2)) continue;
-        TInputBits& input = p == 1 ? input0Bits_ : input1Bits_;
-        TPlayerId& bound = BoundMachine[std::size_t(p - 1)];
-        const unsigned states = (p == 1 ? bits : bits >> 8) & 0x3F;
-        if (bound == player) {
-            input.NetStates = states;
-        } else if (bound == 0) {
-            input.NetStates = states;
-            if (States.HandlePlayerFire(p)) {
-                bound = player;
-                if (const platform::dx::TPlayerInfo* info = DXPlay->FindPlayer(player))
-                    GameGeneral->SetPlayerName(
-                        p, CutGbk(EncodeGbk(QString::fromStdString(info->Name)), HiscoreNameBytes));
-            } else {
-                input.NetStates = 0;
-            }
-        }
-    }
 }
 
 void TfmMain::ClientHandleMessage(int kind) {

@@ -18,6 +18,7 @@
 #include "tank/game/GameLoop.h"
 #include "tank/game/GameState.h"
 #include "tank/game/NetRoles.h"
+#include "tank/game/NetSteering.h"
 #include "tank/game/ScreenStates.h"
 #include "tank/game/Stage.h"
 
@@ -103,11 +104,11 @@ public:
     platform::dx::TDXPlay* DXPlay = nullptr;
     std::unique_ptr<TNetHost> NetHost;
     std::unique_ptr<TNetClient> NetClient;
+    // Host: which machine steers which tank.
+    std::unique_ptr<TNetSteering> Steering;
     TClientSprite* ClientBG = nullptr;
     TClientSprite* ClientFG = nullptr;
     TMineClient* MineClient = nullptr;
-    // The machine steering each player tank (0: none).
-    std::array<TPlayerId, 2> BoundMachine{};
     // Host frames drawn by a client window.
     int ClientFrames = 0;
     // Frames presented since the window was created.
@@ -134,8 +135,6 @@ public:
     void PlaySound(int index, bool broadcast) override;
     // Told once the running tick is over; the game stands still while the box is open.
     void WriteFailed(const QString& fileName, const QString& error) override;
-    // Host: a machine's input bits, player 1 in the low byte and player 2 in the high byte.
-    void ApplyRemoteInput(TPlayerId player, std::uint16_t bits);
     // F12: a chat line to every machine or to one.
     void SendChat();
     bool NetworkGame() const override { return Mode != gmSingle; }
@@ -190,16 +189,11 @@ private:
     void chatLine(const TChatLine& line);
     void watchPlayers();
 
-    // A player's input as the director reads it.
+    // A player's keys as the director reads them in a single game.
     class TInputBits : public TPlayerTank::TInputSource {
     public:
         explicit TInputBits(const platform::dx::TDXInput& input) : input_(input) {}
-        unsigned States() const override {
-            return Networked ? NetStates : unsigned(input_.States.to_ulong());
-        }
-        // A host's tanks follow the machine bound to them, its own keyboard included.
-        bool Networked = false;
-        unsigned NetStates = 0;
+        unsigned States() const override { return unsigned(input_.States.to_ulong()); }
 
     private:
         const platform::dx::TDXInput& input_;

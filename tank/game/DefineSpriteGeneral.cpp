@@ -115,6 +115,17 @@ void TGeneral::SetPlayerDXPlay(int p, std::uint32_t player) {
 std::uint32_t TGeneral::GetPlayerDXPlay(int p) const {
     return ValidPlayer(p) ? players_[p].DXPlayPlayer : 0;
 }
+std::vector<int> TGeneral::ReleaseSteering(
+    const std::function<bool(std::uint32_t machine, int p)>& maySteer) {
+    std::vector<int> freed;
+    for (int p = 1; p <= playerCount_; ++p) {
+        std::uint32_t& machine = players_[p].DXPlayPlayer;
+        if (machine == 0 || (players_[p].Lives > 0 && maySteer(machine, p))) continue;
+        machine = 0;
+        freed.push_back(p);
+    }
+    return freed;
+}
 void TGeneral::SetPlayerName(int p, std::string_view name) {
     if (ValidPlayer(p)) players_[p].Name = CutGbk(name, HiscoreNameBytes);
 }
@@ -173,7 +184,6 @@ void TGeneral::SetLives(int p, int n) {
     if (!ValidPlayer(p)) return;
     TPlayerRecord& rec = players_[p];
     if (n > 0 && n - 1 == rec.Lives) PlaySound(15, true);  // n - 1: no overflow at the top
-    if (n <= 0) rec.DXPlayPlayer = 0;
     rec.Lives = n;
     RefreshHud(p, 1, true);
 }

@@ -87,8 +87,14 @@ public:
     int PlayerCount() const { return playerCount_; }
     void SetPlayerInput(int p, TPlayerTank::TInputSource* input);
     TPlayerTank::TInputSource* GetPlayerInput(int p) const;
+    // The machine steering player p's tank in a network game (0: none).
     void SetPlayerDXPlay(int p, std::uint32_t player);
     std::uint32_t GetPlayerDXPlay(int p) const;
+    // The one rule that ends a binding: the player's lives have run out, or its machine may no
+    // longer steer the tank (maySteer false: it left the session, lost the right or was kicked).
+    // Returns the players set free.
+    std::vector<int> ReleaseSteering(
+        const std::function<bool(std::uint32_t machine, int p)>& maySteer);
     // GBK bytes, cut to 15 without splitting a character.
     void SetPlayerName(int p, std::string_view name);
     std::string GetPlayerName(int p) const;
