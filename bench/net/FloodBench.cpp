@@ -2,10 +2,10 @@
 // display: the host, two honest clients, and a rogue. The rogue joins and floods pings, text
 // requests (each asking for 200 texts) and chat to everybody (which the host relays), first never
 // reading anything for the flood's length (60 s unless given), then again as long while reading
-// what it is sent. Then one more machine sends 10,000 lines of chat while the host has its chat
-// window open with the history shown. Prints, for each phase, the host's memory (at its start, its
-// peak, at its end) and drawn frames per second, and each honest client's frames per second and
-// longest gap between two frames.
+// what it is sent; cut off, it joins again at once. Then one more machine sends 10,000 lines of
+// chat while the host has its chat window open with the history shown. Prints, for each phase, the
+// host's memory (at its start, its peak, at its end) and drawn frames per second, and each honest
+// client's frames per second and longest gap between two frames.
 //
 // net_flood_bench [flood seconds]    (starts under its own Xvfb when there is no DISPLAY)
 
@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -175,14 +176,14 @@ int runHost(const Schedule& s) {
     }
     for (const int i : {Deaf, Reading}) {
         const Phase p = s.Get(i);
-        const auto dropped = std::find_if(left.begin(), left.end(), [&](const auto& l) {
-            return l.first == "rogue" && l.second >= p.From && l.second < p.HangUp();
-        });
-        if (dropped == left.end())
+        std::vector<qint64> drops;
+        for (const auto& [name, t] : left)
+            if (name == "rogue" && t >= p.From && t < p.HangUp()) drops.push_back(t - p.From);
+        if (drops.empty())
             std::printf("host kept the %s until it hung up\n", p.Name);
         else
-            std::printf("host dropped the %s %.1f s into its flood\n", p.Name,
-                        double(dropped->second - p.From) / 1000.0);
+            std::printf("host dropped the %s %zu times, first %.1f s into its flood\n", p.Name,
+                        drops.size(), double(drops.front()) / 1000.0);
     }
     std::printf(
         "host chat: %d of %d lines shown, the last %.1f s after the first was sent, the "
@@ -226,9 +227,9 @@ int runClient(const Schedule& s, const QString& name) {
 
 // ---- the rogue ----
 
-// Joins under a plain socket and floods the phase long; what the host sends is read only when
-// `reading`. Returns the bytes the host took.
-std::int64_t flood(const Schedule& s, const Phase& phase, bool reading) {
+// Joins under a plain socket; -1 when the host is not there. A machine that does not read keeps a
+// small receive window, so that what the host sends it waits on the host's side.
+int joinRaw(bool reading) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     const int small = 4096;
     if (!reading) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -236,9 +237,23 @@ std::int64_t flood(const Schedule& s, const Phase& phase, bool reading) {
     to.sin_family = AF_INET;
     to.sin_port = htons(Port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
     const QByteArray hello = dx::EncodeFrame(dx::TFrameType::Hello, NetApplicationId() + "rogue");
     ::send(fd, hello.constData(), std::size_t(hello.size()), MSG_NOSIGNAL);
+    return fd;
+}
+
+struct Flooded {
+    std::int64_t Taken = 0;  // bytes the host took
+    int Dropped = 0;         // times the host cut it off
+};
+
+// Floods the phase long; what the host sends is read only when `reading`. Cut off, it joins
+// again at once and goes on, so that the host stands the flood the whole phase.
+Flooded flood(const Schedule& s, const Phase& phase, bool reading) {
     // To everybody, so the host takes the requests and relays the chat.
     QByteArray request(2 + 400, '\0');
     request[0] = char(MSG_TEXTREQUEST);
@@ -251,31 +266,44 @@ std::int64_t flood(const Schedule& s, const Phase& phase, bool reading) {
         burst += dx::EncodeFrame(dx::TFrameType::Data, u32(0) + request);
         burst += dx::EncodeFrame(dx::TFrameType::Data, u32(0) + chat);
     }
-    std::int64_t taken = 0;
+    Flooded result;
+    int fd = joinRaw(reading);
     qsizetype at = 0;  // into the burst: the stream stays whole
     std::vector<char> sink(65536);
-    while (s.Now() < phase.HangUp()) {
+    while (fd >= 0 && s.Now() < phase.HangUp()) {
         const ssize_t n = ::send(fd, burst.constData() + at, std::size_t(burst.size() - at),
                                  MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            ::close(fd);
+            ++result.Dropped;
+            fd = joinRaw(reading);
+            at = 0;
+            continue;
+        }
         if (n > 0) {
-            taken += n;
+            result.Taken += n;
             at = (at + n) % burst.size();
         }
         while (reading && ::recv(fd, sink.data(), sink.size(), MSG_DONTWAIT) > 0) {
         }
         if (n <= 0) usleep(1000);  // the host takes no more now
     }
-    ::close(fd);
-    return taken;
+    if (fd < 0)
+        result.Taken = -1;
+    else
+        ::close(fd);
+    return result;
 }
 
 int runRogue(const Schedule& s) {
     for (const int i : {Deaf, Reading}) {
         waitUntil(s, s.Get(i).From);
-        const std::int64_t taken = flood(s, s.Get(i), i == Reading);
-        if (taken < 0) return 1;
-        std::printf("rogue %s: the host took %.1f MB of what it sent in %d s\n", s.Get(i).Name,
-                    double(taken) / 1e6, s.FloodSeconds - 1);
+        const Flooded f = flood(s, s.Get(i), i == Reading);
+        if (f.Taken < 0) return 1;
+        std::printf(
+            "rogue %s: the host took %.1f MB of what it sent in %d s and cut it off %d "
+            "times (it joined again each time)\n",
+            s.Get(i).Name, double(f.Taken) / 1e6, s.FloodSeconds - 1, f.Dropped);
     }
     return 0;
 }
@@ -351,5 +379,6 @@ int main(int argc, char** argv) {
         std::printf("%s failed (exit code %d)\n", roles[i], processes[i]->exitCode());
         ++failed;
     }
+    std::printf("load at the end %s\n", bench::LoadAverage().c_str());
     return failed;
 }
