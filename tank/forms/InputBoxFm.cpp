@@ -213,9 +213,6 @@ QComboBox* TfmInputBox::fccbxColor() const {
 QPushButton* TfmInputBox::fbOK() const {
     return ui_->fbOK;
 }
-QPushButton* TfmInputBox::fbCancel() const {
-    return ui_->fbCancel;
-}
 QPushButton* TfmInputBox::fbShowHistory() const {
     return ui_->fbShowHistory;
 }

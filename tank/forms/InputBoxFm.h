@@ -71,7 +71,6 @@ public:
     QComboBox* fcbxPlayers() const;
     QComboBox* fccbxColor() const;
     QPushButton* fbOK() const;
-    QPushButton* fbCancel() const;
     QPushButton* fbShowHistory() const;
     QFrame* fpDown() const;
     QPlainTextEdit* fmmHistory() const;

@@ -93,24 +93,4 @@ void TfmNetConnect::SetPlayerName(const QString& name) {
     ui_->edName->setText(name);
 }
 
-QRadioButton* TfmNetConnect::rbHost() const {
-    return ui_->rbHost;
-}
-
-QRadioButton* TfmNetConnect::rbJoin() const {
-    return ui_->rbJoin;
-}
-
-QLineEdit* TfmNetConnect::edAddress() const {
-    return ui_->edAddress;
-}
-
-QSpinBox* TfmNetConnect::sePort() const {
-    return ui_->sePort;
-}
-
-QLineEdit* TfmNetConnect::edName() const {
-    return ui_->edName;
-}
-
 }  // namespace tank

@@ -13,9 +13,6 @@
 namespace Ui {
 class TfmNetConnect;
 }
-class QLineEdit;
-class QRadioButton;
-class QSpinBox;
 
 namespace tank {
 
@@ -43,12 +40,6 @@ public:
     // Never empty: a blank name becomes the default.
     QString PlayerName() const;
     void SetPlayerName(const QString& name);
-
-    QRadioButton* rbHost() const;
-    QRadioButton* rbJoin() const;
-    QLineEdit* edAddress() const;
-    QSpinBox* sePort() const;
-    QLineEdit* edName() const;
 
 private:
     void updateFields();

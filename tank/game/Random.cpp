@@ -19,11 +19,6 @@ int TRandom::Random(int range) {
     return int((std::uint64_t(seed_) * std::uint32_t(range)) >> 32);
 }
 
-double TRandom::RandomReal() {
-    next();
-    return seed_ / 4294967296.0;
-}
-
 TRandom& GameRandom() {
     return *current;
 }

@@ -18,8 +18,6 @@ public:
     void Randomize();
     // 0 .. range-1; 0 when range <= 0.
     virtual int Random(int range);
-    // [0, 1).
-    virtual double RandomReal();
 
 private:
     void next() { seed_ = seed_ * 134775813u + 1u; }

@@ -128,17 +128,6 @@ QImage quarterTurned(const QImage& image, int quarterTurns) {
     return out;
 }
 
-QImage faded(const QImage& image, double factor) {
-    QImage out = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < out.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
-            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]),
-                            int(std::lround(qAlpha(line[x]) * std::clamp(factor, 0.0, 1.0))));
-    }
-    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
 QImage assemble(const std::vector<QImage>& patterns, int patternWidth, int patternHeight,
                 int columns) {
     const int rows = (int(patterns.size()) + columns - 1) / columns;

@@ -45,8 +45,6 @@ QColor withAlpha(QColor c, int alpha);
 QImage whitened(const QImage& image, double t);
 // Rotates by quarter turns clockwise; exact for square images.
 QImage quarterTurned(const QImage& image, int quarterTurns);
-// Multiplies the alpha of every pixel by factor (0..1).
-QImage faded(const QImage& image, double factor);
 
 // Lays patterns out row-major, `columns` per row, into one sheet.
 QImage assemble(const std::vector<QImage>& patterns, int patternWidth, int patternHeight,

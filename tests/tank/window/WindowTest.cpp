@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -27,12 +28,12 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -592,7 +593,12 @@ TEST_F(WindowTest, FullScreenAndBackKeepsThePicture) {
 
 TEST_F(WindowTest, SettingsFileShapesTheLoop) {
     writeGameSettings("[Performance]\nShowFPS=1\nMoveMode=1\nAutoPause=1\nGameSpeed=3\n");
+    // The game's timer reads this clock, so that the pause below can let periods pass at once.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::int64_t skipped = 0;
     TfmMain game(nullptr, gmSingle);
+    game.DXTimer.SetClock([&] { return elapsed.elapsed() + skipped; });
     QFile::remove(SettingsFileName());
     game.show();
     // Activation comes from the window manager; once it is there it cannot restart the timer
@@ -611,12 +617,9 @@ TEST_F(WindowTest, SettingsFileShapesTheLoop) {
     EXPECT_EQ(game.windowTitle(), QStringLiteral("Ferrobrand - 单机 [Pause]"));
     EXPECT_FALSE(game.DXTimer.Enabled());
     const int ticks = game.Clock.TickCount;
-    // A timer of the game's interval fires twenty times, so the game's would have as well.
-    QTimer witness;
-    int fired = 0;
-    QObject::connect(&witness, &QTimer::timeout, [&] { ++fired; });
-    witness.start(game.DXTimer.Interval());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fired >= 20; }, 5000));
+    // Twenty periods are due when the timer looks at its clock.
+    skipped += 20 * game.DXTimer.Interval();
+    game.DXTimer.Poll();
     EXPECT_EQ(game.Clock.TickCount, ticks);
     game.DXTimerActivate();
     EXPECT_EQ(game.windowTitle(), QStringLiteral("Ferrobrand - 单机"));
