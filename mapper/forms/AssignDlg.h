@@ -8,12 +8,15 @@
 // is open does not redirect the edit, and when that profile was deleted meanwhile OK drops the
 // edit and says so.
 
+#include "AssignModel.h"
+
 #include <QDialog>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -30,10 +33,6 @@ class TAssignDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // The page codes, in tab order; a record of kind 3 opens with NoPage.
-    enum TPage { PageDisabled, PageKeyboard, PageKeyboard2, PageMouse, PageMouse2, PageSpecial };
-    static constexpr int NoPage = 99;
-
     explicit TAssignDialog(QWidget* owner = nullptr);
     ~TAssignDialog() override;
 
@@ -46,12 +45,11 @@ public:
     // Every message the dialog shows goes through here: caption, text. A modal box by default.
     std::function<void(const QString&, const QString&)> ShowError;
 
-    std::int32_t EditJoystick = 0;
+    // What the dialog shows, the joystick edited, the page, the key buffer and the auto-repeat
+    // value among it.
+    TAssignModel Model;
     std::int32_t EditSlot = 0;
-    std::int32_t PageType = PageKeyboard;
-    std::array<std::int32_t, 16> KeyBuffer{};
     bool SelectAllOnClick = false;
-    float AutoRepeatValue = 0.0f;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,27 +61,15 @@ private:
         TKeyEdit* edit;
         int tag;  // the KeyBuffer entry it edits
     };
-    enum class TCheck { None, Integer, AutoRepeat, Centre };
 
     void WireControls();
     void FillSpecialKeys();
     TJoyButton* BoundButton() const;
 
-    // Loading, in the order Execute runs it.
-    void LoadPage(const TJoyButton& button);
-    void LoadAutoRepeat(const TJoyButton& button);
-    void LoadKeys(const TJoyButton& button);
-    void LoadKeyboard2(const TJoyButton& button);
-    void LoadMouse(const TJoyButton& button);
-    void LoadMouse2(const TJoyButton& button);
-    void LoadShift(const TJoyButton& button, const TConfigFile& profile);
-    void LoadProfileSwitch(const TJoyButton& button);
-
-    // Storing: every value OK will store, converted before anything changes.
-    struct TStoreValues;
-    bool ConvertForStore(TStoreValues& values);
-    void Store(TJoyButton& button, const TStoreValues& values) const;
-    bool StripApplies() const;
+    // The controls from the model, and the model from the controls.
+    void ShowModel();
+    void ReadModel();
+    void ReadSwitchMode();
 
     // Event handlers.
     void FormActivate();
@@ -113,13 +99,11 @@ private:
     void cbSwitchProfileDelayedClick();
 
     // Leaving a checked edit: applies what converts, refuses the rest with a message.
-    TCheck CheckOf(QObject* edit) const;
-    bool EditExit(QLineEdit* edit);
+    std::optional<TAssignModel::TField> FieldOf(const QObject* edit) const;
+    QWidget* EditOf(TAssignModel::TField field) const;
+    void EditExit(QLineEdit* edit);
     void editAutoRepeatPerSecExit(QLineEdit* edit);
-    void RefuseLater(QLineEdit* edit, const QString& message);
-    static bool IsValidInteger(const QLineEdit* edit);
-    static bool IsValidCentre(const QLineEdit* edit);
-    bool IsValidAutoRepeat(const QLineEdit* edit) const;
+    void RefuseLater(QLineEdit* edit, TAssignModel::TField field);
 
     std::unique_ptr<Ui::AssignDialog> ui;
     std::array<TKeyField, 20> KeyFields{};

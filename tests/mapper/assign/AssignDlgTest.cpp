@@ -4,6 +4,7 @@
 #include "ConfigFileManager.h"
 #include "KeyEdit.h"
 #include "Utils/Utils.h"
+#include "tests/support/AssignmentDifferences.h"
 #include "tests/support/QtApplication.h"
 
 #include <QApplication>
@@ -26,11 +27,6 @@
 
 #include <gtest/gtest.h>
 
-// Field names read as text in failures.
-void PrintTo(const QStringList& list, std::ostream* out) {
-    *out << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
-}
-
 namespace {
 
 class TYesPrompts : public TProfilePrompts {
@@ -39,43 +35,6 @@ public:
     TAnswer Ask(const QString&, const QString&, bool) override { return Yes; }
     void ShowError(const QString&, const QString&) override {}
 };
-
-// The names of the persisted fields in which two records differ.
-QStringList Differences(const TJoyButtonAssignment& a, const TJoyButtonAssignment& b) {
-    QStringList names;
-    const auto check = [&](const char* name, bool same) {
-        if (!same) names << QString::fromLatin1(name);
-    };
-    check("Type", a.Type == b.Type);
-    check("Toggle", a.Toggle == b.Toggle);
-    check("AutoRepeat", a.AutoRepeat == b.AutoRepeat);
-    check("AutoRepeatDelay", a.AutoRepeatDelay == b.AutoRepeatDelay);
-    check("Keys", std::memcmp(a.Keys, b.Keys, sizeof a.Keys) == 0);
-    check("SwitchMode", a.SwitchMode == b.SwitchMode);
-    check("Delay", a.Delay == b.Delay);
-    check("HoldDuration", a.HoldDuration == b.HoldDuration);
-    check("AnalogThreshold1", a.AnalogThreshold1 == b.AnalogThreshold1);
-    check("AnalogThreshold2", a.AnalogThreshold2 == b.AnalogThreshold2);
-    check("MouseX", a.MouseX == b.MouseX);
-    check("MouseY", a.MouseY == b.MouseY);
-    check("WheelH", a.WheelH == b.WheelH);
-    check("WheelV", a.WheelV == b.WheelV);
-    check("ClickLeft", a.ClickLeft == b.ClickLeft);
-    check("ClickMiddle", a.ClickMiddle == b.ClickMiddle);
-    check("ClickRight", a.ClickRight == b.ClickRight);
-    check("Click4", a.Click4 == b.Click4);
-    check("Click5", a.Click5 == b.Click5);
-    check("Acceleration", a.Acceleration == b.Acceleration);
-    check("SpeedAdjust", a.SpeedAdjust == b.SpeedAdjust);
-    check("AbsX", a.AbsX == b.AbsX);
-    check("AbsY", a.AbsY == b.AbsY);
-    check("RangeX", a.RangeX == b.RangeX);
-    check("RangeY", a.RangeY == b.RangeY);
-    check("JoystickIndex", a.JoystickIndex == b.JoystickIndex);
-    check("ProfileName", a.ProfileName == b.ProfileName);
-    check("Comment", a.Comment == b.Comment);
-    return names;
-}
 
 // Run-time state a Cancel must not touch either.
 QStringList RuntimeDifferences(const TJoyButton& a, const TJoyButton& b) {
@@ -202,57 +161,57 @@ TEST_F(AssignDialogTest, OkWithoutChangesKeepsTheRecordAndOneControlChangesOneFi
     const TRoundTrip cases[] = {
         {"unassigned opens on the Keyboard page",
          [](TJoyButton&) {},
-         TAssignDialog::PageKeyboard,
+         TAssignModel::PageKeyboard,
          [](T& t) { t.Press("Key1", Qt::Key_B); },
          {"Keys"}},
         {"keyboard",
          keyboard(10.0f),
-         TAssignDialog::PageKeyboard,
+         TAssignModel::PageKeyboard,
          [](T& t) { t.Find<QCheckBox>("cbToggle")->click(); },
          {"Toggle"}},
         {"keyboard, seconds per repeat",
          keyboard(-2.5f),
-         TAssignDialog::PageKeyboard,
+         TAssignModel::PageKeyboard,
          [](T& t) { t.Type("editAutoRepeatPerSec", QStringLiteral("45")); },
          {"AutoRepeat"}},
         {"rotation of 2",
          multi(SwitchRotate2, 0, 20),
-         TAssignDialog::PageKeyboard2,
+         TAssignModel::PageKeyboard2,
          [](T& t) { t.Press("Key23", Qt::Key_F5); },
          {"Keys"}},
         {"rotation of 3",
          multi(SwitchRotate3, 0, 20),
-         TAssignDialog::PageKeyboard2,
+         TAssignModel::PageKeyboard2,
          [](T& t) { t.Find<QRadioButton>("rbKeyMultiSwitch4")->click(); },
          {"SwitchMode"}},
         {"rotation of 4",
          multi(SwitchRotate4, 0, 20),
-         TAssignDialog::PageKeyboard2,
+         TAssignModel::PageKeyboard2,
          [](T& t) { t.Find<QCheckBox>("cbToggle")->click(); },
          {"Toggle"}},
         {"short and long",
          multi(SwitchShortLong, 600, 90),
-         TAssignDialog::PageKeyboard2,
+         TAssignModel::PageKeyboard2,
          [](T& t) { t.Type("editKeySwitchDelay", QStringLiteral("800")); },
          {"Delay"}},
         {"analog level",
          multi(SwitchAnalogLevel, 0, 20),
-         TAssignDialog::PageKeyboard2,
+         TAssignModel::PageKeyboard2,
          [](T& t) { t.Type("editKeyAnalogThreshold2", QStringLiteral("85")); },
          {"AnalogThreshold2"}},
         {"release switch",
          multi(SwitchOnRelease, 0, 150),
-         TAssignDialog::PageKeyboard2,
+         TAssignModel::PageKeyboard2,
          [](T& t) { t.Type("editMinimumHoldDuration", QStringLiteral("100")); },
          {"HoldDuration"}},
         {"press count",
          multi(SwitchPressCount, 300, 64),
-         TAssignDialog::PageKeyboard2,
+         TAssignModel::PageKeyboard2,
          [](T& t) { t.Type("editKeyRepeatSwitch", QStringLiteral("250")); },
          {"Delay"}},
         {"sequence",
          multi(SwitchSequence, 0, 48),
-         TAssignDialog::PageKeyboard2,
+         TAssignModel::PageKeyboard2,
          [](T& t) { t.Press("Key44", Qt::Key_Escape); },
          {"Keys"}},
         {"mouse",
@@ -267,7 +226,7 @@ TEST_F(AssignDialogTest, OkWithoutChangesKeepsTheRecordAndOneControlChangesOneFi
              b.SpeedAdjust = 150;
              b.AutoRepeat = 5.0f;
          },
-         TAssignDialog::PageMouse,
+         TAssignModel::PageMouse,
          [](T& t) {
              t.Find<QSlider>("tbMouseWheelV")->triggerAction(QSlider::SliderSingleStepSub);
          },
@@ -277,7 +236,7 @@ TEST_F(AssignDialogTest, OkWithoutChangesKeepsTheRecordAndOneControlChangesOneFi
              b.Type = ButtonTypeMouse;
              b.SpeedAdjust = 50;
          },
-         TAssignDialog::PageMouse,
+         TAssignModel::PageMouse,
          [](T& t) { t.Find<QCheckBox>("cbMouse4")->click(); },
          {"Click4"}},
         {"absolute position",
@@ -288,7 +247,7 @@ TEST_F(AssignDialogTest, OkWithoutChangesKeepsTheRecordAndOneControlChangesOneFi
              b.ClickMiddle = 1;
              b.Click5 = 1;
          },
-         TAssignDialog::PageMouse2,
+         TAssignModel::PageMouse2,
          [](T& t) { t.Type("editMouseCenterY", QStringLiteral("25.5")); },
          {"AbsY"}},
         {"spring on both axes as read from a file",
@@ -298,7 +257,7 @@ TEST_F(AssignDialogTest, OkWithoutChangesKeepsTheRecordAndOneControlChangesOneFi
              b.RangeY = -30;
              b.ClickLeft = 1;
          },
-         TAssignDialog::PageMouse2,
+         TAssignModel::PageMouse2,
          [](T& t) { t.Find<QCheckBox>("cbMouseR_2")->click(); },
          {"ClickRight"}},
         {"SHIFT",
@@ -307,7 +266,7 @@ TEST_F(AssignDialogTest, OkWithoutChangesKeepsTheRecordAndOneControlChangesOneFi
              b.JoystickIndex = 2;
              b.Delay = 700;
          },
-         TAssignDialog::PageSpecial,
+         TAssignModel::PageSpecial,
          [](T& t) { t.Find<QComboBox>("cbShiftKey")->setCurrentIndex(3); },
          {"JoystickIndex"}},
         {"profile switch",
@@ -315,7 +274,7 @@ TEST_F(AssignDialogTest, OkWithoutChangesKeepsTheRecordAndOneControlChangesOneFi
              b.Type = ButtonTypeProfileSwitch;
              b.ProfileName = QStringLiteral("Beta");
          },
-         TAssignDialog::PageSpecial,
+         TAssignModel::PageSpecial,
          [](T& t) {
              t.Find<QCheckBox>("cbSwitchProfileDelayed")->click();
              t.Type("editSwitchProfileDelay", QStringLiteral("1500"));
@@ -323,7 +282,7 @@ TEST_F(AssignDialogTest, OkWithoutChangesKeepsTheRecordAndOneControlChangesOneFi
          {"Delay"}},
         {"comment",
          keyboard(0.5f),
-         TAssignDialog::PageKeyboard,
+         TAssignModel::PageKeyboard,
          [](T& t) {
              QLineEdit* comment = t.Find<QLineEdit>("editComment");
              comment->setFocus();
@@ -341,7 +300,7 @@ TEST_F(AssignDialogTest, OkWithoutChangesKeepsTheRecordAndOneControlChangesOneFi
 
         Current().Modified = false;
         Open();
-        EXPECT_EQ(dialog_->PageType, c.page);
+        EXPECT_EQ(dialog_->Model.PageType, c.page);
         ClickOK();
         EXPECT_FALSE(dialog_->isVisible());
         EXPECT_EQ(Differences(before, button), QStringList());
@@ -373,7 +332,7 @@ TEST_F(AssignDialogTest, CancelAndTheCloseBoxLeaveTheRecordAsItWas) {
         Open();
         Find<QPushButton>("btnClear")->click();
         Press("Key11", Qt::Key_Z);
-        Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageMouse);
+        Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignModel::PageMouse);
         Find<QSlider>("tbMouseH")->triggerAction(QSlider::SliderPageStepAdd);
         close();
         EXPECT_FALSE(dialog_->isVisible());
@@ -386,12 +345,12 @@ TEST_F(AssignDialogTest, CancelAndTheCloseBoxLeaveTheRecordAsItWas) {
 TEST_F(AssignDialogTest, KindThreeWaitsForAPageBeforeOkAndCancel) {
     Button().Type = ButtonTypeNoOutput;
     Open();
-    EXPECT_EQ(dialog_->PageType, TAssignDialog::NoPage);
+    EXPECT_EQ(dialog_->Model.PageType, TAssignModel::NoPage);
     EXPECT_FALSE(Find<QPushButton>("btnOK")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>("btnCancel")->isEnabled());
     QTabWidget* pages = Find<QTabWidget>("PageControl1");
-    emit pages->tabBarClicked(TAssignDialog::PageDisabled);
-    EXPECT_EQ(dialog_->PageType, TAssignDialog::PageDisabled);
+    emit pages->tabBarClicked(TAssignModel::PageDisabled);
+    EXPECT_EQ(dialog_->Model.PageType, TAssignModel::PageDisabled);
     ASSERT_TRUE(Find<QPushButton>("btnOK")->isEnabled());
     ClickOK();
     EXPECT_EQ(Button().Type, ButtonTypeDisabled);
@@ -408,11 +367,11 @@ TEST_F(AssignDialogTest, VerticalBarsHaveTheirMinimumAtTheTop) {
         std::int32_t TJoyButtonAssignment::*field;
         const char* description;
     } cases[] = {
-        {"tbMouseV", TAssignDialog::PageMouse, "lblMouseV", -1, &TJoyButtonAssignment::MouseY,
+        {"tbMouseV", TAssignModel::PageMouse, "lblMouseV", -1, &TJoyButtonAssignment::MouseY,
          "Mouse: \u2191("},
-        {"tbMouseWheelV", TAssignDialog::PageMouse, "lblMouseWheelV", -1,
+        {"tbMouseWheelV", TAssignModel::PageMouse, "lblMouseWheelV", -1,
          &TJoyButtonAssignment::WheelV, "Wheel("},
-        {"tbMouseAbsRangeY", TAssignDialog::PageMouse2, "lblMouseAbsY", 1,
+        {"tbMouseAbsRangeY", TAssignModel::PageMouse2, "lblMouseAbsY", 1,
          &TJoyButtonAssignment::RangeY, "\u2191("},
     };
     for (const auto& c : cases) {
@@ -420,7 +379,7 @@ TEST_F(AssignDialogTest, VerticalBarsHaveTheirMinimumAtTheTop) {
         Button() = TJoyButton();
         Open();
         Find<QTabWidget>("PageControl1")->setCurrentIndex(c.page);
-        if (c.page == TAssignDialog::PageMouse2) Find<QRadioButton>("rbMouseAbsRange")->click();
+        if (c.page == TAssignModel::PageMouse2) Find<QRadioButton>("rbMouseAbsRange")->click();
         QSlider* bar = Find<QSlider>(c.bar);
         // A click on the groove (left of the tick marks) near its top, then the Up key: both
         // pull the bar up.
@@ -453,23 +412,23 @@ TEST_F(AssignDialogTest, PagesStoreTheirKindAsTheKeysAndChoicesSay) {
          [](T& t) { t.Press("Key1", Qt::Key_A); }, ButtonTypeDisabled},
         {"Keyboard 2 stores kind 7 without any key", [](TJoyButton&) {},
          [](T& t) {
-             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageKeyboard2);
+             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignModel::PageKeyboard2);
          },
          ButtonTypeMultiInput},
         {"Mouse 2 always stores kind 8", [](TJoyButton&) {},
          [](T& t) {
-             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageMouse2);
+             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignModel::PageMouse2);
          },
          ButtonTypeAbsoluteMouse},
         {"a neutral Mouse page stores kind 0, acceleration alone too", [](TJoyButton&) {},
          [](T& t) {
-             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageMouse);
+             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignModel::PageMouse);
              t.Find<QSlider>("tbAccelerationFactor")->setValue(20);
          },
          ButtonTypeDisabled},
         {"SHIFT wins over a profile", [](TJoyButton&) {},
          [](T& t) {
-             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageSpecial);
+             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignModel::PageSpecial);
              t.Find<QComboBox>("cbShiftKey")->setCurrentIndex(1);
              t.Find<QComboBox>("cbSwitchProfile")->setCurrentIndex(2);
          },
@@ -481,7 +440,7 @@ TEST_F(AssignDialogTest, PagesStoreTheirKindAsTheKeysAndChoicesSay) {
              b.Keys[0][0] = 0x41;
          },
          [](T& t) {
-             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageKeyboard);
+             t.Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignModel::PageKeyboard);
              EXPECT_EQ(t.Key("Key0")->text(), QStringLiteral("Disabled"));
          },
          ButtonTypeKeyboard},
@@ -526,16 +485,16 @@ TEST_F(AssignDialogTest, PastedLineBreaksInTheCommentCannotSplitTheProfileLine) 
 
 TEST_F(AssignDialogTest, KeyEditsCaptureIntoTheirEntryAndMoveTheFocusOn) {
     Open();
-    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageKeyboard2);
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignModel::PageKeyboard2);
     Press("Key12", Qt::Key_A);
-    EXPECT_EQ(dialog_->KeyBuffer[1], 0x41);
+    EXPECT_EQ(dialog_->Model.KeyBuffer[1], 0x41);
     EXPECT_EQ(Key("Key12")->text(), QStringLiteral("A"));
     EXPECT_TRUE(Key("Key13")->hasFocus());
     Press("Key31", Qt::Key_Enter);  // the numeric pad's, from QTest without the keypad flag
-    EXPECT_EQ(dialog_->KeyBuffer[8], 0x0D);
+    EXPECT_EQ(dialog_->Model.KeyBuffer[8], 0x0D);
 
     // Enter and Esc are keys of the key edit; a held one never presses OK or closes.
-    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageKeyboard);
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignModel::PageKeyboard);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         Press("Key0", key);
         QPushButton* ok = Find<QPushButton>("btnOK");
@@ -544,13 +503,13 @@ TEST_F(AssignDialogTest, KeyEditsCaptureIntoTheirEntryAndMoveTheFocusOn) {
         QApplication::sendEvent(ok, &repeat);
         EXPECT_TRUE(dialog_->isVisible());
     }
-    EXPECT_EQ(dialog_->KeyBuffer[0], 0x1B);
+    EXPECT_EQ(dialog_->Model.KeyBuffer[0], 0x1B);
 
     // Tab moves on from a key edit without taking the key.
     Key("Key1")->setFocus();
     QTest::keyClick(Key("Key1"), Qt::Key_Tab);
     EXPECT_TRUE(Key("Key2")->hasFocus());
-    EXPECT_EQ(dialog_->KeyBuffer[1], 0x41);
+    EXPECT_EQ(dialog_->Model.KeyBuffer[1], 0x41);
 }
 
 // No button is the dialog's default: Enter in an edit presses nothing, so no key changes and the
@@ -580,26 +539,26 @@ TEST_F(AssignDialogTest, EnterAndEscapeOutsideTheKeyEditsChangeNothingAndCloseNo
         std::function<void(T&)> focus;
         Qt::Key key;
     } cases[] = {
-        {"times per second", TAssignDialog::PageKeyboard,
+        {"times per second", TAssignModel::PageKeyboard,
          tickThenType("cbAutoRepeat", "editAutoRepeatPerSec", "5"), Qt::Key_Return},
-        {"seconds per repeat, numeric pad Enter", TAssignDialog::PageKeyboard,
+        {"seconds per repeat, numeric pad Enter", TAssignModel::PageKeyboard,
          tickThenType("cbAutoRepeat", "editAutoRepeatPeriod", "2"), Qt::Key_Enter},
-        {"special key list", TAssignDialog::PageKeyboard, focusOn("cbKeySelect"), Qt::Key_Return},
-        {"key number list", TAssignDialog::PageKeyboard, focusOn("cbKeyNum"), Qt::Key_Return},
-        {"switch delay", TAssignDialog::PageKeyboard2,
+        {"special key list", TAssignModel::PageKeyboard, focusOn("cbKeySelect"), Qt::Key_Return},
+        {"key number list", TAssignModel::PageKeyboard, focusOn("cbKeyNum"), Qt::Key_Return},
+        {"switch delay", TAssignModel::PageKeyboard2,
          [](T& t) {
              t.Find<QRadioButton>("rbKeyDelayedSwitch")->click();
              t.Find<QLineEdit>("editKeySwitchDelay")->setFocus();
          },
          Qt::Key_Return},
-        {"centre", TAssignDialog::PageMouse2, typeInto("editMouseCenterX", "2"), Qt::Key_Return},
-        {"SHIFT delay", TAssignDialog::PageSpecial,
+        {"centre", TAssignModel::PageMouse2, typeInto("editMouseCenterX", "2"), Qt::Key_Return},
+        {"SHIFT delay", TAssignModel::PageSpecial,
          tickThenType("cbShiftKeyDelayed", "editShiftKeyDelay", "9"), Qt::Key_Return},
-        {"Escape on OK", TAssignDialog::PageKeyboard, focusOn("btnOK"), Qt::Key_Escape},
-        {"Escape on Cancel", TAssignDialog::PageKeyboard, focusOn("btnCancel"), Qt::Key_Escape},
-        {"Escape in the comment", TAssignDialog::PageKeyboard, focusOn("editComment"),
+        {"Escape on OK", TAssignModel::PageKeyboard, focusOn("btnOK"), Qt::Key_Escape},
+        {"Escape on Cancel", TAssignModel::PageKeyboard, focusOn("btnCancel"), Qt::Key_Escape},
+        {"Escape in the comment", TAssignModel::PageKeyboard, focusOn("editComment"),
          Qt::Key_Escape},
-        {"Escape on a bar", TAssignDialog::PageMouse, focusOn("tbMouseH"), Qt::Key_Escape},
+        {"Escape on a bar", TAssignModel::PageMouse, focusOn("tbMouseH"), Qt::Key_Escape},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -614,7 +573,7 @@ TEST_F(AssignDialogTest, EnterAndEscapeOutsideTheKeyEditsChangeNothingAndCloseNo
         QTest::keyClick(target, c.key);
         QCoreApplication::processEvents();
         EXPECT_TRUE(dialog_->isVisible());
-        EXPECT_EQ(dialog_->KeyBuffer, (std::array<std::int32_t, 16>{}));
+        EXPECT_EQ(dialog_->Model.KeyBuffer, (std::array<std::int32_t, 16>{}));
         EXPECT_EQ(Differences(before, Button()), QStringList());
         EXPECT_FALSE(Current().Modified);
         Find<QPushButton>("btnCancel")->click();
@@ -638,21 +597,21 @@ TEST_F(AssignDialogTest, SpecialKeysThroughTheListAndTheMenu) {
     select->setCurrentIndex(0);
     number->setCurrentIndex(1);
     Find<QPushButton>("btnKeyAssign")->click();
-    EXPECT_EQ(dialog_->KeyBuffer[1], 0x0400);
+    EXPECT_EQ(dialog_->Model.KeyBuffer[1], 0x0400);
     EXPECT_TRUE(Key("Key1")->hasFocus());
 
     // Typed text that names no row assigns nothing.
     select->setEditText(QStringLiteral("Mouse"));
     number->setCurrentIndex(2);
     Find<QPushButton>("btnKeyAssign")->click();
-    EXPECT_EQ(dialog_->KeyBuffer[2], 0);
+    EXPECT_EQ(dialog_->Model.KeyBuffer[2], 0);
 
     // The popup of Key31 writes entry 8.
-    dialog_->KeyBuffer[8] = 0x41;
+    dialog_->Model.KeyBuffer[8] = 0x41;
     for (QAction* action : Key("Key31")->SpecialKeyMenu()->actions()) {
         if (action->text() == QStringLiteral("Clear")) action->trigger();
     }
-    EXPECT_EQ(dialog_->KeyBuffer[8], 0);
+    EXPECT_EQ(dialog_->Model.KeyBuffer[8], 0);
     EXPECT_EQ(Key("Key31")->text(), QStringLiteral("Disabled"));
 }
 
@@ -683,7 +642,7 @@ TEST_F(AssignDialogTest, InvalidNumbersAreRefusedWithTheirMessageAndTheDialogSta
     EXPECT_EQ(delay->text(), QStringLiteral("75"));
 
     shown_.clear();
-    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageMouse2);
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignModel::PageMouse2);
     Type("editMouseCenterX", QStringLiteral("150"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown_.isEmpty(); }, 5000));
     EXPECT_EQ(shown_, QStringList{"Error: Please enter a number between 0.0 and 100.0"});
@@ -705,19 +664,19 @@ TEST_F(AssignDialogTest, AutoRepeatEditsBoundTheValueAndEmptyOnesTurnItOff) {
 
     Type("editAutoRepeatPerSec", QStringLiteral("45"));
     EXPECT_EQ(perSecond->text(), QStringLiteral("30"));
-    EXPECT_FLOAT_EQ(dialog_->AutoRepeatValue, 30.0f);
+    EXPECT_FLOAT_EQ(dialog_->Model.AutoRepeatValue, 30.0f);
 
     Type("editAutoRepeatPeriod", QStringLiteral("0.01"));
     EXPECT_EQ(period->text(), QStringLiteral("0.033"));
     EXPECT_TRUE(perSecond->text().isEmpty());
-    EXPECT_FLOAT_EQ(dialog_->AutoRepeatValue, -0.033f);
+    EXPECT_FLOAT_EQ(dialog_->Model.AutoRepeatValue, -0.033f);
 
     Type("editAutoRepeatPeriod", QStringLiteral("1e1x"));  // the letters are not typed
     EXPECT_EQ(period->text(), QStringLiteral("11"));
 
     Type("editAutoRepeatPeriod", QString());
     EXPECT_FALSE(Find<QCheckBox>("cbAutoRepeat")->isChecked());
-    EXPECT_FLOAT_EQ(dialog_->AutoRepeatValue, 0.0f);
+    EXPECT_FLOAT_EQ(dialog_->Model.AutoRepeatValue, 0.0f);
     ClickOK();
     EXPECT_EQ(Button().AutoRepeat, 0.0f);
 }
@@ -731,13 +690,13 @@ TEST_F(AssignDialogTest, SharedStripFollowsThePageAndTheMode) {
         const char* radio;
         bool shown;
     } cases[] = {
-        {TAssignDialog::PageDisabled, nullptr, false},
-        {TAssignDialog::PageKeyboard, nullptr, true},
-        {TAssignDialog::PageKeyboard2, "rbKeyMultiSwitch3", true},
-        {TAssignDialog::PageKeyboard2, "rbKeyAnalogSwitch", false},
-        {TAssignDialog::PageMouse, nullptr, true},
-        {TAssignDialog::PageMouse2, nullptr, false},
-        {TAssignDialog::PageSpecial, nullptr, false},
+        {TAssignModel::PageDisabled, nullptr, false},
+        {TAssignModel::PageKeyboard, nullptr, true},
+        {TAssignModel::PageKeyboard2, "rbKeyMultiSwitch3", true},
+        {TAssignModel::PageKeyboard2, "rbKeyAnalogSwitch", false},
+        {TAssignModel::PageMouse, nullptr, true},
+        {TAssignModel::PageMouse2, nullptr, false},
+        {TAssignModel::PageSpecial, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
@@ -811,7 +770,7 @@ TEST_F(AssignDialogTest, ProfileSwitchToANameTheEntryCannotHoldIsRefused) {
     const TJoyButton before = Button();
     Current().Modified = false;
     Open();
-    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignDialog::PageSpecial);
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignModel::PageSpecial);
     QComboBox* profiles = Find<QComboBox>("cbSwitchProfile");
     for (const QString& name : refused) {
         shown_.clear();
