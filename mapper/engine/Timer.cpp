@@ -137,9 +137,8 @@ void SetTimerProbe(TTimerProbe probe) {
     Probe = probe;
 }
 
-bool SafeEnterCriticalSection(std::recursive_mutex& section) {
-    section.lock();
-    return true;
+std::unique_lock<std::recursive_mutex> SafeEnterCriticalSection(std::recursive_mutex& section) {
+    return std::unique_lock(section);
 }
 
 void TimerInit() {
@@ -160,10 +159,11 @@ void TimerTerminate() {
     TimerDisabled = true;
     LogFile.Debug(JoystickUnit, 846, "TimerTerminate",
                   "TimerTerminate: SafeEnterCriticalSection: csTimer");
-    SafeEnterCriticalSection(csTimer);
-    Timer.reset();
-    ReleaseAllOutput();
-    csTimer.unlock();
+    {
+        const auto lock = SafeEnterCriticalSection(csTimer);
+        Timer.reset();
+        ReleaseAllOutput();
+    }
     LogFile.Debug(JoystickUnit, 850, "TimerTerminate",
                   "TimerTerminate: LeavCriticalSection: csTimer");
     LogFile.Debug(JoystickUnit, 852, "TimerTerminate", "TimerTerminate: Timer terminated");
@@ -183,11 +183,12 @@ namespace {
 
 void DisableTicks(bool releaseOutput) {
     LogFile.Debug(JoystickUnit, 858, "TimerDisable", "TimerDisable: SafeEnterCriticalSection");
-    SafeEnterCriticalSection(csTimer);
-    TimerDisabled = true;
-    DisabledByCaller = true;
-    if (releaseOutput) ReleaseAllOutput();
-    csTimer.unlock();
+    {
+        const auto lock = SafeEnterCriticalSection(csTimer);
+        TimerDisabled = true;
+        DisabledByCaller = true;
+        if (releaseOutput) ReleaseAllOutput();
+    }
     LogFile.Debug(JoystickUnit, 862, "TimerDisable", "TimerDisable: LeaveCriticalSection");
     LogFile.Debug(JoystickUnit, 863, "TimerDisable", "TimerDisable: Timer is disabled");
 }
@@ -200,10 +201,11 @@ void TimerDisable() {
 
 void TimerEnable() {
     LogFile.Debug(JoystickUnit, 869, "TimerEnable", "TimerEnable: SafeEnterCriticalSection");
-    SafeEnterCriticalSection(csTimer);
-    TimerDisabled = false;
-    DisabledByCaller = false;
-    csTimer.unlock();
+    {
+        const auto lock = SafeEnterCriticalSection(csTimer);
+        TimerDisabled = false;
+        DisabledByCaller = false;
+    }
     LogFile.Debug(JoystickUnit, 873, "TimerEnable", "TimerEnable: LeaveCriticalSection");
     LogFile.Debug(JoystickUnit, 874, "TimerEnable", "TimerEnable: Timer is enabled");
 }

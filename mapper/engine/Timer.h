@@ -43,8 +43,10 @@ int TimerInterval();
 // Stop and restart ticks without stopping the timer; disabling releases held output.
 void TimerDisable();
 void TimerEnable();
-// Enters the section; the timer thread never waits for the main thread, so this simply waits.
-bool SafeEnterCriticalSection(std::recursive_mutex& section);
+// Enters the section and holds it while the returned lock lives; the timer thread never waits
+// for the main thread, so this simply waits.
+[[nodiscard]] std::unique_lock<std::recursive_mutex> SafeEnterCriticalSection(
+    std::recursive_mutex& section);
 // One tick: what the timer thread runs every period.
 void TimerCallback();
 

@@ -37,12 +37,13 @@ protected:
     }
 };
 
-TEST_F(TimerTest, RunsAtTheSpeedModesPeriodAndKeepsASuspension) {
+TEST_F(TimerTest, StartsWithTheSpeedModesIntervalTicksAndKeepsASuspension) {
     AppInfo->TurboMode = 3;
     TimerDisable();  // suspended before a speed change restarts the timer
     TimerInit();
     EXPECT_TRUE(
         Log().contains("TimerInit: Initializing timer with x8 speed mode (interval = 2 msec)"));
+    EXPECT_EQ(TimerInterval(), 2);
     EXPECT_TRUE(TimerDisabled);
 
     TimerEnable();
