@@ -1,7 +1,7 @@
 // How fast the device dialog's stick display follows a controller, and what that costs the
 // timer thread: a virtual joystick's X axis is swung back and forth while the running timer
 // polls it and the dialog, open and in front, repaints on the tick's requests.
-// Run under an X display: tools/with-x.sh build/bench/devicedialog/bench_devicedialog
+// Run under an X display: tools/with-x.sh build/bench/devicedialog/devicedialog_bench
 #include "AppInfo.h"
 #include "ConfigFile.h"
 #include "DeviceConfigDlg.h"

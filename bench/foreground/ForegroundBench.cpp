@@ -1,5 +1,6 @@
 // What the tick pays to learn the foreground window, and what a change of it costs (title and
-// executable path). Run under an X display: tools/with-x.sh build/bench/foreground/bench_foreground
+// executable path).
+// Run under an X display: tools/with-x.sh build/bench/foreground/foreground_bench
 #include "Utils/Utils.h"
 #include "platform/desktop/DisplayQuery.h"
 

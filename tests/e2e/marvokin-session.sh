@@ -2,6 +2,10 @@
 # Sourced by the end-to-end scripts with the program's path as $1: a folder of its own for the
 # program ($app, its log $log), a private runtime folder for its message channel, and the waits
 # and steps the scripts share. Every process put in pids ends with the script.
+if [ $# -lt 1 ]; then
+    echo "usage: tools/with-x.sh $0 build/mapper/Marvokin" >&2
+    exit 2
+fi
 exe=$1
 work=$(mktemp -d)
 pids=()
