@@ -111,15 +111,8 @@ void LogCutLines(const platform::ini::IniFile& ini, const char* source, int line
 }
 
 QString SingleLineText(const QString& text) {
-    QString line = text;
-    for (QChar& c : line) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator) {
-            c = u' ';
-        }
-    }
     // Blanks at either end would not read back.
-    return line.trimmed();
+    return platform::ini::IniFile::oneLine(text).trimmed();
 }
 
 TApplicationInfo::TApplicationInfo(const QString& exeFile, const QStringList& arguments)

@@ -2,6 +2,7 @@
 
 #include "ConfigFileManager.h"
 #include "Utils/Utils.h"
+#include "platform/ini/IniFile.h"
 #include "platform/text/Text.h"
 
 #include <algorithm>
@@ -390,12 +391,9 @@ void TAssignModel::Store(TJoyButtonAssignment& button, const TStoreValues& value
         button.Type == ButtonTypeAbsoluteMouse ? AbsClicks : Clicks;
     const auto fields = ClickFields(button);
     for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = clicks[i] ? 1 : 0;
-    // A pasted line break would split the profile's line and could forge entries after it.
-    QString comment = Comment;
-    for (const QChar lineBreak : {QChar(u'\r'), QChar(u'\n'), QChar(0x2028), QChar(0x2029)}) {
-        comment.replace(lineBreak, u' ');
-    }
-    button.Comment = comment;
+    // A pasted line break would split the profile's line and could forge entries after it; other
+    // control characters (a pasted tab) stay, as the profile line keeps them.
+    button.Comment = platform::ini::IniFile::withoutLineBreaks(Comment);
 }
 
 void TAssignModel::StoreKeyboard2(TJoyButtonAssignment& button, const TStoreValues& values) const {

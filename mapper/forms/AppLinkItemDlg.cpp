@@ -3,26 +3,10 @@
 #include "AppCaptureDlg.h"
 #include "ConfigFileManager.h"
 #include "FormFont.h"
+#include "platform/ini/IniFile.h"
 #include "ui_AppLinkItemDlg.h"
 
 #include <QMessageBox>
-
-namespace {
-
-// The link file holds one link per line, its fields parted by "|": a line break would end the
-// link early, and "|" is only safe in the last field, the path.
-QString OneLine(const QString& text) {
-    QString line = text;
-    for (QChar& c : line) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator) {
-            c = u' ';
-        }
-    }
-    return line;
-}
-
-}  // namespace
 
 TAppLinkItemDialog::TAppLinkItemDialog(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -74,16 +58,18 @@ void TAppLinkItemDialog::FormCreate() {
     CBConfigFile->setCurrentIndex(0);
 }
 
+// The link file holds one link per line, its fields parted by "|": a line break would end the
+// link early, and "|" is only safe in the last field, the path.
 QString TAppLinkItemDialog::AppName() const {
-    return OneLine(EditAppName->text());
+    return platform::ini::IniFile::oneLine(EditAppName->text());
 }
 
 QString TAppLinkItemDialog::Path() const {
-    return OneLine(EditPath->text());
+    return platform::ini::IniFile::oneLine(EditPath->text());
 }
 
 QString TAppLinkItemDialog::Config() const {
-    return OneLine(CBConfigFile->currentText());
+    return platform::ini::IniFile::oneLine(CBConfigFile->currentText());
 }
 
 void TAppLinkItemDialog::btnCaptureAppClick() {

@@ -18,7 +18,32 @@ QString folded(const QString& name) {
     return name.toCaseFolded();
 }
 
+bool isLineBreak(QChar c) {
+    return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+bool isControlOrBreak(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7F || isLineBreak(c);
+}
+
+template <typename Predicate>
+QString blanked(const QString& text, Predicate blank) {
+    QString line = text;
+    for (QChar& c : line) {
+        if (blank(c)) c = u' ';
+    }
+    return line;
+}
+
 }  // namespace
+
+QString IniFile::withoutLineBreaks(const QString& text) {
+    return blanked(text, isLineBreak);
+}
+
+QString IniFile::oneLine(const QString& text) {
+    return blanked(text, isControlOrBreak);
+}
 
 IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {
     QFile file;

@@ -17,6 +17,11 @@ public:
     // megabytes must not stall the program that shows it.
     static constexpr qsizetype MaxLineLength = 64 * 1024;
 
+    // Text that must stay on one line of a file, with every line break (CR, LF, line and
+    // paragraph separators) as a blank; oneLine blanks every other control character as well.
+    static QString withoutLineBreaks(const QString& text);
+    static QString oneLine(const QString& text);
+
     IniFile() = default;
     // Reads the file when it exists; a missing or unreadable file gives an empty one.
     explicit IniFile(QString fileName);

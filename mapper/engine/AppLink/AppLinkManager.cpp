@@ -3,6 +3,7 @@
 #include "Utils/LogFile.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/RegularFile.h"
+#include "platform/ini/IniFile.h"
 #include "platform/text/Text.h"
 
 #include <QFile>
@@ -26,18 +27,6 @@ std::optional<TAppLinkItem> ParseLink(const QString& line, QChar separator) {
     if (second < 0) return std::nullopt;
     return TAppLinkItem(line.left(first), line.mid(first + 1, second - first - 1),
                         line.mid(second + 1));
-}
-
-// A line break inside a field would end its line early and split the link.
-QString OneLine(const QString& text) {
-    QString line = text;
-    for (QChar& c : line) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator) {
-            c = u' ';
-        }
-    }
-    return line;
 }
 
 QString NotAnInteger(const QString& text) {
@@ -94,12 +83,14 @@ bool TAppLinkManager::FromLines(const QStringList& lines, QString& errorText) {
     return true;
 }
 
+// A line break inside a field would end its line early and split the link.
 QStringList TAppLinkManager::ToLines() const {
+    using platform::ini::IniFile;
     QStringList lines{QLatin1String(kHeader), QString::number(FormatNumber),
-                      QString::number(DefaultBehavior), OneLine(DefaultConfig)};
+                      QString::number(DefaultBehavior), IniFile::oneLine(DefaultConfig)};
     for (const TAppLinkItem& item : Items) {
-        lines << OneLine(item.AppName) + QLatin1Char('|') + OneLine(item.Config) +
-                     QLatin1Char('|') + OneLine(item.Path);
+        lines << IniFile::oneLine(item.AppName) + QLatin1Char('|') + IniFile::oneLine(item.Config) +
+                     QLatin1Char('|') + IniFile::oneLine(item.Path);
     }
     return lines;
 }

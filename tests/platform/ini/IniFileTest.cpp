@@ -137,3 +137,25 @@ TEST(IniFile, MissingFileIsEmptyAndUnwritableFolderFails) {
     ini.writeString(u"S"_qs, u"k"_qs, u"v"_qs);
     EXPECT_FALSE(ini.updateFile());
 }
+
+TEST(IniFile, TextForOneLineBlanksItsBreaksAndOnlyOneLineItsOtherControls) {
+    struct {
+        const char16_t* text;
+        const char16_t* withoutLineBreaks;
+        const char16_t* oneLine;
+    } const cases[] = {
+        {u"a\r\nb", u"a  b", u"a  b"},
+        {u"a\u2028b\u2029c", u"a b c", u"a b c"},
+        {u"a\tb\x7f"
+         u"c\x01",
+         u"a\tb\x7f"
+         u"c\x01",
+         u"a b c "},
+        {u"plain", u"plain", u"plain"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(IniFile::withoutLineBreaks(text), QString::fromUtf16(c.withoutLineBreaks));
+        EXPECT_EQ(IniFile::oneLine(text), QString::fromUtf16(c.oneLine));
+    }
+}
