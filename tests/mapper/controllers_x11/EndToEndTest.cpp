@@ -11,6 +11,7 @@
 #include "platform/desktop/DisplayQuery.h"
 #include "platform/input/VirtualDevices.h"
 #include "platform/output/Output.h"
+#include "tests/support/WaitUntil.h"
 
 // GoogleTest before Xlib, which defines None and Bool as macros.
 #include <gtest/gtest.h>
@@ -41,16 +42,6 @@ std::atomic<int> TicksRun{0};
 
 constexpr int VkA = 0x41;
 constexpr int VkB = 0x42;
-
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 class Host final : public TEngineHost {
 public:

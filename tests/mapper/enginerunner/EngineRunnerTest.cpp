@@ -10,8 +10,8 @@
 #include "RecvMessage.h"
 #include "Timer.h"
 #include "Utils/Utils.h"
-#include "platform/desktop/ScriptedForeground.h"
 #include "WindowMessages.h"
+#include "platform/desktop/ScriptedForeground.h"
 #include "platform/input/VirtualDevices.h"
 #include "tests/mapper/ConfigFolderTest.h"
 #include "tests/mapper/enginerunner/RunnerSupport.h"
@@ -32,7 +32,7 @@ using platform::desktop::ScriptedForeground;
 
 bool TicksRun() {
     const std::int32_t before = TickCount.load();
-    return WaitFor([&] { return TickCount.load() - before >= 3; });
+    return WaitUntil([&] { return TickCount.load() - before >= 3; });
 }
 
 class EngineRunnerTest : public ConfigFolderTest {
@@ -166,30 +166,30 @@ TEST_F(EngineRunnerTest, ApplicationLinkSwitchesWithTheScriptedWindowInFront) {
                                            QStringLiteral("racer/RACER"));
     }
     runner_->StartTimer();
-    ASSERT_TRUE(WaitFor([&] { return foreground_.askedSinceChange() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return foreground_.askedSinceChange() >= 2; }));
     EXPECT_EQ(CurrentName(), QStringLiteral("Default"));
 
     foreground_.bringToFront(0x100);
-    EXPECT_TRUE(WaitFor([&] { return CurrentName() == QStringLiteral("Racing"); }));
-    EXPECT_TRUE(WaitFor([&] { return Posted(WM_QXD_PROFILE_CHANGED); }));
+    EXPECT_TRUE(WaitUntil([&] { return CurrentName() == QStringLiteral("Racing"); }));
+    EXPECT_TRUE(WaitUntil([&] { return Posted(WM_QXD_PROFILE_CHANGED); }));
 
     // No link for the next window: back to the profile chosen by hand.
     foreground_.bringToFront(0x200);
-    EXPECT_TRUE(WaitFor([&] { return CurrentName() == QStringLiteral("Default"); }));
+    EXPECT_TRUE(WaitUntil([&] { return CurrentName() == QStringLiteral("Default"); }));
 
     // Suspended links switch nothing, however long the linked window stays in front.
     runner_->SuspendAppLinks(true);
     ClearPosts();
     foreground_.bringToFront(0x100);
-    ASSERT_TRUE(WaitFor([&] { return foreground_.askedSinceChange() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return foreground_.askedSinceChange() >= 2; }));
     EXPECT_EQ(CurrentName(), QStringLiteral("Default"));
     EXPECT_FALSE(Posted(WM_QXD_PROFILE_CHANGED));
 
     runner_->SuspendAppLinks(false);
     foreground_.bringToFront(0x200);
-    ASSERT_TRUE(WaitFor([&] { return foreground_.askedSinceChange() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return foreground_.askedSinceChange() >= 2; }));
     foreground_.bringToFront(0x100);
-    EXPECT_TRUE(WaitFor([&] { return CurrentName() == QStringLiteral("Racing"); }));
+    EXPECT_TRUE(WaitUntil([&] { return CurrentName() == QStringLiteral("Racing"); }));
 }
 
 }  // namespace

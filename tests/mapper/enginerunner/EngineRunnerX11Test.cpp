@@ -60,7 +60,7 @@ protected:
         }
         // A window manager that is still starting may miss the first map request.
         int tries = 0;
-        EXPECT_TRUE(WaitFor(
+        EXPECT_TRUE(WaitUntil(
             [&] {
                 if (tries++ % 100 == 0) XMapRaised(display_, window);
                 XWindowAttributes attributes;
@@ -73,7 +73,7 @@ protected:
     // Focuses the window until the window manager names it the active one.
     bool BringToFront(Window window) {
         platform::desktop::DisplayQuery query;
-        return WaitFor(
+        return WaitUntil(
             [&] {
                 XSetInputFocus(display_, window, RevertToParent, CurrentTime);
                 XSync(display_, False);
@@ -108,10 +108,10 @@ TEST_F(EngineRunnerX11Test, ApplicationLinkSwitchesWhenTheLinkedProgramComesToTh
     }
     runner_->StartTimer();
     ASSERT_TRUE(BringToFront(linked));
-    EXPECT_TRUE(WaitFor([&] { return CurrentName() == QStringLiteral("Linked"); }));
+    EXPECT_TRUE(WaitUntil([&] { return CurrentName() == QStringLiteral("Linked"); }));
     // A window that names no process counts as the desktop: no link, back to the hand's choice.
     ASSERT_TRUE(BringToFront(unnamed));
-    EXPECT_TRUE(WaitFor([&] { return CurrentName() == QStringLiteral("Default"); }));
+    EXPECT_TRUE(WaitUntil([&] { return CurrentName() == QStringLiteral("Default"); }));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ConfigFileManager.h"
 #include "EngineRunner.h"
 #include "Timer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QString>
 
@@ -12,18 +13,6 @@
 #include <functional>
 #include <mutex>
 #include <thread>
-
-// Polls until the condition holds; generous, since the machine may be loaded.
-inline bool WaitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10),
-                    std::chrono::milliseconds interval = std::chrono::milliseconds(1)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(interval);
-    }
-    return true;
-}
 
 class TNoPrompts : public TProfilePrompts {
 public:

@@ -1,5 +1,6 @@
 #include "platform/desktop/MessageChannel.h"
 #include "platform/desktop/SingleInstance.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -63,15 +64,6 @@ void runSender(Sender sender) {
     });
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     thread.join();
-}
-
-// Blocks the calling thread until the condition holds, at most 20 s.
-template <typename Condition>
-void waitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 // A raw client: writes bytes, then collects answers until `lines` have come, or, with lines
@@ -195,7 +187,7 @@ TEST_F(Channel, SenderGivesUpOnAHandlerThatDoesNotAnswer) {
     std::atomic<bool> senderReturned = false;
     MessageServer server(
         [&](const WindowMessage&) {
-            waitUntil([&] { return senderReturned.load(); });
+            WaitUntil([&] { return senderReturned.load(); }, std::chrono::seconds(20));
             return 1;
         },
         kNames);
@@ -216,7 +208,9 @@ TEST_F(Channel, TheAnswerLeavesBeforeWorkTheHandlerQueued) {
     std::atomic<bool> senderReturned = false;
     MessageServer server(
         [&](const WindowMessage&) {
-            QTimer::singleShot(0, [&] { waitUntil([&] { return senderReturned.load(); }); });
+            QTimer::singleShot(0, [&] {
+                WaitUntil([&] { return senderReturned.load(); }, std::chrono::seconds(20));
+            });
             return 7;
         },
         kNames);

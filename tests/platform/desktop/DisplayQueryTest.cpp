@@ -1,6 +1,7 @@
 #include "platform/desktop/DisplayQuery.h"
 
 #include "tests/platform/desktop/TestWindows.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QFileInfo>
 
@@ -15,16 +16,6 @@ namespace {
 
 using platform::desktop::DisplayQuery;
 
-// The window manager answers a map request in its own time.
-template <typename Condition>
-bool waitFor(Condition condition) {
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST(DisplayQuery, FollowsTheActiveWindowAndReadsItsTitleAndProcess) {
     TestWindows windows;
     ASSERT_TRUE(windows.ok());
@@ -35,7 +26,7 @@ TEST(DisplayQuery, FollowsTheActiveWindowAndReadsItsTitleAndProcess) {
     windows.setText(first, "_NET_WM_NAME", "UTF8_STRING", "Förster ✓ – Editor");
     windows.setCardinal(first, "_NET_WM_PID", static_cast<std::uint32_t>(getpid()));
     windows.map(first);
-    ASSERT_TRUE(waitFor([&] { return query.foregroundWindow() == first; }));
+    ASSERT_TRUE(WaitUntil([&] { return query.foregroundWindow() == first; }));
     EXPECT_EQ(query.windowTitle(first), QStringLiteral("Förster ✓ – Editor"));
     EXPECT_EQ(query.windowTitle(first, 7), QStringLiteral("Förster"));
     EXPECT_EQ(query.windowProcessId(first), getpid());
@@ -45,7 +36,7 @@ TEST(DisplayQuery, FollowsTheActiveWindowAndReadsItsTitleAndProcess) {
     const xcb_window_t second = windows.create();
     windows.setText(second, "WM_NAME", "STRING", "Caf\xE9");
     windows.map(second);
-    ASSERT_TRUE(waitFor([&] { return query.foregroundWindow() == second; }));
+    ASSERT_TRUE(WaitUntil([&] { return query.foregroundWindow() == second; }));
     EXPECT_EQ(query.windowTitle(second), QStringLiteral("Café"));
     // No _NET_WM_PID: the X server tells which process made the window; the property, where a
     // window has one, comes first.
@@ -70,7 +61,7 @@ TEST(DisplayQuery, AWindowThatIsGoneHasNoProcess) {
         gone = earlier.create();
         earlier.sync();
     }
-    ASSERT_TRUE(waitFor([&] { return !probe.exists(gone); }));
+    ASSERT_TRUE(WaitUntil([&] { return !probe.exists(gone); }));
     TestWindows later;
     ASSERT_TRUE(later.ok());
     later.sync();
@@ -129,7 +120,7 @@ TEST(DisplayQuery, KeyCharactersFollowTheCurrentKeyboardMap) {
     umlaut[1] = kOdiaeresis;
     xcb_change_keyboard_mapping(windows.conn(), 1, keycode, per, umlaut.data());
     windows.sync();
-    const bool seen = waitFor([&] { return query.keyCharacter(kOdiaeresis) == U'ö'; });
+    const bool seen = WaitUntil([&] { return query.keyCharacter(kOdiaeresis) == U'ö'; });
     std::vector<xcb_keysym_t> none(per, 0);
     xcb_change_keyboard_mapping(windows.conn(), 1, keycode, per, none.data());
     windows.sync();

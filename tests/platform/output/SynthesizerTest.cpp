@@ -1,4 +1,5 @@
 #include "platform/output/Output.h"
+#include "tests/support/WaitUntil.h"
 
 // GoogleTest first: Xlib defines None and Bool as macros.
 #include <gtest/gtest.h>
@@ -30,14 +31,10 @@ using namespace std::chrono_literals;
 
 using Events = std::vector<std::pair<int, unsigned long>>;  // (event type, keysym or button)
 
+// Events come within moments: one missing fails after 3 s.
 template <typename Condition>
 bool waitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return WaitUntil(condition, 3s, 5ms);
 }
 
 struct KeyCase {
