@@ -689,14 +689,15 @@ void TfmMain::ShowOptions() {
         EnableByTag(dialog.gbNetwork(), false, 1);
     dialog.edPlayer1()->setEnabled(Mode == gmSingle);
     dialog.edPlayer2()->setEnabled(Mode == gmSingle);
-    if (Mode != gmSingle) dialog.FillRights(rightsRows(optionRowIds_), currentDefaultRights());
+    TNetRole* net = netRole();
+    if (net) dialog.FillRights(net->RightsRows(optionRowIds_), net->DefaultRights);
     if (dialog.exec() != QDialog::Accepted) return;
     ReadOptions(dialog, s);
-    if (Mode != gmSingle) {
+    if (net) {
         std::vector<TRightsPlayer> rows(optionRowIds_.size());
-        TPlayerRights defaults = currentDefaultRights();
+        TPlayerRights defaults = net->DefaultRights;
         dialog.ReadRights(rows, defaults);
-        applyRights(optionRowIds_, rows, defaults);
+        net->ApplyRights(optionRowIds_, rows, defaults);
     }
     GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
     GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
@@ -718,72 +719,20 @@ void TfmMain::ShowOptions() {
     SaveSettings();
 }
 
-TPlayerRights TfmMain::currentDefaultRights() const {
-    if (NetHost) return NetHost->DefaultRights;
-    return NetClient ? NetClient->DefaultRights : TPlayerRights{};
-}
-
-// The machine itself first, then the others in the session's order.
-std::vector<TRightsPlayer> TfmMain::rightsRows(std::vector<TPlayerId>& ids) const {
-    std::vector<TRightsPlayer> rows;
-    if (!DXPlay || (!NetHost && !NetClient)) return rows;
-    std::vector<const platform::dx::TPlayerInfo*> order;
-    for (const platform::dx::TPlayerInfo& p : DXPlay->Players())
-        if (!p.Remote) order.push_back(&p);
-    for (const platform::dx::TPlayerInfo& p : DXPlay->Players())
-        if (p.Remote) order.push_back(&p);
-    for (const platform::dx::TPlayerInfo* p : order) {
-        ids.push_back(p->Id);
-        rows.push_back({QString::fromStdString(p->Name), NetHost
-                                                             ? NetHost->GetPlayerRights(p->Id)
-                                                             : NetClient->GetPlayerRights(p->Id)});
-    }
-    return rows;
-}
-
-// Rows of machines that left before OK are ignored.
-void TfmMain::applyRights(const std::vector<TPlayerId>& ids, const std::vector<TRightsPlayer>& rows,
-                          const TPlayerRights& defaults) {
-    if (NetClient) {
-        // A client decides only whether it reads chat; the host's rights come with MSG_RIGHTS.
-        NetClient->DefaultRights.AcceptMsg = defaults.AcceptMsg;
-        for (std::size_t i = 0; i < ids.size() && i < rows.size(); ++i)
-            if (rows[i].Rights) NetClient->SetAcceptMsg(ids[i], rows[i].Rights->AcceptMsg != 0);
-        return;
-    }
-    if (!NetHost) return;
-    NetHost->DefaultRights = defaults;
-    for (std::size_t i = 0; i < ids.size() && i < rows.size(); ++i) {
-        if (!rows[i].Rights || !DXPlay->FindPlayer(ids[i])) continue;
-        NetHost->SetPlayerRights(ids[i], *rows[i].Rights);
-    }
-    Steering->Release();
-}
-
-// The rows follow the session; what the user changed there and has not confirmed yet stays with
-// its machine. A client changes only its own reading of chat, the rest is the host's.
+// The rows follow the session; what the user changed there and has not confirmed yet stays.
 void TfmMain::WMRefreshPlayers() {
-    if (!OptionDialog || Mode == gmSingle) return;
+    TNetRole* net = netRole();
+    if (!OptionDialog || !net) return;
     std::vector<TRightsPlayer> shown(optionRowIds_.size());
-    TPlayerRights shownDefaults = currentDefaultRights();
-    OptionDialog->ReadRights(shown, shownDefaults);
-    const auto keep = [this](TPlayerRights now, const TPlayerRights& edited) {
-        if (NetClient) {
-            now.AcceptMsg = edited.AcceptMsg;
-            return now;
-        }
-        return edited;
-    };
-    std::vector<TPlayerId> ids;
-    std::vector<TRightsPlayer> rows = rightsRows(ids);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const auto was = std::find(optionRowIds_.begin(), optionRowIds_.end(), ids[i]);
-        if (was == optionRowIds_.end()) continue;
-        const TRightsPlayer& edited = shown[std::size_t(was - optionRowIds_.begin())];
-        if (edited.Rights && rows[i].Rights) rows[i].Rights = keep(*rows[i].Rights, *edited.Rights);
-    }
-    OptionDialog->FillRights(rows, keep(currentDefaultRights(), shownDefaults));
-    optionRowIds_ = std::move(ids);
+    TPlayerRights defaults = net->DefaultRights;
+    OptionDialog->ReadRights(shown, defaults);
+    const std::vector<TRightsPlayer> rows = net->RefreshRows(optionRowIds_, shown, defaults);
+    OptionDialog->FillRights(rows, defaults);
+}
+
+TNetRole* TfmMain::netRole() const {
+    if (NetHost) return NetHost.get();
+    return NetClient.get();
 }
 
 void TfmMain::confirmQuit() {

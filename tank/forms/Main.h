@@ -204,12 +204,10 @@ private:
     // F9: the options dialog filled from the running game; OK applies and saves them.
     void ShowOptions();
     TGameSettings runningSettings();
-    TPlayerRights currentDefaultRights() const;
-    std::vector<TRightsPlayer> rightsRows(std::vector<TPlayerId>& ids) const;
+    // The host's or the client's side of the session; nullptr in a single game.
+    TNetRole* netRole() const;
     // The machine each rights row of the open options dialog stands for.
     std::vector<TPlayerId> optionRowIds_;
-    void applyRights(const std::vector<TPlayerId>& ids, const std::vector<TRightsPlayer>& rows,
-                     const TPlayerRights& defaults);
     void loadPictures();
     void loadWaves();
     // The ground map's background: the back surface, or none; its cache is built anew.

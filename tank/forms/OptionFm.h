@@ -5,7 +5,7 @@
 
 #include "platform/dx/Input.h"
 #include "tank/game/CommonDM.h"
-#include "tank/game/DefineNetwork.h"
+#include "tank/game/NetRoles.h"
 
 #include <QDialog>
 #include <QString>
@@ -42,12 +42,6 @@ int KeyCodeOf(const QString& text);
 
 // Enables or disables every control directly inside box whose "tag" property equals tag.
 void EnableByTag(QGroupBox* box, bool enabled, int tag);
-
-// A machine of the session as the network page shows it; Rights empty when it has no record yet.
-struct TRightsPlayer {
-    QString Name;
-    std::optional<TPlayerRights> Rights;
-};
 
 class TfmOption : public QDialog {
 public:

@@ -24,11 +24,6 @@ TChatLine leftLine(const TPlayerInfo& p) {
     return {SystemSender, p.Name + " 离开游戏。", LightRed};
 }
 
-bool showsChat(const std::map<TPlayerId, TPlayerRights>& rights, TPlayerId player) {
-    const auto it = rights.find(player);
-    return it == rights.end() || it->second.AcceptMsg;
-}
-
 void unhook(platform::dx::TDXPlay& play) {
     play.OnAddPlayer = nullptr;
     play.OnDeletePlayer = nullptr;
@@ -41,10 +36,51 @@ QByteArray NetApplicationId() {
     return QUuid(QStringLiteral("{61AE8614-4993-4AE2-AC8E-CC7440F7A594}")).toRfc4122();
 }
 
+// ---- rights ----
+
+TPlayerRights TNetRole::GetPlayerRights(TPlayerId player) const {
+    const auto it = rights_.find(player);
+    return it == rights_.end() ? DefaultRights : it->second;
+}
+
+bool TNetRole::ShowsChatFrom(TPlayerId player) const {
+    const auto it = rights_.find(player);
+    return it == rights_.end() || it->second.AcceptMsg;
+}
+
+std::vector<TRightsPlayer> TNetRole::RightsRows(std::vector<TPlayerId>& ids) const {
+    std::vector<TRightsPlayer> rows;
+    for (const bool remote : {false, true}) {
+        for (const TPlayerInfo& p : play_.Players()) {
+            if (p.Remote != remote) continue;
+            ids.push_back(p.Id);
+            rows.push_back({QString::fromStdString(p.Name), GetPlayerRights(p.Id)});
+        }
+    }
+    return rows;
+}
+
+std::vector<TRightsPlayer> TNetRole::RefreshRows(std::vector<TPlayerId>& ids,
+                                                 const std::vector<TRightsPlayer>& shown,
+                                                 TPlayerRights& defaults) const {
+    std::vector<TPlayerId> now;
+    std::vector<TRightsPlayer> rows = RightsRows(now);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const auto was = std::find(ids.begin(), ids.end(), now[i]);
+        if (was == ids.end()) continue;
+        const std::size_t row = std::size_t(was - ids.begin());
+        if (row >= shown.size() || !shown[row].Rights || !rows[i].Rights) continue;
+        rows[i].Rights = keepEdited(*rows[i].Rights, *shown[row].Rights);
+    }
+    defaults = keepEdited(DefaultRights, defaults);
+    ids = std::move(now);
+    return rows;
+}
+
 // ---- host ----
 
 TNetHost::TNetHost(platform::dx::TDXPlay& play)
-    : play_(play), msgServer_(std::make_unique<TMsgServer>()) {
+    : TNetRole(play), msgServer_(std::make_unique<TMsgServer>()) {
     play_.OnAddPlayer = [this](const TPlayerInfo& p) { added(p); };
     play_.OnDeletePlayer = [this](const TPlayerInfo& p) { deleted(p); };
     play_.OnMessage = [this](TPlayerId from, const std::uint8_t* d, std::size_t n) {
@@ -56,18 +92,18 @@ TNetHost::~TNetHost() {
     unhook(play_);
 }
 
-TPlayerRights TNetHost::GetPlayerRights(TPlayerId player) const {
-    const auto it = rights_.find(player);
-    return it == rights_.end() ? DefaultRights : it->second;
-}
-
-bool TNetHost::ShowsChatFrom(TPlayerId player) const {
-    return showsChat(rights_, player);
-}
-
 void TNetHost::SetPlayerRights(TPlayerId player, const TPlayerRights& rights) {
     rights_[player] = rights;
     if (rights.Kicked) std::erase(ready_, player);
+}
+
+void TNetHost::ApplyRights(const std::vector<TPlayerId>& ids,
+                           const std::vector<TRightsPlayer>& rows, const TPlayerRights& defaults) {
+    DefaultRights = defaults;
+    for (std::size_t i = 0; i < ids.size() && i < rows.size(); ++i) {
+        if (rows[i].Rights && play_.FindPlayer(ids[i])) SetPlayerRights(ids[i], *rows[i].Rights);
+    }
+    if (OnRightsChanged) OnRightsChanged();
 }
 
 void TNetHost::added(const TPlayerInfo& p) {
@@ -185,7 +221,7 @@ void TNetHost::NetworkFrame(int elapsed) {
 
 // ---- client ----
 
-TNetClient::TNetClient(platform::dx::TDXPlay& play) : play_(play) {
+TNetClient::TNetClient(platform::dx::TDXPlay& play) : TNetRole(play) {
     play_.OnMessage = [this](TPlayerId from, const std::uint8_t* d, std::size_t n) {
         message(from, d, n);
     };
@@ -201,19 +237,19 @@ TNetClient::~TNetClient() {
     unhook(play_);
 }
 
-TPlayerRights TNetClient::GetPlayerRights(TPlayerId player) const {
-    const auto it = rights_.find(player);
-    return it == rights_.end() ? DefaultRights : it->second;
-}
-
-bool TNetClient::ShowsChatFrom(TPlayerId player) const {
-    return showsChat(rights_, player);
-}
-
 void TNetClient::SetAcceptMsg(TPlayerId player, bool accept) {
     if (!play_.FindPlayer(player)) return;
     auto it = rights_.try_emplace(player, DefaultRights).first;
     it->second.AcceptMsg = accept ? 1 : 0;
+}
+
+void TNetClient::ApplyRights(const std::vector<TPlayerId>& ids,
+                             const std::vector<TRightsPlayer>& rows,
+                             const TPlayerRights& defaults) {
+    DefaultRights.AcceptMsg = defaults.AcceptMsg;
+    for (std::size_t i = 0; i < ids.size() && i < rows.size(); ++i) {
+        if (rows[i].Rights) SetAcceptMsg(ids[i], rows[i].Rights->AcceptMsg != 0);
+    }
 }
 
 void TNetClient::send(TMsgBytes bytes) {

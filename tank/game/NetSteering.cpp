@@ -36,10 +36,12 @@ TNetSteering::TNetSteering(TNetHost& host, platform::dx::TDXPlay& play, TGeneral
         if (left_) left_(p);
         Release();
     };
+    host_.OnRightsChanged = [this] { Release(); };
 }
 
 TNetSteering::~TNetSteering() {
     host_.OnRemoteInput = nullptr;
+    host_.OnRightsChanged = nullptr;
     host_.OnPlayerLeft = std::move(left_);
     for (int p = 1; p <= 2; ++p) {
         if (director_.GetPlayerInput(p) == &input(p))

@@ -17,7 +17,7 @@ class TNetSteering {
 public:
     // playerFire(p): whether the fire now held makes player p play or join (the screen states'
     // answer). The director reads the steered inputs while the steering lives; the host's remote
-    // input and departures come here.
+    // input, departures and changes of rights come here.
     TNetSteering(TNetHost& host, platform::dx::TDXPlay& play, TGeneral& director,
                  std::function<bool(int p)> playerFire);
     ~TNetSteering();

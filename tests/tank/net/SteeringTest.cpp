@@ -69,9 +69,9 @@ struct THostGame {
         else
             Steering.ApplyRemoteInput(Id(name), bits);
     }
+    // As the options page confirms them.
     void Rights(const std::string& name, TPlayerRights rights) {
-        Net.SetPlayerRights(Id(name), rights);
-        Steering.Release();
+        Net.ApplyRights({Id(name)}, {{QString::fromStdString(name), rights}}, Net.DefaultRights);
     }
     // Closed by the game, or gone with its program.
     void Leave(const std::string& name, bool ended) {
