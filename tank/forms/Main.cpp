@@ -396,8 +396,8 @@ void TfmMain::DXTimerTimer(int lagCount) {
         return;
     }
 
-    bool sendNetworkFrame = false;
-    try {
+    keepFrame([&] {
+        bool sendNetworkFrame = false;
         drawFrame(sendNetworkFrame);
         if (NetHost) {
             NetHost->NetworkFrame(dt);
@@ -405,12 +405,18 @@ void TfmMain::DXTimerTimer(int lagCount) {
         } else if (sendNetworkFrame) {
             accountNetworkFrame();
         }
+    });
+    InTimer = false;
+}
+
+void TfmMain::keepFrame(const std::function<void()>& frame) {
+    try {
+        frame();
     } catch (const std::exception& e) {
         qWarning("tank: a frame was lost: %s", e.what());
     } catch (...) {
         qWarning("tank: a frame was lost");
     }
-    InTimer = false;
 }
 
 void TfmMain::addOverlayRects() {
@@ -880,12 +886,9 @@ void TfmMain::ClientHandleMessage(int kind) {
 
 void TfmMain::ClientRenderFrame(int moveCount) {
     if (!DXDraw->CanDraw()) return;
-    try {
-        Clock.TickCount += 1;
-        AnimateClientMaps(Clock.TickCount, *GroundMap, *WallMap);
-        GroundMap->RefreshChangedCells();
-        WallMap->RefreshChangedCells();
-        DXSpriteEngine.MoveAll(moveCount);
+    // The next frame from the host tries again.
+    keepFrame([&] {
+        Loop.ClientStep(moveCount);
         ShowPendingHelpPage();
         if (HelpPage > 0 || DialogOpen) return;
         // The host's sprites are redrawn from its lists, which dirty rectangles cannot follow.
@@ -893,9 +896,7 @@ void TfmMain::ClientRenderFrame(int moveCount) {
         bool unused = false;
         drawFrame(unused);
         ++ClientFrames;
-    } catch (...) {
-        // The next frame from the host tries again.
-    }
+    });
 }
 
 void TfmMain::gameOverMessage(const QString& text) {

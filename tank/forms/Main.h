@@ -174,6 +174,8 @@ private:
     void handlePlayerInput();
 
     void drawFrame(bool& sendNetworkFrame);
+    // A frame that fails is logged and dropped; the game goes on.
+    void keepFrame(const std::function<void()>& frame);
     void addOverlayRects();
     void drawFrameRates(platform::dx::TDirectDrawSurface& surface);
     void accountNetworkFrame();

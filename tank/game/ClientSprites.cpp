@@ -231,10 +231,4 @@ void ClientResetMaps(TChipsSprite& ground, TChipsSprite& wall, TMineClient& mine
     mines.Reset();
 }
 
-void AnimateClientMaps(int counter, TChipsSprite& ground, TChipsSprite& wall) {
-    AnimateMapChips(counter, ground, wall);
-    AnimateLayer(counter, ground, GroundFireLayer);
-    AnimateLayer(counter, wall, WallFireLayer);
-}
-
 }  // namespace tank

@@ -6,16 +6,13 @@
 #include "platform/dx/ImageList.h"
 #include "tank/game/DXSprite.h"
 #include "tank/game/DefineNetwork.h"
+#include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/Random.h"
 
 #include <array>
 #include <cstdint>
 
 namespace tank {
-
-// The maps' fire layers: the ground map's third, the wall map's second.
-constexpr int GroundFireLayer = 2;
-constexpr int WallFireLayer = 1;
 
 class TClientSprite : public TSprite {
 public:
@@ -82,8 +79,5 @@ void ClientApplyChanges(TChipsSprite& ground, TChipsSprite& wall, TMineClient& m
                         const TMsgClient& client, TRandom& random);
 // A map reset: both maps empty on every layer, no mine.
 void ClientResetMaps(TChipsSprite& ground, TChipsSprite& wall, TMineClient& mines);
-// One drawn frame's tile animation: water, ice and animated walls as on the host, and the fires,
-// which the host sends only as they start and go out.
-void AnimateClientMaps(int counter, TChipsSprite& ground, TChipsSprite& wall);
 
 }  // namespace tank

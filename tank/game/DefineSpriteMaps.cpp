@@ -90,6 +90,12 @@ void AnimateLayer(int counter, TChipsSprite& map, int layerIndex) {
     map.SetLayer(0);
 }
 
+void AnimateClientMaps(int counter, TChipsSprite& ground, TChipsSprite& wall) {
+    AnimateMapChips(counter, ground, wall);
+    AnimateLayer(counter, ground, GroundFireLayer);
+    AnimateLayer(counter, wall, WallFireLayer);
+}
+
 void FillChipBlock(TChipsSprite& map, int col, int row, int cols, int rows, int chip) {
     for (int dr = 0; dr < rows; ++dr) {
         for (int dc = 0; dc < cols; ++dc) {

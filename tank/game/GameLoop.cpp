@@ -53,10 +53,10 @@ void TGameLoop::CreateMaps(platform::dx::TDXImageList& images, bool client) {
     ground_->BackgroundOrigin = {ChipSize, ChipSize};
     ground_->SetLayerImage(0, back);
     ground_->SetLayerImage(1, images.Find(QStringLiteral("Shadow")));
-    if (client) ground_->SetLayerImage(2, fire);
+    if (client) ground_->SetLayerImage(GroundFireLayer, fire);
     walls_ = newMap(Engine(), client ? 2 : 1, 8);
     walls_->SetLayerImage(0, back);
-    if (client) walls_->SetLayerImage(1, fire);
+    if (client) walls_->SetLayerImage(WallFireLayer, fire);
     GroundMap = ground_;
     WallMap = walls_;
 }
@@ -106,9 +106,19 @@ void TGameLoop::tick() {
     if (ground_ && walls_) AnimateMapChips(Clock.TickCount, *ground_, *walls_);
     if (director && (GameState == gsAttract || GameState == gsPlaying)) director->Tick();
     if (OnOverlayRects) OnOverlayRects();
+    moveAll(LogicTickUnits);
+}
+
+void TGameLoop::ClientStep(int moveCount) {
+    Clock.TickCount += 1;
+    if (ground_ && walls_) AnimateClientMaps(Clock.TickCount, *ground_, *walls_);
+    moveAll(moveCount);
+}
+
+void TGameLoop::moveAll(int units) {
     if (ground_) ground_->RefreshChangedCells();
     if (walls_) walls_->RefreshChangedCells();
-    DXSpriteEngine.MoveAll(LogicTickUnits);
+    DXSpriteEngine.MoveAll(units);
 }
 
 void TGameLoop::DrawSprites() {

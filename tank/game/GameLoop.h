@@ -67,12 +67,17 @@ public:
 
     // One timer call's logic with dt game time units; returns the logic ticks it ran.
     int Step(int dt);
+    // A client's step for each frame of the host, which decides everything: the clock counts
+    // the frame, the client's maps animate, and the sprites move by the host's frame time.
+    void ClientStep(int moveCount);
     // The frame's sprites: the dead freed, the dirty rectangles found and drawn. The caller
     // presents the frame and clears DirtyRects.
     void DrawSprites();
 
 private:
     void tick();
+    // Changed map cells are redrawn and every sprite moves.
+    void moveAll(int units);
 
     TChipsSprite* ground_ = nullptr;
     TChipsSprite* walls_ = nullptr;

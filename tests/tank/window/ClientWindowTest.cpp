@@ -4,6 +4,7 @@
 #include "tank/forms/Main.h"
 #include "tank/forms/ModeSelectFm.h"
 #include "tank/forms/OptionFm.h"
+#include "tests/tank/window/LogCapture.h"
 #include "tests/tank/window/RawHost.h"
 #include "tests/tank/window/WhenModal.h"
 #include "tests/tank/window/WorkingFolderTest.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace tank {
@@ -252,6 +254,28 @@ TEST_F(ClientDrawing, FiresBurnOnBetweenTheHostsMessages) {
     ASSERT_TRUE(hostFrame());
     EXPECT_EQ(chip(*GroundMap, GroundFireLayer, 5, 5), 16 + (ground + 1) % 8);
     EXPECT_EQ(chip(*WallMap, WallFireLayer, 5, 5), (wall + 1) % 8);
+}
+
+// A sprite whose step fails.
+class TBrokenSprite : public TSprite {
+public:
+    using TSprite::TSprite;
+    void Advance(int) override { throw std::runtime_error("a sprite broke"); }
+};
+
+// A frame that fails is logged and dropped; the host's next frame is drawn.
+TEST_F(ClientDrawing, AFrameThatFailsIsLoggedAndTheNextIsDrawn) {
+    ASSERT_TRUE(hostFrame());
+    const TLogCapture log;
+    auto* broken = new TBrokenSprite(&game->Loop.Engine());
+    const int drawn = game->ClientFrames;
+    host.Send(frame);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.lines().isEmpty(); }, 10000));
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("tank: a frame was lost: a sprite broke")});
+    EXPECT_EQ(game->ClientFrames, drawn);
+    broken->Kill();
+    game->Loop.DXSpriteEngine.FreeDead();
+    EXPECT_TRUE(hostFrame());
 }
 
 // A help page, and the game after it, show when the key is pressed, also while the host sends no

@@ -8,6 +8,7 @@
 #include "tank/forms/OptionFm.h"
 #include "tank/game/CommonDM.h"
 #include "tests/support/WriteLimit.h"
+#include "tests/tank/window/LogCapture.h"
 #include "tests/tank/window/WhenModal.h"
 #include "tests/tank/window/WorkingFolderTest.h"
 #include "tools/tankdata/ImageListFormat.h"
@@ -85,25 +86,6 @@ void writeSave(const QString& path, int type, int stage) {
     TSaveRecord rec = saveRecord(type, stage);
     ASSERT_TRUE(WriteSaveFile(path, rec));
 }
-
-// Messages the program logs while it lives.
-class TLogCapture {
-public:
-    TLogCapture() : previous_(qInstallMessageHandler(&TLogCapture::handle)) { lines().clear(); }
-    ~TLogCapture() { qInstallMessageHandler(previous_); }
-    TLogCapture(const TLogCapture&) = delete;
-    TLogCapture& operator=(const TLogCapture&) = delete;
-    static QStringList& lines() {
-        static QStringList captured;
-        return captured;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) {
-        lines() << text;
-    }
-    QtMessageHandler previous_;
-};
 
 // The settings file a game window reads when it is created.
 void writeGameSettings(const QByteArray& text) {
