@@ -1,32 +1,22 @@
 #include "tank/forms/Main.h"
 
-#include "platform/files/RegularFile.h"
 #include "tank/forms/InputNameFm.h"
 #include "tank/forms/MessageBoxes.h"
 #include "tank/forms/NetConnectFm.h"
-#include "tank/forms/OptionFm.h"
-#include "tank/game/ChatHistory.h"
 #include "tank/game/CommonDM.h"
-#include "tank/game/DefineSpriteArms.h"
 #include "tank/game/DefineSpriteGeneral.h"
 #include "tank/game/DefineSpriteHiscore.h"
-#include "tank/game/DefineSpriteMaps.h"
 #include "tank/game/DefineSpriteText.h"
 #include "tank/game/GbkText.h"
-#include "tank/game/NetHostFrame.h"
 #include "tank/game/Random.h"
-#include "tools/tankdata/ImageListFormat.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
-#include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QtGlobal>
@@ -43,12 +33,6 @@ constexpr int ScreenHeight = 480;
 constexpr int NoLimitInterval = 5;
 constexpr int Max100FpsInterval = 10;
 constexpr unsigned FrameRateTextColor = 0xC0C0C0;
-
-QByteArray readGameFile(const QString& name) {
-    QFile file;
-    return platform::files::openRegularFile(file, ResolveGameFile(name)) ? file.readAll()
-                                                                         : QByteArray();
-}
 
 }  // namespace
 
@@ -101,10 +85,7 @@ void TfmMain::FormCreate() {
     StageIndex = 1;
     GameImageList = &DXImageList;
     SetGameWindowHooks(this);
-    for (const char* name : {"StageWin", "StageLose"}) {
-        const QString file = QStringLiteral("Wave\\%1.wav").arg(QLatin1String(name));
-        DXWaveList.Add(QLatin1String(name)).LoadFromData(readGameFile(file));
-    }
+    loadStageWaves();
     GameRandom().Randomize();
     Loop.CreateMaps(DXImageList, Mode == gmClient);
     WallMap->OnChange = [this](TChipsSprite* map, int col, int row) {
@@ -122,57 +103,6 @@ void TfmMain::FormCreate() {
     if (DXPlay) {
         watchPlayers();
         DXPlay->SetDispatch(true);
-    }
-}
-
-void TfmMain::LoadSettings() {
-    TGameSettings s;
-    DefaultSettings(&DXInput0, &DXInput1, s);
-    ReadSettings(s);
-    States.DifficultySetting = std::uint16_t(s.Difficulty);
-    States.CreditSetting = std::uint16_t(s.Credit);
-    ShowFPS = s.ShowFPS;
-    AutoPause = s.AutoPause;
-    SetTimeMode(s.MoveMode);
-    ShowMsg = s.ShowMsg;
-    GameSpeed = s.GameSpeed;
-    GameGeneral->SetDrawEx(s.DoDrawEx);
-    GroundMap->SetLayerAlpha(1, s.ShadowAlpha);
-    NetworkSpeed = s.NetworkSpeed;
-    if (NetHost) NetHost->NetworkSpeed = NetworkSpeed;
-    GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
-    GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
-}
-
-// The picture items keep their indices, names and pattern sizes whatever the files hold; an item
-// whose picture is missing, undecodable or of the wrong size stays empty and draws nothing.
-void TfmMain::loadPictures() {
-    const auto list = tankdata::parseImageList(readGameFile(QStringLiteral("Res\\ImageList.txt")));
-    if (!list.ok()) qWarning("tank: Res/ImageList.txt: %s", qUtf8Printable(list.error));
-    for (const tankdata::ImageItemSpec& spec : tankdata::kImageItems) {
-        auto& item = DXImageList.Add(QLatin1String(spec.name), spec.patternWidth,
-                                     spec.patternHeight, spec.transparent);
-        item.SystemMemory = spec.patternWidth == 0;
-        if (!list.ok()) continue;
-        const tankdata::ImageListEntry& entry = list.entries[std::size_t(spec.index)];
-        const QImage picture = LoadPicture(QStringLiteral("Res\\") + entry.file);
-        const auto wrong = picture.isNull() ? std::optional(QStringLiteral("missing or unreadable"))
-                                            : tankdata::checkImageSize(entry, picture.size());
-        if (wrong) {
-            qWarning("tank: Res/%s: %s", qUtf8Printable(entry.file), qUtf8Printable(*wrong));
-            continue;
-        }
-        item.SetPicture(picture);
-    }
-}
-
-void TfmMain::loadWaves() {
-    const auto list = tankdata::parseWaveList(readGameFile(QStringLiteral("Res\\WaveList.txt")));
-    if (!list.ok()) qWarning("tank: Res/WaveList.txt: %s", qUtf8Printable(list.error));
-    for (std::size_t i = 0; i < tankdata::kWaveItems.size(); ++i) {
-        auto& wave = DXWaveList.Add(QLatin1String(tankdata::kWaveItems[i]));
-        if (list.ok())
-            wave.LoadFromData(readGameFile(QStringLiteral("Res/") + list.entries[i].file));
     }
 }
 
@@ -307,59 +237,6 @@ double TfmMain::Now() const {
     return DateNow();
 }
 
-bool TfmMain::LoadBackground(const QString& path) {
-    const QImage picture = LoadPicture(path);
-    const bool loaded = !picture.isNull() && BackSurface;
-    if (loaded) BackSurface->Assign(picture);
-    showBackground(loaded);
-    return loaded;
-}
-
-void TfmMain::ClearBackground() {
-    showBackground(false);
-}
-
-void TfmMain::showBackground(bool loaded) {
-    GroundMap->Background = loaded ? BackSurface.get() : nullptr;
-    GroundMap->BuildCache();
-    DirtyRects.Add(DirtyRects.ClipRect);
-}
-
-bool TfmMain::LoadCurtain(const QString& path) {
-    const QImage picture = LoadPicture(path);
-    auto* item = DXImageList.Find(QStringLiteral("StageIn"));
-    if (picture.isNull() || !item) return false;
-    item->SetPicture(picture);
-    return true;
-}
-
-void TfmMain::ToggleHelp() {
-    HelpPage += 1;
-    if (HelpPage == 1) {
-        savedBackName_ = Stage.BackName;
-        Stage.SetBackgroundPicture("CookieHelp.jpg");
-        HelpBlitPending = true;
-    } else if (HelpPage == 2) {
-        Stage.SetBackgroundPicture("ScreenHelp.jpg");
-        HelpBlitPending = true;
-    } else {
-        Stage.SetBackgroundPicture(EncodeGbk(savedBackName_));
-        HelpPage = 0;
-        HelpBlitPending = false;
-        DirtyRects.Add(DirtyRects.ClipRect);
-    }
-    // A client shows the change at once, not with the host's next frame.
-    if (Mode == gmClient) ClientRenderFrame(0);
-}
-
-// A help page is the background alone, shown once in place of the game's frames.
-void TfmMain::ShowPendingHelpPage() {
-    if (!HelpBlitPending) return;
-    if (BackSurface) DXDraw->Surface()->Draw(0, 0, BackSurface->ClientRect(), *BackSurface, false);
-    DXDraw->Flip();
-    HelpBlitPending = false;
-}
-
 void TfmMain::abandonGame(const char* where, const char* what) {
     qCritical("tank: %s failed, the game ends: %s", where, what);
     ending_ = true;
@@ -372,8 +249,6 @@ void TfmMain::SetTimeMode(bool value) {
     TimeMode = value;
     DXTimer.SetInterval(value ? Max100FpsInterval : NoLimitInterval);
 }
-
-// ---- the game loop ----
 
 void TfmMain::DXTimerTimer(int lagCount) {
     if (!DXDraw->CanDraw() || InTimer || ending_) return;
@@ -484,52 +359,6 @@ void TfmMain::drawFrameRates(platform::dx::TDirectDrawSurface& surface) {
     canvas.drawStaticText(QPoint(ScreenWidth - FpsExtent.width() - FpsInkLeft, 0), FpsRightText);
 }
 
-void TfmMain::DrawChatOverlay() {
-    ChatExtentPrev = ChatExtent;
-    ChatExtent = QSize(0, 0);
-    if (!ShowMsg || !ChatWindow) return;
-    const std::vector<TChatOverlayLine> lines = ChatWindow->GetRecentMessages(10, 10000);
-    if (lines.empty()) return;
-    QPainter& canvas = DXDraw->Surface()->Canvas();
-    canvas.setBrush(Qt::NoBrush);
-    canvas.setFont(QFont(QStringLiteral("宋体"), 10));
-    const QFontMetrics metrics(canvas.font());
-    for (const TChatOverlayLine& line : lines) {
-        const int top = ChatExtent.height() + 80 + metrics.ascent();
-        canvas.setPen(Qt::black);
-        canvas.drawText(QPoint(11, top + 1), line.Text);
-        canvas.setPen(QColor(int(line.Color & 0xFF), int(line.Color >> 8 & 0xFF),
-                             int(line.Color >> 16 & 0xFF)));
-        canvas.drawText(QPoint(10, top), line.Text);
-        ChatExtent.setWidth(std::max(ChatExtent.width(), metrics.horizontalAdvance(line.Text) + 1));
-        ChatExtent.setHeight(ChatExtent.height() + metrics.height() + 5);
-    }
-    ChatExtent.setHeight(ChatExtent.height() - 4);
-}
-
-void TfmMain::AddChatLine(const QString& sender, const QString& text, std::uint32_t color) {
-    if (Mode == gmSingle) return;
-    if (!ChatWindow) ChatWindow = new TfmInputBox(this);
-    ChatWindow->AddMessage(sender, text, color);
-}
-
-std::optional<TChatSend> TfmMain::ComposeChat(const std::vector<TChatAddressee>& remotes) {
-    if (Mode == gmSingle) return std::nullopt;
-    if (!ChatWindow) ChatWindow = new TfmInputBox(this);
-    // The game goes on while a line is typed: every machine keeps playing.
-    std::optional<TChatSend> sent = ChatWindow->Compose(remotes, ChatTarget);
-    if (sent) ChatTarget = sent->Target;
-    return sent;
-}
-
-void TfmMain::accountNetworkFrame() {
-    ByteRate = SmoothByteRate(ByteRate, NetElapsed, BytesSent);
-    NetElapsed = 0;
-    BytesSent = 0;
-}
-
-// ---- display and activation ----
-
 void TfmMain::DXTimerActivate() {
     if (Mode == gmClient) return;
     caption();
@@ -588,8 +417,6 @@ void TfmMain::ToggleFullScreen() {
     }
     DXDraw->Initialize();
 }
-
-// ---- keys and closing ----
 
 void TfmMain::keyPressEvent(QKeyEvent* event) {
     // Esc never closes the game by itself.
@@ -652,95 +479,6 @@ void TfmMain::FormKeyDown(QKeyEvent* event) {
     PlaySound(17, false);
 }
 
-TGameSettings TfmMain::runningSettings() {
-    TGameSettings s;
-    DefaultSettings(&DXInput0, &DXInput1, s);
-    s.Credit = States.CreditSetting;
-    s.Difficulty = States.DifficultySetting;
-    s.ShowFPS = ShowFPS;
-    s.AutoPause = AutoPause;
-    s.MoveMode = TimeMode;
-    s.ShowMsg = ShowMsg;
-    s.GameSpeed = GameSpeed;
-    s.NetworkSpeed = NetworkSpeed;
-    s.DoDrawEx = GameGeneral->DoDrawEx;
-    s.ShadowAlpha = GroundMap->GetLayerAlpha(1);
-    s.P1Name = DecodeGbk(GameGeneral->GetPlayerName(1));
-    s.P2Name = DecodeGbk(GameGeneral->GetPlayerName(2));
-    return s;
-}
-
-void TfmMain::SaveSettings() {
-    QString error;
-    if (!WriteSettings(runningSettings(), SettingsFileName(), &error))
-        ReportWriteFailure(SettingsFileName(), error);
-}
-
-void TfmMain::ShowOptions() {
-    if (DialogOpen) return;
-    DialogOpen = true;
-    const QScopeGuard closed([this] { DialogOpen = false; });
-    TfmOption dialog(this);
-    OptionDialog = &dialog;
-    const QScopeGuard gone([this] {
-        OptionDialog = nullptr;
-        optionRowIds_.clear();
-    });
-    TGameSettings s = runningSettings();
-    FillOptions(dialog, s);
-    // The rights rows wait for the session's player list; outside a network game the page is gone.
-    if (Mode == gmSingle)
-        dialog.PageControl1()->removeTab(dialog.PageControl1()->indexOf(dialog.tsNetwork()));
-    else if (Mode != gmHost)
-        EnableByTag(dialog.gbNetwork(), false, 1);
-    dialog.edPlayer1()->setEnabled(Mode == gmSingle);
-    dialog.edPlayer2()->setEnabled(Mode == gmSingle);
-    TNetRole* net = netRole();
-    if (net) dialog.FillRights(net->RightsRows(optionRowIds_), net->DefaultRights);
-    if (dialog.exec() != QDialog::Accepted) return;
-    ReadOptions(dialog, s);
-    if (net) {
-        std::vector<TRightsPlayer> rows(optionRowIds_.size());
-        TPlayerRights defaults = net->DefaultRights;
-        dialog.ReadRights(rows, defaults);
-        net->ApplyRights(optionRowIds_, rows, defaults);
-    }
-    GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
-    GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
-    States.CreditSetting = std::uint16_t(s.Credit);
-    States.DifficultySetting = std::uint16_t(s.Difficulty);
-    if (GameState == gsTitle) GameGeneral->SetDifficulty(std::uint16_t(s.Difficulty));
-    GameGeneral->SetDrawEx(s.DoDrawEx);
-    GroundMap->SetLayerAlpha(1, s.ShadowAlpha);
-    ShowFPS = s.ShowFPS;
-    AutoPause = s.AutoPause;
-    SetTimeMode(s.MoveMode);
-    ShowMsg = s.ShowMsg;
-    GameSpeed = s.GameSpeed;
-    NetworkSpeed = s.NetworkSpeed;
-    if (NetHost) {
-        NetHost->NetworkSpeed = NetworkSpeed;
-        NetHost->HostSend(MSG_RIGHTS);
-    }
-    SaveSettings();
-}
-
-// The rows follow the session; what the user changed there and has not confirmed yet stays.
-void TfmMain::WMRefreshPlayers() {
-    TNetRole* net = netRole();
-    if (!OptionDialog || !net) return;
-    std::vector<TRightsPlayer> shown(optionRowIds_.size());
-    TPlayerRights defaults = net->DefaultRights;
-    OptionDialog->ReadRights(shown, defaults);
-    const std::vector<TRightsPlayer> rows = net->RefreshRows(optionRowIds_, shown, defaults);
-    OptionDialog->FillRights(rows, defaults);
-}
-
-TNetRole* TfmMain::netRole() const {
-    if (NetHost) return NetHost.get();
-    return NetClient.get();
-}
-
 void TfmMain::confirmQuit() {
     QMessageBox box(QMessageBox::Question, QStringLiteral("退出游戏"),
                     QStringLiteral("真的要退出游戏吗？"), QMessageBox::Yes | QMessageBox::No, this);
@@ -760,201 +498,6 @@ void TfmMain::runPaused(const std::function<void()>& modal) {
     DialogOpen = true;
     const auto restore = qScopeGuard([&] { DialogOpen = wasOpen; });
     modal();
-}
-
-// ---- network game ----
-
-void TfmMain::startHost() {
-    NetHost = std::make_unique<TNetHost>(*DXPlay);
-    NetHost->NetworkSpeed = NetworkSpeed;
-    NetHost->OnPrepare = [this](TMsgServer& server, int kind) { prepareHostMessage(server, kind); };
-    NetHost->OnChatLine = [this](const TChatLine& line) { chatLine(line); };
-    Steering = std::make_unique<TNetSteering>(*NetHost, *DXPlay, *GameGeneral,
-                                              [this](int p) { return States.HandlePlayerFire(p); });
-}
-
-void TfmMain::startClient() {
-    NetClient = std::make_unique<TNetClient>(*DXPlay);
-    NetClient->MsgClient.SetIndexLimits(DXImageList.Count(), DXWaveList.Count());
-    NetClient->OnHostMessage = [this](int kind) { ClientHandleMessage(kind); };
-    NetClient->OnReadInput = [this] {
-        DXInput0.Update();
-        DXInput1.Update();
-        return std::array<std::uint8_t, 2>{std::uint8_t(DXInput0.States.to_ulong() & 0x3F),
-                                           std::uint8_t(DXInput1.States.to_ulong() & 0x3F)};
-    };
-    NetClient->OnChatLine = [this](const TChatLine& line) { chatLine(line); };
-    NetClient->OnClosed = [this](const std::string& message) {
-        gameOverMessage(QString::fromStdString(message));
-        ending_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
-    };
-    auto deleted = DXPlay->OnDeletePlayer;
-    DXPlay->OnDeletePlayer = [this, deleted](const platform::dx::TPlayerInfo& p) {
-        if (deleted) deleted(p);
-        if (NetClient && !NetClient->ClientClosed && p.Id == DXPlay->HostPlayerId())
-            gameOverMessage(QStringLiteral("游戏主机已经退出，请按[ESC]退出游戏。"));
-    };
-    DXPlay->OnSessionLost = [this] {
-        gameOverMessage(QStringLiteral("跟游戏主机失去联系，请按[ESC]退出游戏。"));
-    };
-
-    TSpriteEngine& engine = Loop.Engine();
-    MineClient = new TMineClient(&engine);
-    MineClient->SetZ(0);
-    MineClient->MineImage = DXImageList.Items(5);
-    ClientBG = new TClientSprite(&engine, NetClient->MsgClient, DXImageList, false);
-    ClientBG->SetZ(2);
-    ClientFG = new TClientSprite(&engine, NetClient->MsgClient, DXImageList, true);
-    ClientFG->SetZ(10);
-}
-
-void TfmMain::prepareHostMessage(TMsgServer& server, int kind) {
-    switch (kind) {
-        case MSG_CURTAIN:
-            server.SetCurtainName(EncodeGbk(Stage.CurtainName));
-            break;
-        case MSG_STAGELOOK:
-            // Clients keep the stage picture while the host reads a help page.
-            server.SetStageLook(GroundMap->BackColor, Stage.StageFlags[0] != 0,
-                                Stage.StageFlags[1] != 0,
-                                EncodeGbk(HelpPage > 0 ? savedBackName_ : Stage.BackName));
-            break;
-        case MSG_MAP:
-            PrepareFullMap(server, *GroundMap, *WallMap);
-            break;
-        case MSG_CHANGES:
-            PrepareChanges(server, *GroundMap, *WallMap, GameGeneral.get());
-            break;
-        case MSG_SPRITES:
-            CollectSprites(server, Loop.Engine(), WallMap, DXImageList);
-            break;
-        default:
-            break;
-    }
-}
-
-void TfmMain::HostSend(TMsgKind kind) {
-    if (NetHost) NetHost->HostSend(kind);
-}
-
-void TfmMain::StageLookChanged() {
-    HostSend(MSG_STAGELOOK);
-}
-
-void TfmMain::CurtainChanged() {
-    HostSend(MSG_CURTAIN);
-}
-
-void TfmMain::ClientHandleMessage(int kind) {
-    if (Mode != gmClient || !NetClient || NetClient->ClientClosed) return;
-    if (!DXDraw->Initialized()) DXDraw->Initialize();
-    const TMsgClient& msg = NetClient->MsgClient;
-    switch (kind) {
-        case MSG_FRAME:
-            ClientRenderFrame(msg.FrameTime());
-            break;
-        case MSG_CURTAIN:
-            Stage.SetCurtainPicture(msg.CurtainName());
-            break;
-        case MSG_STAGELOOK:
-            GroundMap->SetBackColor(msg.StageColor());
-            Stage.SetBackgroundPicture(msg.BackgroundName());
-            break;
-        case MSG_MAP:
-            ClientApplyMap(*GroundMap, *WallMap, *MineClient, msg, GameRandom());
-            break;
-        case MSG_CHANGES:
-            ClientApplyChanges(*GroundMap, *WallMap, *MineClient, msg, GameRandom());
-            for (const TNetEntry& blast : msg.Explosions())
-                TExploseSprite::CreatePacked(&Loop.Engine(), blast.data());
-            break;
-        case MSG_SOUNDS:
-            for (std::uint16_t wave : msg.Sounds()) PlaySound(wave, false);
-            break;
-        case MSG_MAPRESET:
-            ClientResetMaps(*GroundMap, *WallMap, *MineClient);
-            break;
-        case MSG_RIGHTS:
-            QCoreApplication::postEvent(this, new QEvent(WM_REFRESHPLAYERS));
-            break;
-        default:
-            break;
-    }
-}
-
-void TfmMain::ClientRenderFrame(int moveCount) {
-    if (!DXDraw->CanDraw()) return;
-    // The next frame from the host tries again.
-    keepFrame([&] {
-        Loop.ClientStep(moveCount);
-        ShowPendingHelpPage();
-        if (HelpPage > 0 || DialogOpen) return;
-        // The host's sprites are redrawn from its lists, which dirty rectangles cannot follow.
-        DirtyRects.Add(DirtyRects.ClipRect);
-        bool unused = false;
-        drawFrame(unused);
-        ++ClientFrames;
-    });
-}
-
-void TfmMain::gameOverMessage(const QString& text) {
-    // A game ends once: the line dropping after the host ended it is no news.
-    if (gameOver_) return;
-    gameOver_ = true;
-    if (OptionDialog) OptionDialog->reject();
-    QMessageBox box(QMessageBox::Information, QStringLiteral("游戏结束"), text, QMessageBox::Ok,
-                    this);
-    const bool wasOpen = DialogOpen;
-    DialogOpen = true;
-    box.exec();
-    DialogOpen = wasOpen;
-}
-
-void TfmMain::watchPlayers() {
-    const auto post = [this] { QCoreApplication::postEvent(this, new QEvent(WM_REFRESHPLAYERS)); };
-    DXPlay->OnAddPlayer = [post, added = DXPlay->OnAddPlayer](const platform::dx::TPlayerInfo& p) {
-        post();
-        if (added) added(p);
-    };
-    DXPlay->OnDeletePlayer =
-        [post, deleted = DXPlay->OnDeletePlayer](const platform::dx::TPlayerInfo& p) {
-            post();
-            if (deleted) deleted(p);
-        };
-}
-
-void TfmMain::chatLine(const TChatLine& line) {
-    // The session's own lines are made here; what a machine typed comes as code page 936.
-    const bool system = line.Sender == "（系统信息）";
-    AddChatLine(QString::fromStdString(line.Sender),
-                system ? QString::fromStdString(line.Text) : DecodeChatText(line.Text), line.Color);
-}
-
-void TfmMain::SendChat() {
-    if (!DXPlay || (!NetHost && !NetClient)) return;
-    std::vector<TChatAddressee> remotes;
-    for (const platform::dx::TPlayerInfo& p : DXPlay->Players())
-        if (p.Remote) remotes.push_back({QString::fromStdString(p.Name), p.Id});
-    const std::optional<TChatSend> sent = ComposeChat(remotes);
-    if (!sent) return;
-    TMsgBytes bytes;
-    bool shown = true;
-    if (NetHost) {
-        TMsgServer& server = NetHost->MsgServer();
-        server.ChatText = ChatWireText(sent->Text);
-        server.ChatColor = sent->Color;
-        bytes = server.BuildMessage(MSG_CHAT);
-        shown = NetHost->ShowsChatFrom(DXPlay->LocalPlayerId());
-    } else {
-        NetClient->MsgClient.ChatText = ChatWireText(sent->Text);
-        NetClient->MsgClient.ChatColor = sent->Color;
-        bytes = NetClient->MsgClient.BuildChat();
-        shown = NetClient->ShowsChatFrom(DXPlay->LocalPlayerId());
-    }
-    if (!bytes.empty()) DXPlay->Send(sent->Target, bytes.data(), bytes.size());
-    if (shown) AddChatLine(QStringLiteral("送给：") + sent->TargetName, sent->Text, sent->Color);
 }
 
 void TfmMain::changeEvent(QEvent* event) {

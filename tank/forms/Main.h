@@ -2,6 +2,8 @@
 // The window one game runs in. Its frame timer drives the game loop: elapsed time becomes game
 // time for the loop's fixed logic ticks, and each timer call then draws and presents one frame.
 // A client window never runs the timer; it draws what the host sends.
+// Its network side, its settings and its pictures are implemented in MainNetwork.cpp,
+// MainOptions.cpp and MainPictures.cpp.
 
 #include "platform/dx/DisplayWidget.h"
 #include "platform/dx/ImageList.h"
@@ -212,6 +214,8 @@ private:
     std::vector<TPlayerId> optionRowIds_;
     void loadPictures();
     void loadWaves();
+    // The stage's end tunes, after the list's waves.
+    void loadStageWaves();
     // The ground map's background: the back surface, or none; its cache is built anew.
     void showBackground(bool loaded);
 

@@ -25,10 +25,6 @@ const QByteArray AppId("tank-steering-test");
 constexpr std::uint16_t Up1 = 1u << 0, Fire1 = 1u << 4;  // player 1 in the low byte
 constexpr std::uint16_t Fire2 = Fire1 << 8;              // player 2 in the high byte
 
-bool waitFor(const std::function<bool()>& done) {
-    return QTest::qWaitFor(done, 10000);
-}
-
 // The host of a game being played with credits left: a player with lives plays, a held fire
 // makes one without lives join (as the screen states answer).
 struct THostGame {
@@ -50,7 +46,8 @@ struct THostGame {
             auto& machine = Machines[name] = std::make_unique<platform::dx::TDXPlay>(AppId);
             machine->SetDispatch(true);
             machine->JoinLocal(Hub, "game", name);
-            EXPECT_TRUE(waitFor([&] { return Play.FindPlayer(machine->LocalPlayerId()); }));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return Play.FindPlayer(machine->LocalPlayerId()); }, 10000));
         }
     }
     bool joins(int p) {
@@ -80,7 +77,7 @@ struct THostGame {
             Machines.erase(name);
         else
             Machines.at(name)->Close();
-        ASSERT_TRUE(waitFor([&] { return Left == left + 1; })) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Left == left + 1; }, 10000)) << name;
     }
     std::string SteeredBy(int p) const {
         const TPlayerId id = GameGeneral->GetPlayerDXPlay(p);
@@ -167,7 +164,7 @@ TEST(Steering, EachTankIsSteeredByTheMachineTheRuleBindsItTo) {
              g.Input("a", Fire1);
              g.Leave("a", false);
              g.Machines["a"]->JoinLocal(g.Hub, "game", "a");
-             ASSERT_TRUE(waitFor([&] { return g.Play.FindPlayer(g.Id("a")); }));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return g.Play.FindPlayer(g.Id("a")); }, 10000));
              g.Input("b", Up1);
              g.Input("a", Fire1);
          },
