@@ -5,7 +5,7 @@
 
 #include "platform/files/RegularFile.h"
 #include "tank/game/GbkText.h"
-#include "tools/tankdata/ImageListFormat.h"
+#include "tank/game/ImageListFormat.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 
 #include "platform/files/RegularFile.h"
 #include "tank/game/CommonDM.h"
-#include "tools/tankdata/ImageListFormat.h"
+#include "tank/game/ImageListFormat.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -23,16 +23,6 @@ namespace {
 
 constexpr int BorderChip = 64;
 
-std::string shortString(std::span<const std::uint8_t, StageRecordSize> data, int offset) {
-    const int length = std::min<int>(data[std::size_t(offset)], StageTextLength);
-    return std::string(reinterpret_cast<const char*>(data.data()) + offset + 1,
-                       std::size_t(length));
-}
-
-std::uint16_t word(std::span<const std::uint8_t, StageRecordSize> data, int offset) {
-    return qFromLittleEndian<std::uint16_t>(data.data() + offset);
-}
-
 // Stage pictures are bitmaps or JPEG pictures; any other name loads nothing.
 bool stagePictureType(const QString& name) {
     const QString ext = name.section(QLatin1Char('.'), -1).toUpper();
@@ -40,44 +30,6 @@ bool stagePictureType(const QString& name) {
 }
 
 }  // namespace
-
-std::string StagePictureName(std::string_view name) {
-    name = name.substr(0, std::min<std::size_t>(name.size(), StageTextLength));
-    if (name.empty() || name.front() == '/' || name.front() == '\\' ||
-        name.find(':') != std::string_view::npos || name.find('\0') != std::string_view::npos)
-        return {};
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
-        const std::string_view part = name.substr(start, end - start);
-        if (part == ".." || part == ".") return {};
-        start = end + 1;
-    }
-    return std::string(name);
-}
-
-TStageRecord DecodeStageRecord(std::span<const std::uint8_t, StageRecordSize> data) {
-    TStageRecord r;
-    r.Name = shortString(data, 0);
-    r.BackPicture = StagePictureName(shortString(data, 64));
-    r.BackColor = qFromLittleEndian<std::uint32_t>(data.data() + 128);
-    r.FlagA = data[132];
-    r.FlagB = data[133];
-    for (int k = 0; k < 24; ++k) r.EnemyCounts[std::size_t(k)] = word(data, 144 + 2 * k);
-    for (int k = 0; k < 8; ++k) r.ReservedCounts[std::size_t(k)] = word(data, 192 + 2 * k);
-    r.MaxEnemies = word(data, 208);
-    r.SkipMask = word(data, 210);
-    r.HiddenBonuses = data[212];
-    r.CurtainPicture = StagePictureName(shortString(data, 224));
-    for (int c = 1; c <= StageColumns; ++c)
-        for (int row = 1; row <= StageRows; ++row) {
-            const int cell = 60 * (c - 1) + 2 * (row - 1);
-            const std::size_t i = TStageRecord::layerIndex(c, row);
-            r.Ground[i] = std::int16_t(word(data, 1200 + cell));
-            r.Wall[i] = std::int16_t(word(data, 3600 + cell));
-        }
-    return r;
-}
 
 std::string MaskHighChars(std::string text) {
     for (char& c : text)

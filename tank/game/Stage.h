@@ -1,55 +1,21 @@
 #pragma once
-// Stages: the records of "Stage.Dat" with their ground and wall layers, loading the next usable
-// record into the two tile maps and the director (enemy numbers scaled to the difficulty), the
-// random stage when the file cannot be used, the background and curtain pictures from "Map/",
-// and the wall map's change handler that keeps the shadows right and uncovers hidden power-ups.
+// Stages: loading the next usable record of "Stage.Dat" into the two tile maps and the director
+// (enemy numbers scaled to the difficulty), the random stage when the file cannot be used, the
+// background and curtain pictures from "Map/", and the wall map's change handler that keeps the
+// shadows right and uncovers hidden power-ups.
+
+#include "tank/game/StageRecord.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
-#include <string_view>
 
 namespace tank {
 
 class TChipsSprite;
 
-inline constexpr int StageRecordSize = 6000;
-inline constexpr int StageColumns = 40;
-inline constexpr int StageRows = 30;
-// A short string's field holds a length byte and at most this many characters.
-inline constexpr int StageTextLength = 63;
-
-struct TStageRecord {
-    std::string Name;  // GBK bytes
-    std::string BackPicture;
-    std::string CurtainPicture;
-    std::uint32_t BackColor = 0;
-    std::uint8_t FlagA = 0;
-    std::uint8_t FlagB = 0;
-    std::array<std::uint16_t, 24> EnemyCounts{};
-    std::array<std::uint16_t, 8> ReservedCounts{};
-    std::uint16_t MaxEnemies = 0;
-    std::uint16_t SkipMask = 0;
-    std::uint8_t HiddenBonuses = 0;
-    // Column-major as in the file: cell (c, r) at 30 * (c - 1) + (r - 1).
-    std::array<std::int16_t, StageColumns * StageRows> Ground{};
-    std::array<std::int16_t, StageColumns * StageRows> Wall{};
-
-    int GroundAt(int col, int row) const { return Ground[layerIndex(col, row)]; }
-    int WallAt(int col, int row) const { return Wall[layerIndex(col, row)]; }
-    static std::size_t layerIndex(int col, int row) {
-        return std::size_t(StageRows * (col - 1) + (row - 1));
-    }
-};
-
-// A length byte beyond its field is cut to the field; picture names that would leave the
-// picture folder come back empty (no picture).
-TStageRecord DecodeStageRecord(std::span<const std::uint8_t, StageRecordSize> data);
-// Name as a file under "Map/": cut to 63 characters; empty when it is absolute or climbs out.
-std::string StagePictureName(std::string_view name);
 // Every byte from 128 up becomes 255: the bitmap fonts have no glyphs there.
 std::string MaskHighChars(std::string text);
 // v scaled by percent, the fraction rounded up with its own probability (one draw).

@@ -1,7 +1,7 @@
 #include "tools/tankdata/Generator.h"
 
+#include "tank/game/ImageListFormat.h"
 #include "tools/tankdata/Draw.h"
-#include "tools/tankdata/ImageListFormat.h"
 #include "tools/tankdata/Items.h"
 #include "tools/tankdata/Screens.h"
 #include "tools/tankdata/Sounds.h"

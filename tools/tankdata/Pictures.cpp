@@ -1,7 +1,7 @@
 // The curtain and tally panel items, and the table from item index to its picture.
 
+#include "tank/game/ImageListFormat.h"
 #include "tools/tankdata/Draw.h"
-#include "tools/tankdata/ImageListFormat.h"
 #include "tools/tankdata/Items.h"
 #include "tools/tankdata/Screens.h"
 

@@ -1,7 +1,5 @@
 #include "tools/tankdata/Stages.h"
 
-#include <QtEndian>
-
 #include <stdexcept>
 #include <utility>
 
@@ -163,23 +161,25 @@ Chip chipOf(char c) {
     }
 }
 
-void setCell(Stage& s, bool ground, int column, int row, std::int16_t chip) {
-    auto& layer = ground ? s.ground : s.wall;
-    layer[std::size_t((row - 1) * kFieldColumns + column - 1)] = chip;
+void setCell(tank::TStageRecord& s, bool ground, int column, int row, std::int16_t chip) {
+    auto& layer = ground ? s.Ground : s.Wall;
+    layer[tank::TStageRecord::layerIndex(column, row)] = chip;
 }
 
-Stage build(const Design& d) {
-    Stage s;
-    s.name = QString::fromLatin1(d.name);
-    s.backPicture = QString::fromLatin1(d.back);
-    s.curtainPicture = QString::fromLatin1(d.curtain);
-    s.backColour = d.colour;
-    s.maxEnemies = d.maxEnemies;
-    s.hiddenBonuses = d.hiddenBonuses;
+tank::TStageRecord build(const Design& d) {
+    tank::TStageRecord s;
+    s.Name = d.name;
+    s.BackPicture = d.back;
+    s.CurtainPicture = d.curtain;
+    s.BackColor = d.colour;
+    s.FlagA = 1;
+    s.FlagB = 1;
+    s.MaxEnemies = d.maxEnemies;
+    s.HiddenBonuses = d.hiddenBonuses;
     for (const auto& [kind, count] : d.enemies)
-        s.enemyCounts[std::size_t(kind)] = std::uint16_t(count);
-    s.ground.fill(-1);
-    s.wall.fill(-1);
+        s.EnemyCounts[std::size_t(kind)] = std::uint16_t(count);
+    s.Ground.fill(-1);
+    s.Wall.fill(-1);
     for (int blockRow = 0; blockRow < 15; ++blockRow) {
         const std::string half = d.rows[std::size_t(blockRow)];
         if (half.size() != 10) throw std::logic_error(std::string("stage row width: ") + d.name);
@@ -215,48 +215,20 @@ Stage build(const Design& d) {
     return s;
 }
 
-void putShortString(QByteArray& record, int offset, const QString& text) {
-    const QByteArray bytes = text.toLatin1().left(63);
-    record[offset] = char(bytes.size());
-    for (int i = 0; i < bytes.size(); ++i) record[offset + 1 + i] = bytes[i];
-}
-
-void put16(QByteArray& record, int offset, std::uint16_t value) {
-    qToLittleEndian(value, record.data() + offset);
-}
-
 }  // namespace
 
-std::vector<Stage> stages() {
-    std::vector<Stage> out;
+std::vector<tank::TStageRecord> stages() {
+    std::vector<tank::TStageRecord> out;
     for (const Design& d : designs()) out.push_back(build(d));
     return out;
 }
 
-QByteArray stageRecord(const Stage& stage) {
-    QByteArray record(kStageRecordSize, '\0');
-    putShortString(record, 0, stage.name);
-    putShortString(record, 64, stage.backPicture);
-    qToLittleEndian(stage.backColour, record.data() + 128);
-    record[132] = 1;
-    record[133] = 1;
-    for (int k = 0; k < 24; ++k) put16(record, 144 + 2 * k, stage.enemyCounts[std::size_t(k)]);
-    put16(record, 208, stage.maxEnemies);
-    put16(record, 210, stage.skipMask);
-    record[212] = char(stage.hiddenBonuses);
-    putShortString(record, 224, stage.curtainPicture);
-    for (int column = 1; column <= kFieldColumns; ++column)
-        for (int row = 1; row <= kFieldRows; ++row) {
-            const int cell = 60 * (column - 1) + 2 * (row - 1);
-            put16(record, 1200 + cell, std::uint16_t(stage.groundAt(column, row)));
-            put16(record, 3600 + cell, std::uint16_t(stage.wallAt(column, row)));
-        }
-    return record;
-}
-
 QByteArray stageFile() {
     QByteArray file;
-    for (const Stage& s : stages()) file += stageRecord(s);
+    for (const tank::TStageRecord& s : stages()) {
+        const tank::TStageRecordBytes record = tank::EncodeStageRecord(s);
+        file.append(reinterpret_cast<const char*>(record.data()), qsizetype(record.size()));
+    }
     return file;
 }
 

@@ -1,6 +1,6 @@
-// Feeds arbitrary bytes to the stage record reader: names stay within their field and picture
-// names never leave the picture folder.
-#include "tank/game/Stage.h"
+// Feeds arbitrary bytes to the stage record reader: names stay within their field, picture
+// names never leave the picture folder, and what is read is written back to read the same.
+#include "tank/game/StageRecord.h"
 
 #include <algorithm>
 #include <array>
@@ -31,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string* s : {&r.Name, &r.BackPicture, &r.CurtainPicture})
         if (s->size() > std::size_t(tank::StageTextLength)) std::abort();
     if (escapes(r.BackPicture) || escapes(r.CurtainPicture)) std::abort();
+    if (tank::DecodeStageRecord(tank::EncodeStageRecord(r)) != r) std::abort();
     return 0;
 }

@@ -139,6 +139,7 @@ TEST(StageRecord, FieldsAtTheirOffsets) {
     EXPECT_EQ(s.WallAt(2, 1), 24);
     EXPECT_EQ(s.WallAt(1, 2), 40);
     EXPECT_EQ(s.WallAt(40, 30), -1);
+    EXPECT_EQ(EncodeStageRecord(s), r) << "what is read is written back byte for byte";
 }
 
 TEST(StageRecord, LengthBytesAreClampedToTheirField) {
@@ -271,7 +272,7 @@ TEST_F(StageTest, GeneratedStagesLoadWithTheirPictures) {
         GameGeneral->SetDifficulty(2);
         ASSERT_TRUE(stage.LoadStage());
         EXPECT_EQ(StageIndex, index);
-        EXPECT_EQ(QString::fromStdString(stage.StageName), tankdata::stages()[index].name);
+        EXPECT_EQ(stage.StageName, tankdata::stages()[index].Name);
         EXPECT_GT(GameGeneral->GetLives(0), 0);
     }
     EXPECT_TRUE(pictures.Backgrounds.contains("Map/Grass.jpg"));

@@ -7,11 +7,11 @@
 #include "tank/forms/ModeSelectFm.h"
 #include "tank/forms/OptionFm.h"
 #include "tank/game/CommonDM.h"
+#include "tank/game/ImageListFormat.h"
 #include "tests/support/WriteLimit.h"
 #include "tests/tank/window/LogCapture.h"
 #include "tests/tank/window/WhenModal.h"
 #include "tests/tank/window/WorkingFolderTest.h"
-#include "tools/tankdata/ImageListFormat.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "tools/tankdata/ImageListFormat.h"
+#include "tank/game/ImageListFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "GuiApp.h"
-#include "tools/tankdata/ImageListFormat.h"
+#include "tank/game/ImageListFormat.h"
 #include "tools/tankdata/Items.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <set>
 
 using namespace tankdata;
+using tank::TStageRecord;
 
 namespace {
 
@@ -19,22 +20,22 @@ QString readShortString(const QByteArray& r, int offset) {
     return QString::fromLatin1(r.constData() + offset + 1, std::uint8_t(r[offset]));
 }
 
-bool tankMayStand(const Stage& s, int column, int row) {
+bool tankMayStand(const TStageRecord& s, int column, int row) {
     for (int r = row; r <= row + 1; ++r)
         for (int c = column; c <= column + 1; ++c) {
             if (c < 1 || c > 40 || r < 1 || r > 30) return false;
-            if (s.groundAt(c, r) >= 4) return false;  // water
-            if (s.wallAt(c, r) >= 24) return false;
+            if (s.GroundAt(c, r) >= 4) return false;  // water
+            if (s.WallAt(c, r) >= 24) return false;
         }
     return true;
 }
 
 // Blocks a tank can get through by shooting: everything but water and solid walls.
-bool tankMayBreakThrough(const Stage& s, int column, int row) {
+bool tankMayBreakThrough(const TStageRecord& s, int column, int row) {
     for (int r = row; r <= row + 1; ++r)
         for (int c = column; c <= column + 1; ++c) {
             if (c < 1 || c > 40 || r < 1 || r > 30) return false;
-            if (s.groundAt(c, r) >= 4 || s.wallAt(c, r) >= 60) return false;
+            if (s.GroundAt(c, r) >= 4 || s.WallAt(c, r) >= 60) return false;
         }
     return true;
 }
@@ -43,19 +44,19 @@ bool tankMayBreakThrough(const Stage& s, int column, int row) {
 
 TEST(Stages, FileIsRecordsTheGameCanUse) {
     const QByteArray file = stageFile();
-    const std::vector<Stage> all = stages();
+    const std::vector<TStageRecord> all = stages();
     ASSERT_GE(all.size(), 2u);
-    ASSERT_EQ(file.size(), qsizetype(all.size()) * kStageRecordSize);
+    ASSERT_EQ(file.size(), qsizetype(all.size()) * tank::StageRecordSize);
     for (std::size_t i = 0; i < all.size(); ++i) {
-        const Stage& s = all[i];
-        const QByteArray r = file.mid(qsizetype(i) * kStageRecordSize, kStageRecordSize);
-        SCOPED_TRACE(s.name.toStdString());
-        EXPECT_EQ(readShortString(r, 0), s.name);
+        const TStageRecord& s = all[i];
+        const QByteArray r = file.mid(qsizetype(i) * tank::StageRecordSize, tank::StageRecordSize);
+        SCOPED_TRACE(s.Name);
+        EXPECT_EQ(readShortString(r, 0), QString::fromStdString(s.Name));
         EXPECT_LE(std::uint8_t(r[0]), 63);
-        for (QChar ch : s.name) EXPECT_TRUE(ch.unicode() >= 32 && ch.unicode() < 126);
-        EXPECT_EQ(readShortString(r, 64), s.backPicture);
-        EXPECT_EQ(readShortString(r, 224), s.curtainPicture);
-        EXPECT_EQ(qFromLittleEndian<std::uint32_t>(r.constData() + 128), s.backColour);
+        for (const char ch : s.Name) EXPECT_TRUE(ch >= 32 && ch < 126);
+        EXPECT_EQ(readShortString(r, 64), QString::fromStdString(s.BackPicture));
+        EXPECT_EQ(readShortString(r, 224), QString::fromStdString(s.CurtainPicture));
+        EXPECT_EQ(qFromLittleEndian<std::uint32_t>(r.constData() + 128), s.BackColor);
         int enemies = 0;
         for (int k = 0; k < 24; ++k) {
             EXPECT_LE(read16(r, 144 + 2 * k), 99);
@@ -70,8 +71,8 @@ TEST(Stages, FileIsRecordsTheGameCanUse) {
                 const int cell = 60 * (column - 1) + 2 * (row - 1);
                 const auto ground = std::int16_t(read16(r, 1200 + cell));
                 const auto wall = std::int16_t(read16(r, 3600 + cell));
-                ASSERT_EQ(ground, s.groundAt(column, row));
-                ASSERT_EQ(wall, s.wallAt(column, row));
+                ASSERT_EQ(ground, s.GroundAt(column, row));
+                ASSERT_EQ(wall, s.WallAt(column, row));
                 EXPECT_TRUE(ground == -1 || (ground >= 0 && ground <= 7));
                 // Chips 64 to 67 are the border's; inside the field the rules disagree on them.
                 EXPECT_TRUE(wall == -1 || (wall >= 8 && wall <= 63));
@@ -80,18 +81,18 @@ TEST(Stages, FileIsRecordsTheGameCanUse) {
 }
 
 TEST(Stages, AttractStageLetsComputerTanksEnterAnywhere) {
-    const Stage attract = stages().front();
+    const TStageRecord attract = stages().front();
     for (int column = 1; column <= 39; ++column) EXPECT_TRUE(tankMayStand(attract, column, 1));
 }
 
 TEST(Stages, BaseSpawnPlacesAndPathsAreOpen) {
-    for (const Stage& s : stages()) {
-        SCOPED_TRACE(s.name.toStdString());
+    for (const TStageRecord& s : stages()) {
+        SCOPED_TRACE(s.Name);
         // The base in its ring of bricks, the players' places beside it.
         EXPECT_TRUE(tankMayStand(s, 20, 29));
         EXPECT_TRUE(tankMayStand(s, 17, 29));
         EXPECT_TRUE(tankMayStand(s, 23, 29));
-        for (int column = 19; column <= 22; ++column) EXPECT_GE(s.wallAt(column, 28), 24);
+        for (int column = 19; column <= 22; ++column) EXPECT_GE(s.WallAt(column, 28), 24);
         // Enemies enter along row 1.
         int entries = 0;
         for (int column = 1; column <= 39; ++column) entries += tankMayStand(s, column, 1);
@@ -100,9 +101,9 @@ TEST(Stages, BaseSpawnPlacesAndPathsAreOpen) {
         int hideouts = 0;
         for (int column = 2; column <= 39; ++column)
             for (int row = 2; row <= 29; ++row)
-                hideouts += s.wallAt(column, row) >= 24 && s.wallAt(column, row) <= 59 &&
+                hideouts += s.WallAt(column, row) >= 24 && s.WallAt(column, row) <= 59 &&
                             !(column >= 18 && column <= 23 && row >= 27);
-        EXPECT_GE(hideouts, s.hiddenBonuses ? 2 : 0);
+        EXPECT_GE(hideouts, s.HiddenBonuses ? 2 : 0);
         // From every enemy entry a tank can fight its way to the base, and the players can leave
         // it.
         std::set<std::pair<int, int>> seen;
