@@ -1,5 +1,7 @@
 #include "platform/output/XSynthesizer.h"
 
+#include "platform/xcb/Reply.h"
+
 #include <xcb/xtest.h>
 
 #include <algorithm>
@@ -44,8 +46,15 @@ void XSynthesizer::Disconnect::operator()(xcb_connection_t* connection) const {
 
 XSynthesizer::XSynthesizer() = default;
 
-// The watcher goes before the connection it watches.
+// The server drops what a client that has hung up left unread, so the keys released last would
+// stay down: one answer first shows that it has taken in everything sent. The watcher goes before
+// the connection it watches.
 XSynthesizer::~XSynthesizer() {
+    if (connection_ != nullptr) {
+        xcb_connection_t* c = connection_.get();
+        const xcb::Reply<xcb_get_input_focus_reply_t> taken(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
     events_.reset();
 }
 

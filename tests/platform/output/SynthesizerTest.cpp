@@ -10,12 +10,15 @@
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
 #include <linux/input-event-codes.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -30,6 +33,13 @@ using namespace platform::output;
 using namespace std::chrono_literals;
 
 using Events = std::vector<std::pair<int, unsigned long>>;  // (event type, keysym or button)
+
+// True when the thread sleeps in poll(), where a connection waits for the server's answer.
+bool waitsForInput(pid_t thread) {
+    std::ifstream syscall("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    return (syscall >> number) && (number == SYS_poll || number == SYS_ppoll);
+}
 
 // Events come within moments: one missing fails after 3 s.
 template <typename Condition>
@@ -314,6 +324,37 @@ TEST_F(XWindowTest, AKeyGoesUpWhereItWentDownWhenTheMapChangesMeanwhile) {
     EXPECT_FALSE(isDown(after));
 
     for (const KeyCode keycode : free) remap(keycode, NoSymbol);
+}
+
+// The server drops what a client that has hung up left unread: the keys a synthesizer released
+// last must have been taken in before it goes, or they stay down after the program has ended.
+TEST_F(XWindowTest, KeysReleasedAsTheSynthesizerGoesAreUpOnceItHasGone) {
+    auto synthesizer = createXTestSynthesizer();
+    const KeyCode a = XKeysymToKeycode(display_, XK_a);
+    synthesizer->key(kLetter.vk, kLetter.scan, 0);
+    synthesizer->flush();
+    ASSERT_TRUE(waitUntil([&] { return isDown(a); }));
+
+    // While the test holds the server, it reads nothing from the synthesizer's connection.
+    XGrabServer(display_);
+    XSync(display_, False);
+    synthesizer->key(kLetter.vk, kLetter.scan, KEYEVENTF_KEYUP);
+    synthesizer->flush();
+    std::atomic<pid_t> closer{0};
+    std::atomic<bool> gone{false};
+    std::thread closing([&] {
+        closer = gettid();
+        synthesizer.reset();
+        gone = true;
+    });
+    // Gone already, or waiting for the server to answer.
+    EXPECT_TRUE(waitUntil([&] { return gone || waitsForInput(closer); }));
+    XUngrabServer(display_);
+    XSync(display_, False);
+    closing.join();
+    EXPECT_FALSE(isDown(a));
+
+    if (isDown(a)) pressAndRelease(*createXTestSynthesizer(), kLetter);
 }
 
 TEST_F(XWindowTest, XTestMovesThePointer) {
