@@ -18,9 +18,7 @@
 #include <memory>
 #include <optional>
 
-class QCheckBox;
 class QLineEdit;
-class QRadioButton;
 class TConfigFile;
 class TJoyButton;
 class TKeyEdit;
