@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 #include "tank/forms/InputBoxFm.h"
 #include "tank/forms/Main.h"
-#include "tank/game/NetRoles.h"
+#include "tank/game/net/NetRoles.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -4,8 +4,8 @@
 // frames per second, bytes per frame per client and the host's CPU time per frame (its thread's
 // time inside frame building, sending and the handling of what the clients send back).
 
-#include "tank/game/NetRoles.h"
-#include "tank/game/Random.h"
+#include "tank/game/net/NetRoles.h"
+#include "tank/game/sprites/Random.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

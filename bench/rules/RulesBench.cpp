@@ -11,9 +11,9 @@
 #include "RulesWorld.h"
 #include "Simulation.h"
 
-#include "tank/game/DefineSpriteCookie.h"
-#include "tank/game/DefineSpriteFire.h"
-#include "tank/game/ScreenStates.h"
+#include "tank/game/loop/ScreenStates.h"
+#include "tank/game/rules/DefineSpriteCookie.h"
+#include "tank/game/rules/DefineSpriteFire.h"
 #include "tools/tankdata/Stages.h"
 
 #include <QDir>

@@ -8,9 +8,9 @@
 // Arguments: "profile dirty" or "profile full", optionally with how many sprites move (all by
 // default), runs only that scene on that path, long enough for a profiler.
 
-#include "tank/game/DefineSpriteMaps.h"
-#include "tank/game/GameLoop.h"
-#include "tank/game/Random.h"
+#include "tank/game/loop/GameLoop.h"
+#include "tank/game/sprites/DefineSpriteMaps.h"
+#include "tank/game/sprites/Random.h"
 
 #include "platform/dx/DisplayWidget.h"
 

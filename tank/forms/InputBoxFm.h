@@ -2,7 +2,7 @@
 // The chat window of a network game: composes a line to one machine or to all, and keeps the
 // chat history that the game window draws over the playfield.
 
-#include "tank/game/ChatHistory.h"
+#include "tank/game/net/ChatHistory.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "tank/forms/LoadFm.h"
 
-#include "tank/game/GbkText.h"
+#include "tank/game/rules/GbkText.h"
 #include "ui_LoadFm.h"
 
 #include <QDir>

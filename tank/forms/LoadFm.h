@@ -2,7 +2,7 @@
 // The saved-game list: every readable "Save\*.sav" with its game type, stage, session, times,
 // difficulty and credits; the player picks one to load or deletes it.
 
-#include "tank/game/CommonDM.h"
+#include "tank/game/loop/CommonDM.h"
 
 #include <QDialog>
 #include <QString>

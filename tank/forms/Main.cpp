@@ -3,12 +3,12 @@
 #include "tank/forms/InputNameFm.h"
 #include "tank/forms/MessageBoxes.h"
 #include "tank/forms/NetConnectFm.h"
-#include "tank/game/CommonDM.h"
-#include "tank/game/DefineSpriteGeneral.h"
-#include "tank/game/DefineSpriteHiscore.h"
-#include "tank/game/DefineSpriteText.h"
-#include "tank/game/GbkText.h"
-#include "tank/game/Random.h"
+#include "tank/game/loop/CommonDM.h"
+#include "tank/game/rules/DefineSpriteGeneral.h"
+#include "tank/game/rules/DefineSpriteHiscore.h"
+#include "tank/game/rules/GbkText.h"
+#include "tank/game/sprites/DefineSpriteText.h"
+#include "tank/game/sprites/Random.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -5,12 +5,12 @@
 #include "tank/forms/Main.h"
 
 #include "tank/forms/OptionFm.h"
-#include "tank/game/ChatHistory.h"
-#include "tank/game/DefineSpriteArms.h"
-#include "tank/game/DefineSpriteMaps.h"
-#include "tank/game/GbkText.h"
-#include "tank/game/NetHostFrame.h"
-#include "tank/game/Random.h"
+#include "tank/game/net/ChatHistory.h"
+#include "tank/game/net/NetHostFrame.h"
+#include "tank/game/rules/DefineSpriteArms.h"
+#include "tank/game/rules/GbkText.h"
+#include "tank/game/sprites/DefineSpriteMaps.h"
+#include "tank/game/sprites/Random.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

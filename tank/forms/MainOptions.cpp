@@ -4,7 +4,7 @@
 
 #include "tank/forms/MessageBoxes.h"
 #include "tank/forms/OptionFm.h"
-#include "tank/game/GbkText.h"
+#include "tank/game/rules/GbkText.h"
 
 #include <QLineEdit>
 #include <QScopeGuard>

@@ -4,8 +4,8 @@
 #include "tank/forms/Main.h"
 
 #include "platform/files/RegularFile.h"
-#include "tank/game/GbkText.h"
-#include "tank/game/ImageListFormat.h"
+#include "tank/game/files/ImageListFormat.h"
+#include "tank/game/rules/GbkText.h"
 
 #include <QFile>
 

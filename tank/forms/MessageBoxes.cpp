@@ -1,8 +1,8 @@
 #include "tank/forms/MessageBoxes.h"
 
 #include "platform/files/RegularFile.h"
-#include "tank/game/CommonDM.h"
-#include "tank/game/ImageListFormat.h"
+#include "tank/game/files/ImageListFormat.h"
+#include "tank/game/loop/CommonDM.h"
 
 #include <QCoreApplication>
 #include <QDir>

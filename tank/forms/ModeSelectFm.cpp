@@ -5,8 +5,8 @@
 #include "tank/forms/MessageBoxes.h"
 #include "tank/forms/NetConnectFm.h"
 #include "tank/forms/OptionFm.h"
-#include "tank/game/CommonDM.h"
-#include "tank/game/GbkText.h"
+#include "tank/game/loop/CommonDM.h"
+#include "tank/game/rules/GbkText.h"
 #include "ui_ModeSelectFm.h"
 
 #include <QCheckBox>

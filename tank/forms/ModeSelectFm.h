@@ -4,8 +4,8 @@
 // meanwhile and comes back afterwards.
 
 #include "platform/dx/Play.h"
-#include "tank/game/CommonDM.h"
-#include "tank/game/GameState.h"
+#include "tank/game/loop/CommonDM.h"
+#include "tank/game/loop/GameState.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "tank/forms/NetConnectFm.h"
 
-#include "tank/game/CommonDM.h"
+#include "tank/game/loop/CommonDM.h"
 #include "ui_NetConnectFm.h"
 
 #include <QDialogButtonBox>

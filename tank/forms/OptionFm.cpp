@@ -3,7 +3,7 @@
 #include "platform/desktop/Shell.h"
 #include "platform/text/Text.h"
 #include "tank/forms/InputNameFm.h"
-#include "tank/game/GameClock.h"
+#include "tank/game/loop/GameClock.h"
 #include "ui_OptionFm.h"
 
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 // only shows and collects values; its callers fill it and read it back.
 
 #include "platform/dx/Input.h"
-#include "tank/game/CommonDM.h"
-#include "tank/game/NetRoles.h"
+#include "tank/game/loop/CommonDM.h"
+#include "tank/game/net/NetRoles.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "tools/tankdata/Generator.h"
 
-#include "tank/game/ImageListFormat.h"
+#include "tank/game/files/ImageListFormat.h"
 #include "tools/tankdata/Draw.h"
 #include "tools/tankdata/Items.h"
 #include "tools/tankdata/Screens.h"

@@ -1,6 +1,6 @@
 // The curtain and tally panel items, and the table from item index to its picture.
 
-#include "tank/game/ImageListFormat.h"
+#include "tank/game/files/ImageListFormat.h"
 #include "tools/tankdata/Draw.h"
 #include "tools/tankdata/Items.h"
 #include "tools/tankdata/Screens.h"

@@ -2,7 +2,7 @@
 // "Stage.Dat": the attract stage, then the stages in play order. Names are ASCII: the fonts draw
 // no other characters.
 
-#include "tank/game/StageRecord.h"
+#include "tank/game/files/StageRecord.h"
 
 #include <QByteArray>
 

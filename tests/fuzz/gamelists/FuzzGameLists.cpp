@@ -4,7 +4,7 @@
 // folder; a picture size the size check accepts must hold every pattern the item claims. The last
 // four bytes choose that picture size.
 #include "platform/dx/ImageList.h"
-#include "tank/game/ImageListFormat.h"
+#include "tank/game/files/ImageListFormat.h"
 
 #include <QImage>
 

@@ -1,5 +1,5 @@
 // Writes the picture and wave lists the data generator ships into the folder given.
-#include "tank/game/ImageListFormat.h"
+#include "tank/game/files/ImageListFormat.h"
 
 #include "tests/fuzz/SeedFolder.h"
 

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the "Hiscore.Dat" reader and checks the table it makes.
-#include "tank/game/DefineSpriteHiscore.h"
+#include "tank/game/rules/DefineSpriteHiscore.h"
 
 #include <cmath>
 #include <cstdint>

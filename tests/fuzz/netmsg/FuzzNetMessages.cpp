@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to both message parsers, as a rogue host and a rogue client would send
 // them: whatever is stored stays inside its field and its range, and received chat bytes decode
 // to a line within its limit.
-#include "tank/game/ChatHistory.h"
-#include "tank/game/DefineNetwork.h"
+#include "tank/game/net/ChatHistory.h"
+#include "tank/game/net/DefineNetwork.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as an unscrambled saved-game record: whatever the checks let through must
 // lie within the tables the game indexes with it, and the record must write back as read.
-#include "tank/game/CommonDM.h"
-#include "tank/game/DefineSpriteTables.h"
+#include "tank/game/loop/CommonDM.h"
+#include "tank/game/rules/DefineSpriteTables.h"
 
 #include <algorithm>
 #include <cstdint>

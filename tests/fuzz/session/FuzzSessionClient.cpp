@@ -3,7 +3,7 @@
 // four players with valid ids and bounded names, hands on only whole messages from valid ids, and
 // keeps running.
 #include "platform/dx/Play.h"
-#include "tank/game/NetRoles.h"
+#include "tank/game/net/NetRoles.h"
 #include "tests/fuzz/session/FuzzLink.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the stage record reader: names stay within their field, picture
 // names never leave the picture folder, and what is read is written back to read the same.
-#include "tank/game/StageRecord.h"
+#include "tank/game/files/StageRecord.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // uses it in, and what the game writes back over the file must read back the same, whatever
 // else the file held.
 #include "platform/dx/Input.h"
-#include "tank/game/CommonDM.h"
+#include "tank/game/loop/CommonDM.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "tank/game/ChatHistory.h"
+#include "tank/game/net/ChatHistory.h"
 
-#include "tank/game/GbkText.h"
+#include "tank/game/rules/GbkText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "tank/game/ClientSprites.h"
-#include "tank/game/Random.h"
+#include "tank/game/net/ClientSprites.h"
+#include "tank/game/sprites/Random.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // A host and three clients in one process over loopback TCP. The host plays a seeded stand-in for
 // the game (map cells, fires, sprites and texts changing every frame); each client keeps what it
 // would show, which must equal the host's picture after every frame.
-#include "tank/game/NetRoles.h"
+#include "tank/game/net/NetRoles.h"
 
-#include "tank/game/Random.h"
+#include "tank/game/sprites/Random.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

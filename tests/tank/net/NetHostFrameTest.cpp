@@ -1,7 +1,7 @@
-#include "tank/game/NetHostFrame.h"
+#include "tank/game/net/NetHostFrame.h"
 
-#include "tank/game/DefineSpriteFire.h"
-#include "tank/game/DefineSpriteText.h"
+#include "tank/game/rules/DefineSpriteFire.h"
+#include "tank/game/sprites/DefineSpriteText.h"
 
 #include <gtest/gtest.h>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "tank/game/DefineNetwork.h"
+#include "tank/game/net/DefineNetwork.h"
 
-#include "tank/game/Random.h"
+#include "tank/game/sprites/Random.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "RulesWorld.h"
 
-#include "tank/game/ClientSprites.h"
-#include "tank/game/NetHostFrame.h"
-#include "tank/game/NetRoles.h"
-#include "tank/game/ScreenStates.h"
+#include "tank/game/loop/ScreenStates.h"
+#include "tank/game/net/ClientSprites.h"
+#include "tank/game/net/NetHostFrame.h"
+#include "tank/game/net/NetRoles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "RulesWorld.h"
 
-#include "tank/game/NetSteering.h"
+#include "tank/game/net/NetSteering.h"
 
 #include <QCoreApplication>
 #include <QTest>

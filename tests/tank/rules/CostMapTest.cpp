@@ -1,4 +1,4 @@
-#include "tank/game/DefineSpriteCostMap.h"
+#include "tank/game/rules/DefineSpriteCostMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "FakeItems.h"
 #include "RulesWorld.h"
 
-#include "tank/game/DefineSpriteEnemy.h"
+#include "tank/game/rules/DefineSpriteEnemy.h"
 
 #include <gtest/gtest.h>
 

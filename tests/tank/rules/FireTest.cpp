@@ -1,10 +1,10 @@
 #include "FakeItems.h"
 #include "OpenFieldTest.h"
 
-#include "tank/game/DefineSpriteArms.h"
-#include "tank/game/DefineSpriteCookie.h"
-#include "tank/game/DefineSpriteEnemy.h"
-#include "tank/game/DefineSpriteFire.h"
+#include "tank/game/rules/DefineSpriteArms.h"
+#include "tank/game/rules/DefineSpriteCookie.h"
+#include "tank/game/rules/DefineSpriteEnemy.h"
+#include "tank/game/rules/DefineSpriteFire.h"
 
 #include <gtest/gtest.h>
 

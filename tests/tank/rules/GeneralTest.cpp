@@ -1,9 +1,9 @@
 #include "FakeItems.h"
 #include "RulesWorld.h"
 
-#include "tank/game/DefineSpriteEnemy.h"
-#include "tank/game/DefineSpriteText.h"
-#include "tank/game/GbkText.h"
+#include "tank/game/rules/DefineSpriteEnemy.h"
+#include "tank/game/rules/GbkText.h"
+#include "tank/game/sprites/DefineSpriteText.h"
 
 #include <gtest/gtest.h>
 

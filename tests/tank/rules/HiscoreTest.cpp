@@ -1,5 +1,5 @@
-#include "tank/game/DefineSpriteHiscore.h"
-#include "tank/game/GbkText.h"
+#include "tank/game/rules/DefineSpriteHiscore.h"
+#include "tank/game/rules/GbkText.h"
 #include "tests/support/WriteLimit.h"
 
 #include <gtest/gtest.h>

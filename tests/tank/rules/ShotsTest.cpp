@@ -1,8 +1,8 @@
 #include "FakeItems.h"
 #include "OpenFieldTest.h"
 
-#include "tank/game/DefineSpriteArms.h"
-#include "tank/game/DefineSpriteEnemy.h"
+#include "tank/game/rules/DefineSpriteArms.h"
+#include "tank/game/rules/DefineSpriteEnemy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "RulesWorld.h"
 #include "Simulation.h"
 
-#include "tank/game/DefineSpriteCookie.h"
-#include "tank/game/DefineSpriteFire.h"
+#include "tank/game/rules/DefineSpriteCookie.h"
+#include "tank/game/rules/DefineSpriteFire.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tank/game/DefineSpriteTables.h"
+#include "tank/game/rules/DefineSpriteTables.h"
 
 #include <gtest/gtest.h>
 

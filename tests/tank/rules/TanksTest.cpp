@@ -2,9 +2,9 @@
 #include "OpenFieldTest.h"
 
 #include "platform/dx/Surface.h"
-#include "tank/game/DefineSpriteArms.h"
-#include "tank/game/DefineSpriteEnemy.h"
-#include "tank/game/DefineSpriteText.h"
+#include "tank/game/rules/DefineSpriteArms.h"
+#include "tank/game/rules/DefineSpriteEnemy.h"
+#include "tank/game/sprites/DefineSpriteText.h"
 
 #include <gtest/gtest.h>
 

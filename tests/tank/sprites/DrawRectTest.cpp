@@ -1,4 +1,4 @@
-#include "tank/game/DrawRect.h"
+#include "tank/game/sprites/DrawRect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tank/game/DefineSpriteMaps.h"
+#include "tank/game/sprites/DefineSpriteMaps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The incremental picture (dirty rectangles only) must equal a picture drawn from scratch.
 
-#include "tank/game/DefineSpriteMaps.h"
-#include "tank/game/DefineSpriteText.h"
-#include "tank/game/GameLoop.h"
-#include "tank/game/Random.h"
+#include "tank/game/loop/GameLoop.h"
+#include "tank/game/sprites/DefineSpriteMaps.h"
+#include "tank/game/sprites/DefineSpriteText.h"
+#include "tank/game/sprites/Random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tank/game/DXSprite.h"
+#include "tank/game/sprites/DXSprite.h"
 
 #include <gtest/gtest.h>
 

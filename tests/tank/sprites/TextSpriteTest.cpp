@@ -1,4 +1,4 @@
-#include "tank/game/DefineSpriteText.h"
+#include "tank/game/sprites/DefineSpriteText.h"
 
 #include <gtest/gtest.h>
 

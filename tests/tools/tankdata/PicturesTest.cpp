@@ -1,5 +1,5 @@
 #include "GuiApp.h"
-#include "tank/game/ImageListFormat.h"
+#include "tank/game/files/ImageListFormat.h"
 #include "tools/tankdata/Items.h"
 
 #include <gtest/gtest.h>

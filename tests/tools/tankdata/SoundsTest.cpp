@@ -1,4 +1,4 @@
-#include "tank/game/ImageListFormat.h"
+#include "tank/game/files/ImageListFormat.h"
 #include "tools/tankdata/Sounds.h"
 
 #include <QtEndian>

@@ -2,8 +2,8 @@
 // Stand-ins for the power-ups, the base, fires and mines: plain sprites the tests place, and a
 // record of what the rules asked of them.
 
-#include "tank/game/DefineSpriteTank.h"
-#include "tank/game/Random.h"
+#include "tank/game/rules/DefineSpriteTank.h"
+#include "tank/game/sprites/Random.h"
 
 #include <deque>
 #include <map>

@@ -4,7 +4,7 @@
 
 #include "RulesWorld.h"
 
-#include "tank/game/DefineSpriteEnemy.h"
+#include "tank/game/rules/DefineSpriteEnemy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "RulesWorld.h"
 
-#include "tank/game/DefineSpriteEnemy.h"
-#include "tank/game/DefineSpriteMaps.h"
-#include "tank/game/DefineSpriteText.h"
-#include "tank/game/GameState.h"
+#include "tank/game/loop/GameState.h"
+#include "tank/game/rules/DefineSpriteEnemy.h"
+#include "tank/game/sprites/DefineSpriteMaps.h"
+#include "tank/game/sprites/DefineSpriteText.h"
 
 #include <QImage>
 

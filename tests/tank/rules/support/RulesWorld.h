@@ -4,10 +4,10 @@
 // sink and scripted input.
 
 #include "platform/dx/ImageList.h"
-#include "tank/game/DXSprite.h"
-#include "tank/game/DefineSpriteGeneral.h"
-#include "tank/game/GameLoop.h"
-#include "tank/game/Random.h"
+#include "tank/game/loop/GameLoop.h"
+#include "tank/game/rules/DefineSpriteGeneral.h"
+#include "tank/game/sprites/DXSprite.h"
+#include "tank/game/sprites/Random.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 #include "Simulation.h"
 
-#include "tank/game/DefineSpriteCookie.h"
+#include "tank/game/rules/DefineSpriteCookie.h"
 
 namespace tank::testing {
 
