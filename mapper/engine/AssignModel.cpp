@@ -66,6 +66,10 @@ TAssignModel::TCheck TAssignModel::CheckOf(TField field) {
     }
 }
 
+bool TAssignModel::TakesDigitsOnly(TField field) {
+    return CheckOf(field) == TCheck::Integer || field == TField::HoldDuration;
+}
+
 std::optional<TAssignModel::TRefusal> TAssignModel::Check(TField field, const QString& text) {
     switch (CheckOf(field)) {
         case TCheck::Integer:

@@ -86,6 +86,9 @@ public:
     // auto-repeat edits are also tidied by LeaveAutoRepeat.
     enum class TCheck { None, Integer, AutoRepeat, Centre };
     static TCheck CheckOf(TField field);
+    // Whether typed characters other than digits are refused: every number edit but the
+    // auto-repeat and centre ones, the hold edit included.
+    static bool TakesDigitsOnly(TField field);
     // Why the text of that field's edit is refused, if it is.
     static std::optional<TRefusal> Check(TField field, const QString& text);
     // The key edits of the Keyboard 2 page show their keys, those of the Keyboard page do not.

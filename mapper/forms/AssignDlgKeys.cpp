@@ -171,7 +171,7 @@ bool TAssignDialog::eventFilter(QObject* watched, QEvent* event) {
                 break;
             }
             if (check == TCheck::AutoRepeat && IsLetter(key.text())) return true;
-            if (check == TCheck::Integer && IsTypedNonDigit(key)) return true;
+            if (field && TAssignModel::TakesDigitsOnly(*field) && IsTypedNonDigit(key)) return true;
             break;
         }
         default:

@@ -653,6 +653,17 @@ TEST_F(AssignDialogTest, InvalidNumbersAreRefusedWithTheirMessageAndTheDialogSta
     EXPECT_TRUE(dialog_->isVisible());
 }
 
+TEST_F(AssignDialogTest, TheHoldEditTakesDigitsOnlyThoughItIsNotCheckedWhenLeft) {
+    Button().Type = ButtonTypeMultiInput;
+    Button().SwitchMode = SwitchOnRelease;
+    Button().HoldDuration = 20;
+    Open();
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignModel::PageKeyboard2);
+    Type("editMinimumHoldDuration", QStringLiteral("-1x5"));
+    EXPECT_EQ(Find<QLineEdit>("editMinimumHoldDuration")->text(), QStringLiteral("15"));
+    EXPECT_TRUE(shown_.isEmpty());
+}
+
 TEST_F(AssignDialogTest, AutoRepeatEditsBoundTheValueAndEmptyOnesTurnItOff) {
     Button().Type = ButtonTypeKeyboard;
     Button().Keys[0][0] = 0x41;
