@@ -478,7 +478,13 @@ void ProcessJoysticks() {
     bool pressedChanged = false;
     bool rawChanged = false;
 
-    if (AbstractEvent* event = GetEventImplForMode(profile->KeySendMode)) CurrentEvent = event;
+    if (AbstractEvent* event = GetEventImplForMode(profile->KeySendMode);
+        event && event != CurrentEvent) {
+        // What is held went down through the old output and only goes up through it; held
+        // inputs press again through the new one below.
+        ReleaseAllOutput();
+        CurrentEvent = event;
+    }
     platform::input::update();
 
     bool processed[MaxJoysticks] = {};

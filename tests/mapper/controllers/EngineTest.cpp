@@ -396,6 +396,42 @@ TEST_F(EngineTest, HeldOutputIsReleasedWhenOutputStops) {
     EXPECT_EQ(TakeKeys(), (std::vector<int>{-KeyA}));
 }
 
+// Key events of either kind: +vk for down, -vk for up.
+std::vector<int> KeysOf(const std::vector<out::RecordedEvent>& events) {
+    std::vector<int> keys;
+    for (const out::RecordedEvent& e : events) {
+        if (e.kind == out::RecordedEvent::Kind::Key) {
+            keys.push_back(e.flags & out::KEYEVENTF_KEYUP ? -int{e.vk} : int{e.vk});
+        } else if (e.kind == out::RecordedEvent::Kind::KeyMessage) {
+            keys.push_back(e.message == out::WM_KEYUP ? -int(e.wParam) : int(e.wParam));
+        }
+    }
+    return keys;
+}
+
+TEST_F(EngineTest, AHeldKeyGoesUpThroughTheOutputThatPressedIt) {
+    AssignKey(0, 56, KeyA);
+    Detect();
+    LastForegroundWindow = 77;
+    for (const int mode : {2, 3}) {
+        out::RecordingSynthesizer next;
+        GetEventImplForMode(mode)->SetSynthesizer(&next);
+        profile->KeySendMode = 0;
+        js0->setButton(0, true);
+        Tick();
+        EXPECT_EQ(TakeKeys(), (std::vector<int>{KeyA})) << mode;
+
+        // The mode changes while the button is held; the new output takes the key over.
+        profile->KeySendMode = mode;
+        Tick();
+        js0->setButton(0, false);
+        Tick();
+        EXPECT_EQ(TakeKeys(), (std::vector<int>{-KeyA})) << mode;
+        EXPECT_EQ(KeysOf(next.events), (std::vector<int>{KeyA, -KeyA})) << mode;
+        GetEventImplForMode(mode)->SetSynthesizer(&recorder);
+    }
+}
+
 TEST_F(EngineTest, RemoteButtonsShareTheMappingWithThePhysicalJoystick) {
     TRecvMessage remote;
     RecvMessage = &remote;
