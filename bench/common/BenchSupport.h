@@ -1,29 +1,12 @@
 #pragma once
-// What the engine benchmarks share: a display of their own when none is given, a host for the
-// engine, the machine's load and the order statistics they print.
+// What the engine benchmarks share: a host for the engine and an output that passes events on,
+// besides what every benchmark shares.
 
-#include <string>
-#include <vector>
-
+#include "BenchBase.h"
 #include "Engine.h"
 #include "platform/output/Output.h"
 
 namespace bench {
-
-// Without DISPLAY the program starts again under its own Xvfb (tools/with-x.sh) and this call
-// does not return; false when that start failed.
-bool EnsureDisplay(int argc, char** argv);
-
-// "0.42 (1 min), 0.51 (5 min)"
-std::string LoadAverage();
-
-struct Stats {
-    double median = 0;
-    double p99 = 0;
-    double max = 0;
-};
-// All zero for no samples.
-Stats Summarise(std::vector<double> samples);
 
 class Host final : public TEngineHost {
 public:

@@ -1,13 +1,16 @@
 // Logic ticks per second, without a window, of
 //  - a battle on a generated stage: two scripted players against 20 computer tanks kept on the
-//    field from a large reserve;
+//    field from a large reserve, once with drawing off (the timer calls' logic and the freeing
+//    of the dead alone) and once with the drawing passes;
 //  - the whole game: the screen states running a stage of the generated "Stage.Dat" (its waves,
 //    power-ups, base, fires and mines), the two players joined from the title and firing both
 //    weapons and joining again whenever their base falls, the stage's reserve raised so that 20
 //    computer tanks stay on the field.
-// Both run the game loop's timer calls (6 units each, as the 5 ms timer brings) with their
-// drawing passes into an offscreen display of blank pictures.
+// All run the game loop's timer calls (6 units each, as the 5 ms timer brings); the drawing
+// passes draw into an offscreen display of blank pictures.
+// An argument "drawing-off", "drawing" or "game" runs that part alone, for a profiler.
 
+#include "BenchBase.h"
 #include "RulesWorld.h"
 #include "Simulation.h"
 
@@ -21,6 +24,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <string>
 
 using namespace tank;
 using namespace tank::testing;
@@ -41,6 +45,9 @@ public:
     bool LoadBackground(const QString&) override { return false; }
     bool LoadCurtain(const QString&) override { return false; }
 };
+
+// Logic ticks a second of the game at normal speed: 20 units each, 4/3 units a millisecond.
+constexpr double RealTimeTicks = 1000.0 * 4 / 3 / LogicTickUnits;
 
 void steer(TScriptedInput& input, int player, int tick) {
     static constexpr unsigned Directions[] = {1, 8, 2, 4};
@@ -123,12 +130,13 @@ void wholeGame() {
     QDir::setCurrent(previous);
 }
 
-}  // namespace
-
-int main() {
+// The battle as the game runs it (drawing into the offscreen display) or with drawing off: the
+// timer calls' logic and the freeing of the dead alone.
+void battle(bool drawing) {
     constexpr int WarmUp = 500;
     constexpr int Ticks = 20000;
     TRulesWorld world(4242);
+    world.Drawing = drawing;
     TBattle battle(world, 77, 20, 200, 1);
     for (int i = 0; i < WarmUp; ++i) battle.Step();
     long long tanksSeen = 0;
@@ -139,13 +147,29 @@ int main() {
         tanksSeen += GameGeneral->EnemiesOnField;
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("rules: game loop, timer calls of 6 units, offscreen frames of blank pictures\n");
-    std::printf("rules: %d logic ticks in %.3f s\n", Ticks, seconds);
-    std::printf("rules: %.0f ticks per second (%.1f us per tick)\n", Ticks / seconds,
-                seconds * 1e6 / Ticks);
-    std::printf("rules: %.1f computer tanks on the field on average, %d placed, %d destroyed\n",
+    const char* name = drawing ? "rules" : "rules, drawing off";
+    std::printf(
+        "%s: %d logic ticks in %.3f s: %.0f ticks per second (%.1f us per tick), %.0fx "
+        "real time\n",
+        name, Ticks, seconds, Ticks / seconds, seconds * 1e6 / Ticks,
+        Ticks / seconds / RealTimeTicks);
+    std::printf("%s: %.1f computer tanks on the field on average, %d placed, %d destroyed\n", name,
                 double(tanksSeen) / Ticks, battle.EnemiesPlaced(), battle.EnemiesDestroyed());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only == "drawing-off") battle(false);
+    if (only == "drawing") battle(true);
+    if (only == "game") wholeGame();
+    if (!only.empty()) return 0;
+    std::printf("load average %s\n", bench::LoadAverage().c_str());
+    std::printf("rules: game loop, timer calls of 6 units, offscreen frames of blank pictures\n");
+    battle(false);
+    battle(true);
     wholeGame();
-    std::printf("real time needs 66.7 ticks per second (one per 15 ms)\n");
+    std::printf("real time needs %.1f ticks per second (one per 15 ms)\n", RealTimeTicks);
     return 0;
 }

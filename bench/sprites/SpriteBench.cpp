@@ -8,6 +8,7 @@
 // Arguments: "profile dirty" or "profile full", optionally with how many sprites move (all by
 // default), runs only that scene on that path, long enough for a profiler.
 
+#include "BenchBase.h"
 #include "tank/game/loop/GameLoop.h"
 #include "tank/game/sprites/DefineSpriteMaps.h"
 #include "tank/game/sprites/Random.h"
@@ -287,13 +288,6 @@ void runScene(Pictures& pictures, TDXDraw (&windows)[2], const XServer& x, const
     std::printf("\n");
 }
 
-std::string loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five;
-    file >> one >> five;
-    return one + " (1 min), " + five + " (5 min)";
-}
-
 bool waitForExposure(TDXDraw& window) {
     QElapsedTimer waited;
     waited.start();
@@ -307,14 +301,7 @@ bool waitForExposure(TDXDraw& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::vector<char*> args{const_cast<char*>(TANK_WITH_X)};
-        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(TANK_WITH_X, args.data());
-        std::perror(TANK_WITH_X);
-        return 1;
-    }
+    if (!bench::EnsureDisplay(argc, argv)) return 1;
     QApplication app(argc, argv);
     Pictures pictures;
     TDXDraw windows[2];
@@ -354,7 +341,7 @@ int main(int argc, char** argv) {
         "load average %s, %ld cores; %d rounds of %d frames per path and scene, the paths in two "
         "windows frame by frame in turn, each frame waited for at the X server; medians over the "
         "rounds\n",
-        loadAverage().c_str(), sysconf(_SC_NPROCESSORS_ONLN), kRounds, kFrames);
+        bench::LoadAverage().c_str(), sysconf(_SC_NPROCESSORS_ONLN), kRounds, kFrames);
     std::printf(
         "per frame: game CPU (ms, drawing thread), X CPU (ms, the X server%s), both, wall (ms), "
         "rectangles presented; the windows %s\n",
@@ -373,6 +360,6 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < std::size(kSome); ++i)
         scenes.push_back({names[i].c_str(), LogicTickUnits, kSome[i]});
     for (const Scene& scene : scenes) runScene(pictures, windows, x, scene, kRounds, kFrames);
-    std::printf("load average afterwards %s\n", loadAverage().c_str());
+    std::printf("load average afterwards %s\n", bench::LoadAverage().c_str());
     return 0;
 }

@@ -51,7 +51,7 @@ public:
     // [column offset][row offset] of the 4 x 4 block around the base.
     int SavedChips[4][4] = {};
     int RingTimers[4][4] = {};
-    int GuardTime = 0;
+    TBoundsInput<int> GuardTime{this};  // the bounds grow while guarded
 
     TRect GetWorldBounds() const override;
     TRect GetPaintRect() const override;

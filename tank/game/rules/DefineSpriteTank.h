@@ -88,7 +88,7 @@ public:
 
     int Life = 1;
     bool Dying = false;
-    bool Invulnerable = false;
+    TBoundsInput<bool> Invulnerable{this};  // a tank's bounds grow with it
     int BlastImmunity = 0;
     int BurnImmunity = 0;
 

@@ -5,6 +5,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -58,6 +59,10 @@ TSprite::TSprite(TSprite* parent) : Parent(parent) {
     parent->insertByZ(this);
     auto* engine = dynamic_cast<TSpriteEngine*>(parent);
     Engine = engine ? engine : parent->Engine;
+    tree_ = Engine;
+    if (!tree_) return;
+    serial_ = ++tree_->serials_;
+    markStale();
 }
 
 TSprite::~TSprite() {
@@ -68,7 +73,13 @@ TSprite::~TSprite() {
     }
     if (Engine) {
         for (auto& list : Engine->deadLists_) eraseOne(list, static_cast<const TSprite*>(this));
+        Engine->forget(this);
     }
+}
+
+void TSprite::markStale() {
+    boundsStale_ = true;
+    tree_->stale_.push_back(this);
 }
 
 TRect TSprite::GetWorldBounds() const {
@@ -110,27 +121,8 @@ int TSprite::Collide() {
     e.CollisionDone = false;
     e.CollisionRect = GetWorldBounds();
     e.CollisionSprite = this;
-    const std::size_t count = e.children_.size();
-    for (std::size_t i = 0; i < count && i < e.children_.size(); ++i) {
-        collideWith(e, e.children_[i]);
-    }
+    e.walkContacts();
     return e.CollisionCount;
-}
-
-void TSprite::collideWith(TSpriteEngine& e, TSprite* other) {
-    if (!other->Collidable || other->Dead) return;
-    TSprite* tested = e.CollisionSprite;
-    if (other != tested && RectsOverlap(other->GetWorldBounds(), e.CollisionRect) &&
-        tested->Overlaps(other) && other->Overlaps(tested)) {
-        ++e.CollisionCount;
-        tested->HandleContact(other, e.CollisionDone);
-        if (tested->Dead || !tested->Collidable) e.CollisionDone = true;
-    }
-    if (e.CollisionDone) return;
-    const std::size_t count = other->children_.size();
-    for (std::size_t i = 0; i < count && i < other->children_.size(); ++i) {
-        collideWith(e, other->children_[i]);
-    }
 }
 
 void TSprite::Clear() {
@@ -363,7 +355,9 @@ void TImageSprite::Paint() {
 
 // ---- TSpriteEngine ----
 
-TSpriteEngine::TSpriteEngine() : TSprite(nullptr) {}
+TSpriteEngine::TSpriteEngine() : TSprite(nullptr) {
+    tree_ = this;
+}
 
 TSpriteEngine::~TSpriteEngine() {
     Clear();
@@ -387,6 +381,153 @@ void TSpriteEngine::SetSurface(TDirectDrawSurface* surface) {
     SurfaceRect = {0, 0, surface->Width(), surface->Height()};
     Width = surface->Width();
     Height = surface->Height();
+    // Sprites that cover the whole screen measure themselves by it.
+    BoundsChanged();
+}
+
+// The contact walk of the tree, without measuring every sprite: the grid names the sprites
+// whose rectangles meet CollisionRect, and the walk's rules decide which of them it reaches,
+// in its order. A sprite that meets nothing plays no part in the walk but to keep it from its
+// children (when dead or not collidable, or once the walk is done descending), so only the
+// ancestors of the sprites met are looked at, at the moment the walk would pass them. Every
+// Overlaps and HandleContact may move, create or kill sprites: the sprites met are asked for
+// again after each, from where the walk stands.
+void TSpriteEngine::walkContacts() {
+    // The buffers are borrowed: a walk started from inside a contact finds them taken and
+    // grows its own.
+    std::vector<TWalkFrame> frames = std::move(framesBuffer_);
+    std::vector<TSprite*> met = std::move(metBuffer_);
+    frames.assign(1, {this, lastChildSerial()});
+    met.clear();
+    const TSprite* at = nullptr;
+    std::size_t next = 0;
+    bool askAgain = true;
+    for (;;) {
+        if (askAgain) {
+            met.clear();
+            contactCandidates(at, met);
+            next = 0;
+            askAgain = false;
+        }
+        if (next == met.size()) break;
+        TSprite* other = met[next++];
+        at = other;
+        if (!reach(other, frames)) continue;
+        TSprite* tested = CollisionSprite;
+        if (other != tested && RectsOverlap(other->GetWorldBounds(), CollisionRect)) {
+            askAgain = true;
+            if (tested->Overlaps(other) && other->Overlaps(tested)) {
+                ++CollisionCount;
+                tested->HandleContact(other, CollisionDone);
+                if (tested->Dead || !tested->Collidable) CollisionDone = true;
+            }
+        }
+        if (!CollisionDone) frames.push_back({other, other->lastChildSerial()});
+    }
+    framesBuffer_ = std::move(frames);
+    metBuffer_ = std::move(met);
+}
+
+namespace {
+
+int depthOf(const TSprite* s) {
+    int depth = 0;
+    for (; s->Parent; s = s->Parent) ++depth;
+    return depth;
+}
+
+}  // namespace
+
+bool TSpriteEngine::walkedBefore(const TSprite* a, const TSprite* b) {
+    if (a->Parent != b->Parent) {
+        int da = depthOf(a);
+        int db = depthOf(b);
+        for (; da > db; --da) {
+            a = a->Parent;
+            if (a == b) return false;
+        }
+        for (; db > da; --db) {
+            b = b->Parent;
+            if (b == a) return true;
+        }
+        while (a->Parent != b->Parent) {
+            a = a->Parent;
+            b = b->Parent;
+        }
+    }
+    return a->serial_ < b->serial_;
+}
+
+void TSpriteEngine::contactCandidates(const TSprite* after, std::vector<TSprite*>& out) {
+    refreshBounds();
+    grid_.Find(CollisionRect, out);
+    std::erase(out, CollisionSprite);
+#ifndef NDEBUG
+    checkCandidates(out);
+#endif
+    if (after) std::erase_if(out, [after](const TSprite* s) { return !walkedBefore(after, s); });
+    std::sort(out.begin(), out.end(), walkedBefore);
+}
+
+bool TSpriteEngine::reach(TSprite* s, std::vector<TWalkFrame>& frames) {
+    std::vector<TSprite*>& path = pathBuffer_;
+    path.clear();
+    for (TSprite* p = s; p != this; p = p->Parent) path.push_back(p);
+    std::reverse(path.begin(), path.end());
+    // Frames of sprites whose subtrees the walk has left since are done with.
+    std::size_t entered = 1;
+    while (entered < frames.size() && entered - 1 < path.size() &&
+           frames[entered].Sprite == path[entered - 1])
+        ++entered;
+    frames.resize(entered);
+    for (std::size_t i = entered - 1; i < path.size(); ++i) {
+        TSprite* p = path[i];
+        if (p->serial_ > frames.back().Last || !p->Collidable || p->Dead) return false;
+        if (p == s) return true;
+        // An ancestor that meets nothing (or is the tested sprite): the walk goes on into its
+        // children unless it is done descending.
+        if (CollisionDone) return false;
+        frames.push_back({p, p->lastChildSerial()});
+    }
+    return false;
+}
+
+#ifndef NDEBUG
+// A value some GetWorldBounds reads without reporting its changes leaves the grid behind the
+// sprites: debug builds measure every sprite and compare.
+void TSpriteEngine::checkCandidates(std::vector<TSprite*> found) {
+    std::vector<TSprite*> measured;
+    const std::function<void(TSprite*)> measure = [&](TSprite* s) {
+        for (TSprite* child : s->children_) {
+            if (child != CollisionSprite && RectsOverlap(child->GetWorldBounds(), CollisionRect))
+                measured.push_back(child);
+            measure(child);
+        }
+    };
+    measure(this);
+    std::sort(found.begin(), found.end());
+    std::sort(measured.begin(), measured.end());
+    assert(found == measured && "a sprite's bounds changed without BoundsChanged");
+}
+#endif
+
+void TSpriteEngine::refreshBounds() {
+    for (std::size_t i = 0; i < stale_.size(); ++i) {
+        if (stale_[i]->boundsStale_) reindex(stale_[i]);
+    }
+    stale_.clear();
+}
+
+void TSpriteEngine::reindex(TSprite* s) {
+    if (s != this) grid_.Place(s, s->place_, s->GetWorldBounds());
+    s->boundsStale_ = false;
+    for (TSprite* child : s->children_) reindex(child);
+}
+
+void TSpriteEngine::forget(TSprite* s) {
+    grid_.Remove(s, s->place_);
+    // Listed also when its flag went with a stale ancestor's refresh.
+    std::erase(stale_, s);
 }
 
 // ---- TDXSpriteEngine ----
@@ -502,6 +643,7 @@ void TChipsSprite::SetMapSize(int width, int height, int layers) {
     }
     MapWidth = std::max(width, 0);
     MapHeight = std::max(height, 0);
+    BoundsChanged();
     LayerCount = std::max(layers, 1);
     const std::size_t total = indexOf(LayerCount, 0, 0);
     Chips.assign(total, 0);
@@ -667,6 +809,15 @@ void TChipsSprite::RefreshChangedCells() {
     const int firstRow = std::max(0, (clip.Top - wy) / ChipHeight);
     const int lastRow = std::min(MapHeight - 1, (clip.Bottom - wy - 1) / ChipHeight);
     for (int row = firstRow; row <= lastRow; ++row) {
+        // Most rows hold no change: compared a layer's row at a time, they cost little.
+        bool rowChanged = false;
+        for (int layer = 0; layer < LayerCount && !rowChanged && firstCol <= lastCol; ++layer) {
+            const auto first = std::ptrdiff_t(indexOf(layer, firstCol, row));
+            const auto last = std::ptrdiff_t(indexOf(layer, lastCol, row)) + 1;
+            rowChanged =
+                !std::equal(Chips.begin() + first, Chips.begin() + last, ChipCache.begin() + first);
+        }
+        if (!rowChanged) continue;
         for (int col = firstCol; col <= lastCol; ++col) {
             bool redrawn = false;
             for (int layer = 0; layer < LayerCount; ++layer) {

@@ -9,6 +9,7 @@
 #include "platform/dx/Display.h"
 #include "platform/dx/ImageList.h"
 #include "tank/game/sprites/DrawRect.h"
+#include "tank/game/sprites/SpriteGrid.h"
 
 #include <array>
 #include <cstdint>
@@ -40,7 +41,40 @@ struct TDrawState {
     bool operator==(const TDrawState&) const = default;
 };
 
+class TSprite;
 class TSpriteEngine;
+
+// A value a sprite's world bounds depend on. Changing it tells the sprite, so that the engine
+// finds contacts among the sprites that moved without measuring every sprite for every test.
+template <typename T>
+class TBoundsInput {
+public:
+    explicit TBoundsInput(TSprite* owner, T value = T{}) : value_(value), owner_(owner) {}
+    TBoundsInput(const TBoundsInput&) = delete;
+    TBoundsInput& operator=(const TBoundsInput& other) { return *this = other.value_; }
+    TBoundsInput& operator=(T value);
+    operator T() const { return value_; }
+    TBoundsInput& operator+=(T d) { return *this = T(value_ + d); }
+    TBoundsInput& operator-=(T d) { return *this = T(value_ - d); }
+    TBoundsInput& operator*=(T d) { return *this = T(value_ * d); }
+    TBoundsInput& operator/=(T d) { return *this = T(value_ / d); }
+    TBoundsInput& operator++() { return *this += T(1); }
+    TBoundsInput& operator--() { return *this -= T(1); }
+    T operator++(int) {
+        const T old = value_;
+        *this += T(1);
+        return old;
+    }
+    T operator--(int) {
+        const T old = value_;
+        *this -= T(1);
+        return old;
+    }
+
+private:
+    T value_;
+    TSprite* owner_;
+};
 
 class TSprite {
 public:
@@ -57,16 +91,18 @@ public:
     bool Collidable = true;
     bool Movable = true;
     bool Visible = true;
-    double X = 0;
-    double Y = 0;
+    TBoundsInput<double> X{this};
+    TBoundsInput<double> Y{this};
     int Z = 0;  // change only with SetZ
-    int Width = 0;
-    int Height = 0;
+    TBoundsInput<int> Width{this};
+    TBoundsInput<int> Height{this};
     int Side = -1;
     bool Changed = true;
     int Alpha = 0;
-    int Angle = 0;
+    TBoundsInput<int> Angle{this};
 
+    // Every value an override reads is a TBoundsInput, or its changes are reported through
+    // BoundsChanged: contacts are looked for where the sprite stood when last told.
     virtual TRect GetWorldBounds() const;
     virtual TRect GetPaintRect() const;
     virtual int GetPaintPattern() const;
@@ -87,6 +123,11 @@ public:
     void SetZ(int value);
     bool SameSide(const TSprite* other) const;
 
+    // Something GetWorldBounds reads changed (the sprite's and its subtree's bounds).
+    void BoundsChanged() {
+        if (!boundsStale_ && tree_) markStale();
+    }
+
     // Per frame: compares with the last drawn state and dirties what must be repainted.
     int RecordDrawState();
     // The state RecordDrawState would compare; false when building it raised.
@@ -98,14 +139,37 @@ public:
     void Draw();
 
 private:
+    friend class TSpriteEngine;
+
     void insertByZ(TSprite* child);
     void removeFromDrawList(TSprite* child);
-    static void collideWith(TSpriteEngine& engine, TSprite* other);
     void collectCandidates(std::vector<TSprite*>& out);
+    void markStale();
+    // Serial of the newest child (0 without children).
+    std::uint64_t lastChildSerial() const {
+        return children_.empty() ? 0 : children_.back()->serial_;
+    }
 
     std::vector<TSprite*> children_;
     std::vector<TSprite*> drawList_;
+    // The engine at the root of the tree (the engine itself for the root), which keeps the
+    // contact index; nullptr for a tree without an engine.
+    TSpriteEngine* tree_ = nullptr;
+    // Creation order within the tree: children only ever join at the end, so siblings stand in
+    // the order of their serials.
+    std::uint64_t serial_ = 0;
+    bool boundsStale_ = false;
+    TSpriteGrid::TPlace place_;
 };
+
+template <typename T>
+TBoundsInput<T>& TBoundsInput<T>::operator=(T value) {
+    if (value != value_) {
+        value_ = value;
+        owner_->BoundsChanged();
+    }
+    return *this;
+}
 
 class TImageSprite : public TSprite {
 public:
@@ -117,7 +181,7 @@ public:
     double AnimSpeed = 0;
     int AnimStart = 0;
     TPictureCollectionItem* Image = nullptr;  // not owned
-    bool Transformed = false;
+    TBoundsInput<bool> Transformed{this};
     bool Additive = false;
 
     TRect GetWorldBounds() const override;
@@ -152,8 +216,40 @@ public:
 
 private:
     friend class TSprite;
+    // A frame of the contact walk: a sprite whose children are being tested, and the serial of
+    // the last child that walk takes (children born later wait for the next walk).
+    struct TWalkFrame {
+        TSprite* Sprite;
+        std::uint64_t Last;
+    };
+
+    // Tests CollisionSprite against the tree as a depth-first walk in Children order would,
+    // visiting only the sprites whose rectangles meet CollisionRect and their ancestors.
+    void walkContacts();
+    // The sprites whose bounds overlap CollisionRect, other than CollisionSprite, that a walk
+    // reaches after `after` (all when nullptr), in walk order.
+    void contactCandidates(const TSprite* after, std::vector<TSprite*>& out);
+    // Whether the walk reaches s and tests it; enters the ancestors it passes on the way.
+    bool reach(TSprite* s, std::vector<TWalkFrame>& frames);
+    // Whether a depth-first walk in Children order passes a before b: an ancestor before its
+    // subtree, siblings in the order of their serials.
+    static bool walkedBefore(const TSprite* a, const TSprite* b);
+    void refreshBounds();
+#ifndef NDEBUG
+    void checkCandidates(std::vector<TSprite*> found);
+#endif
+    void reindex(TSprite* s);
+    void forget(TSprite* s);
+
     // Newest, middle, oldest.
     std::array<std::vector<TSprite*>, 3> deadLists_;
+    TSpriteGrid grid_;
+    std::vector<TSprite*> stale_;
+    std::uint64_t serials_ = 0;
+    // Kept for their capacity.
+    std::vector<TWalkFrame> framesBuffer_;
+    std::vector<TSprite*> metBuffer_;
+    std::vector<TSprite*> pathBuffer_;
 };
 
 // A multi-layer tile map: one 16-bit chip per cell and layer, each chip a pattern of its layer's
@@ -178,8 +274,8 @@ public:
     int MapHeight = 0;
     int MapWidth = 0;
     TChangeEvent OnChange;
-    int ChipHeight = 0;
-    int ChipWidth = 0;
+    TBoundsInput<int> ChipHeight{this};
+    TBoundsInput<int> ChipWidth{this};
     std::uint32_t BackPixel = 0;
     platform::dx::TColor BackColor = 0;
     TDirectDrawSurface* Background = nullptr;    // not owned

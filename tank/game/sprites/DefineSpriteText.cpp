@@ -52,7 +52,7 @@ void TAutoSprite::Advance(int moveCount) {
         const double f = double(moveCount) / k.Duration;
         if (std::abs(k.X - X) > 1e-6) X += (k.X - X) * f;
         if (std::abs(k.Y - Y) > 1e-6) Y += (k.Y - Y) * f;
-        const auto step = [f](int& value, int target) {
+        const auto step = [f](auto& value, int target) {
             if (value != target) value += Round((target - value) * f);
         };
         step(Width, k.Width);

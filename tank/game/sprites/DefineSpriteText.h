@@ -61,9 +61,9 @@ public:
     int TextVersion = -1;
     std::string Content;  // 8-bit glyph codes
     unsigned char GlyphCount = 0;
-    int LineLength = 0;
-    int LineCount = 1;
-    bool UseWorldPosition = false;
+    TBoundsInput<int> LineLength{this};
+    TBoundsInput<int> LineCount{this, 1};
+    TBoundsInput<bool> UseWorldPosition{this};
 
     TRect GetWorldBounds() const override;
     int GetPaintPattern() const override { return TextVersion; }

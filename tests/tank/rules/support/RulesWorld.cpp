@@ -76,7 +76,11 @@ TRulesWorld::~TRulesWorld() {
 
 void TRulesWorld::Frame() {
     Loop.Step(GameTimeStep(1, 5, 0));
-    Loop.DrawSprites();
+    if (Drawing) {
+        Loop.DrawSprites();
+    } else {
+        Loop.DXSpriteEngine.FreeDead();
+    }
     DirtyRects.Clear();
 }
 

@@ -41,8 +41,10 @@ public:
     ~TRulesWorld();
 
     // One call of the game's timer at normal speed (a 5 ms interval brings 6 time units) and
-    // its drawing pass; a logic tick runs every third or fourth call.
+    // its drawing pass (with Drawing off only the dead are freed); a logic tick runs every third
+    // or fourth call.
     void Frame();
+    bool Drawing = true;
     // Open ground, no walls, the border solid.
     void OpenField();
     // A random stage: ice and water blocks, walls of every strength, cover, a brick ring

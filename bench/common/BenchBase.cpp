@@ -1,4 +1,4 @@
-#include "BenchSupport.h"
+#include "BenchBase.h"
 
 #include <unistd.h>
 
@@ -11,11 +11,11 @@ namespace bench {
 
 bool EnsureDisplay(int argc, char** argv) {
     if (std::getenv("DISPLAY") != nullptr) return true;
-    std::vector<char*> args{const_cast<char*>(MARVOKIN_WITH_X)};
+    std::vector<char*> args{const_cast<char*>(BENCH_WITH_X)};
     for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);
-    execv(MARVOKIN_WITH_X, args.data());
-    std::perror(MARVOKIN_WITH_X);
+    execv(BENCH_WITH_X, args.data());
+    std::perror(BENCH_WITH_X);
     return false;
 }
 
