@@ -9,6 +9,7 @@
 // default), runs only that scene on that path, long enough for a profiler.
 
 #include "BenchBase.h"
+#include "XServer.h"
 #include "tank/game/loop/GameLoop.h"
 #include "tank/game/sprites/DefineSpriteMaps.h"
 #include "tank/game/sprites/Random.h"
@@ -21,16 +22,13 @@
 #include <QImage>
 #include <QWindow>
 
-#include <sys/socket.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -159,43 +157,6 @@ double threadCpuMs() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// The X server's side of presenting, read from its main thread's run time.
-class XServer {
-public:
-    XServer() {
-        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        connection_ = x11 ? x11->connection() : nullptr;
-        if (!connection_) return;
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (getsockopt(xcb_get_file_descriptor(connection_), SOL_SOCKET, SO_PEERCRED, &peer,
-                       &size) == 0 &&
-            peer.pid > 0)
-            stat_ = "/proc/" + std::to_string(peer.pid) + "/schedstat";
-        if (cpuMs() < 0) stat_.clear();
-    }
-
-    bool Known() const { return !stat_.empty(); }
-
-    // Waits until the server has handled every request sent so far.
-    void Sync() const {
-        if (connection_)
-            std::free(
-                xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    }
-
-    double cpuMs() const {
-        std::ifstream file(stat_);
-        long long ns = -1;
-        file >> ns;
-        return file ? double(ns) / 1e6 : -1;
-    }
-
-private:
-    xcb_connection_t* connection_ = nullptr;
-    std::string stat_;
-};
-
 struct Figures {
     double cpu = 0;     // this process's drawing thread, ms per frame
     double server = 0;  // the X server, ms per frame
@@ -217,8 +178,8 @@ struct Tally {
     }
 };
 
-void timedFrame(Battle& battle, const XServer& x, int dt, bool full, Tally& tally) {
-    const double server = x.Known() ? x.cpuMs() : 0;
+void timedFrame(Battle& battle, const bench::XServer& x, int dt, bool full, Tally& tally) {
+    const double server = x.Known() ? x.CpuMs() : 0;
     const long long rects = battle.rects();
     QElapsedTimer wall;
     wall.start();
@@ -227,7 +188,7 @@ void timedFrame(Battle& battle, const XServer& x, int dt, bool full, Tally& tall
     tally.cpu += threadCpuMs() - cpu;
     x.Sync();
     tally.wall += double(wall.nsecsElapsed()) / 1e6;
-    tally.server += x.Known() ? x.cpuMs() - server : -1;
+    tally.server += x.Known() ? x.CpuMs() - server : -1;
     tally.rects += battle.rects() - rects;
     ++tally.frames;
 }
@@ -256,8 +217,8 @@ void printPath(const char* path, const std::vector<Figures>& rounds) {
 
 // The two paths run side by side, each in its own window, frame for frame in turn, so that
 // whatever else the machine does falls on both alike.
-void runScene(Pictures& pictures, TDXDraw (&windows)[2], const XServer& x, const Scene& scene,
-              int rounds, int frames) {
+void runScene(Pictures& pictures, TDXDraw (&windows)[2], const bench::XServer& x,
+              const Scene& scene, int rounds, int frames) {
     Battle dirty(pictures, windows[0], scene.moving);
     Battle full(pictures, windows[1], scene.moving);
     for (int f = 0; f < 20; ++f) {  // the first frames paint it all
@@ -314,7 +275,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const XServer x;
+    const bench::XServer x;
     const bool apart = !windows[0].frameGeometry().intersects(windows[1].frameGeometry());
     const Scene allMoving{"all moving: every sprite moves on a logic tick every frame",
                           LogicTickUnits, kSprites};

@@ -39,7 +39,9 @@ void TCustomDXDraw::Flip() {
 }
 
 void TCustomDXDraw::Flip(std::span<const QRect> rects) {
-    if (initialized_) Present(rects);
+    if (!initialized_) return;
+    if (!rects.empty()) ++flips_;
+    Present(rects);
 }
 
 void TCustomDXDraw::Present(std::span<const QRect>) {}

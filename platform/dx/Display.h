@@ -43,6 +43,8 @@ public:
     // Presents the whole back buffer, or only the given rectangles of it.
     void Flip();
     void Flip(std::span<const QRect> rects);
+    // Frames presented with something to show since the display was made.
+    long long FlipCount() const { return flips_; }
 
     int RegisterNotifyEvent(TNotifyCallback callback);
     void UnRegisterNotifyEvent(int id);
@@ -61,6 +63,7 @@ private:
     int width_;
     int height_;
     bool initialized_ = false;
+    long long flips_ = 0;
     TDirectDrawSurface surface_;
     std::map<int, TNotifyCallback> callbacks_;
     int nextId_ = 1;

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::dx {
 
@@ -30,39 +31,52 @@ QRect TDXDraw::PresentationRect(QSize widgetSize, QSize pictureSize) {
                  size.width(), size.height());
 }
 
+QRect TDXDraw::ScreenRect(const QRect& r, const QRect& target, QSize pictureSize) {
+    if (target.size() == pictureSize) return r.translated(target.topLeft());
+    // A scaled picture: every screen pixel whose nearest picture pixel lies in r, and a pixel
+    // around them for the rounding of a factor that is not whole.
+    const double sx = double(target.width()) / pictureSize.width();
+    const double sy = double(target.height()) / pictureSize.height();
+    const bool whole =
+        target.width() % pictureSize.width() == 0 && target.height() % pictureSize.height() == 0;
+    const int margin = whole ? 0 : 1;
+    const int left = int(std::floor(r.left() * sx)) - margin;
+    const int top = int(std::floor(r.top() * sy)) - margin;
+    const int right = int(std::ceil((r.right() + 1) * sx)) + margin;
+    const int bottom = int(std::ceil((r.bottom() + 1) * sy)) + margin;
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))
+        .translated(target.topLeft())
+        .intersected(target);
+}
+
 void TDXDraw::Present(std::span<const QRect> rects) {
     TDirectDrawSurface* surface = Surface();
     if (!surface) return;
     const QRect target = PresentationRect(size(), front_.size());
     QPainter p(&front_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
+    std::vector<QRect>& screen = screenRects_;
+    screen.clear();
     QRect bounds;
     qint64 area = 0;
-    int count = 0;
     for (const QRect& r : rects) {
         const QRect clipped = r.intersected(front_.rect());
         if (clipped.isEmpty()) continue;
         p.drawImage(clipped.topLeft(), surface->Image(), clipped);
-        bounds |= clipped;
-        area += qint64(clipped.width()) * clipped.height();
-        ++count;
+        screen.push_back(ScreenRect(clipped, target, front_.size()));
+        bounds |= screen.back();
+        area += qint64(screen.back().width()) * screen.back().height();
     }
-    if (count == 0) return;
-    if (target.size() != front_.size()) {
-        update(target);
-        return;
-    }
+    if (screen.empty()) return;
     // Every rectangle costs the painter and the X server about as much as this many pixels
     // do; where the rectangles cost more than the one around them, that one goes instead
     // (front_ holds the whole picture, so the pixels between them are right too).
     constexpr qint64 kRectCost = 8192;
-    if (count * kRectCost + area >= kRectCost + qint64(bounds.width()) * bounds.height()) {
-        update(bounds.translated(target.topLeft()));
-        return;
-    }
-    for (const QRect& r : rects) {
-        const QRect clipped = r.intersected(front_.rect());
-        if (!clipped.isEmpty()) update(clipped.translated(target.topLeft()));
+    if (qint64(screen.size()) * kRectCost + area >=
+        kRectCost + qint64(bounds.width()) * bounds.height()) {
+        update(bounds);
+    } else {
+        for (const QRect& r : screen) update(r);
     }
 }
 

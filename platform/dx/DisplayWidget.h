@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <vector>
+
 namespace platform::dx {
 
 class TDXDraw : public QWidget, public TCustomDXDraw {
@@ -16,6 +18,9 @@ public:
 
     // Where the picture lands inside a widget of the given size.
     static QRect PresentationRect(QSize widgetSize, QSize pictureSize);
+    // The part of a widget showing the picture at target that changes with the picture's
+    // rectangle r.
+    static QRect ScreenRect(const QRect& r, const QRect& target, QSize pictureSize);
 
 protected:
     void Present(std::span<const QRect> rects) override;
@@ -23,6 +28,7 @@ protected:
 
 private:
     QImage front_;
+    std::vector<QRect> screenRects_;  // kept for its capacity
 };
 
 // Feeds the key events of a window and its children into Keyboard() without taking them away

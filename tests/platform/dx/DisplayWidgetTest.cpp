@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -77,6 +80,83 @@ TEST(DXDrawWidget, LargerWindowsScaleByWholeFactorsOnBlack) {
     EXPECT_EQ(shown.pixel(1, 33), picture.pixel(0, 0));  // one pixel, four on screen
     EXPECT_EQ(shown.pixel(1279, 991), picture.pixel(639, 479));
     EXPECT_EQ(shown.pixel(1279, 1000), qRgb(0, 0, 0));
+}
+
+namespace {
+
+// The region of every paint the display gets.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// What the X server shows of the widget.
+QImage onScreen(QWidget& widget) {
+    return widget.screen()
+        ->grabWindow(widget.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+// Scaled up or down, a small change costs the painter and the X server only its own part of
+// the screen, and that part shows the picture as a whole repaint would.
+TEST(DXDrawWidget, ScaledPresentationSendsOnlyTheChangedRectangles) {
+    App();
+    struct Case {
+        QSize widget;
+        QRect part;
+    };
+    const Case cases[] = {
+        {{1280, 1024}, {100, 100, 64, 48}},  // twice the size, bars above and below
+        {{1280, 1024}, {0, 0, 640, 16}},     // the top row, reaching the edges
+        {{320, 480}, {101, 99, 37, 21}},     // fitted at half the size
+        {{500, 400}, {3, 5, 50, 40}},        // fitted by a factor that is not whole
+    };
+    for (const Case& c : cases) {
+        TDXDraw display;
+        display.setMinimumSize(0, 0);  // a screen smaller than the picture
+        // Frameless at the corner, as in full screen: all of it on the screen for the grab.
+        display.setWindowFlag(Qt::FramelessWindowHint);
+        display.move(0, 0);
+        ASSERT_TRUE(showWithTestPicture(display, c.widget));
+        display.Flip();
+        QCoreApplication::processEvents();
+        TDirectDrawSurface& surface = *display.Surface();
+        surface.Fill(c.part, qRgb(250, 20, 200));
+        surface.Fill(c.part.adjusted(3, 3, -3, -3), qRgb(10, 240, 30));
+        PaintRecorder recorder(&display);
+        display.Flip(std::span<const QRect>(&c.part, 1));
+        QCoreApplication::processEvents();
+
+        const QRect target = TDXDraw::PresentationRect(c.widget, {640, 480});
+        const QRect screenPart = TDXDraw::ScreenRect(c.part, target, {640, 480});
+        EXPECT_FALSE(recorder.painted.isEmpty()) << c.widget.width();
+        EXPECT_TRUE(screenPart.contains(recorder.painted.boundingRect()))
+            << c.widget.width() << ": painted " << recorder.painted.boundingRect().x() << ","
+            << recorder.painted.boundingRect().y() << " " << recorder.painted.boundingRect().width()
+            << "x" << recorder.painted.boundingRect().height();
+        EXPECT_LT(screenPart.width() * screenPart.height(), target.width() * target.height() / 8);
+
+        QImage expected(c.widget, QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        QPainter(&expected).drawImage(target, surface.Image());
+        const QImage shown = onScreen(display);
+        ASSERT_EQ(shown.size(), c.widget);
+        int wrong = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                wrong += shown.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(wrong, 0) << c.widget.width() << "x" << c.widget.height();
+    }
 }
 
 TEST(DXDrawWidget, WindowKeysReachTheKeyboardState) {
