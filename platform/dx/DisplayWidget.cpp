@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,17 @@ void TDXDraw::Present(std::span<const QRect> rects) {
     } else {
         for (const QRect& r : screen) update(r);
     }
+    inFlight_ = exposed();
+}
+
+bool TDXDraw::exposed() const {
+    const QWindow* handle = window()->windowHandle();
+    return isVisible() && handle && handle->isExposed();
+}
+
+bool TDXDraw::FrameInFlight() const {
+    // A window that went off the screen meanwhile never gets its paint.
+    return inFlight_ && exposed();
 }
 
 void TDXDraw::paintEvent(QPaintEvent* event) {
@@ -94,6 +106,7 @@ void TDXDraw::paintEvent(QPaintEvent* event) {
         p.setClipRect(r);
         p.drawImage(target, front_);
     }
+    inFlight_ = false;
 }
 
 namespace {

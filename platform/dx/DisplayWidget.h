@@ -21,13 +21,19 @@ public:
     // The part of a widget showing the picture at target that changes with the picture's
     // rectangle r.
     static QRect ScreenRect(const QRect& r, const QRect& target, QSize pictureSize);
+    // A presented frame has not been painted for the X server yet (and the window is on the
+    // screen, so it will be).
+    bool FrameInFlight() const;
 
 protected:
     void Present(std::span<const QRect> rects) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool exposed() const;
+
     QImage front_;
+    bool inFlight_ = false;
     std::vector<QRect> screenRects_;  // kept for its capacity
 };
 

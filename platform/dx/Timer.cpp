@@ -10,7 +10,7 @@ TDXTimer::TDXTimer() {
     elapsed_.start();
     clock_ = [this] { return elapsed_.elapsed(); };
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(1);
+    timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     // Only a GUI application knows whether it is active; without one the timer counts as active.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -35,11 +35,6 @@ void TDXTimer::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
     restart();
-    if (enabled_) {
-        timer_.start();
-    } else {
-        timer_.stop();
-    }
 }
 
 void TDXTimer::SetClock(TClock clock) {
@@ -51,13 +46,32 @@ void TDXTimer::restart() {
     last_ = clock_();
     rateStart_ = last_;
     rateCount_ = 0;
+    schedule(last_);
+}
+
+void TDXTimer::schedule(std::int64_t now) {
+    if (!running()) {
+        timer_.stop();
+        wake_ = -1;
+        return;
+    }
+    wake_ = last_ + ((now - last_) / interval_ + 1) * interval_;
+    timer_.start(int(std::clamp<std::int64_t>(wake_ - now, 1, interval_)));
 }
 
 void TDXTimer::Poll() {
-    if (!enabled_ || (ActiveOnly && !active_)) return;
     const std::int64_t now = clock_();
+    if (!running()) {
+        schedule(now);
+        return;
+    }
     const std::int64_t passed = now - last_;
-    if (passed < interval_) return;
+    // Before the next whole interval, or while the last frame is still being shown: the call
+    // waits for the interval after.
+    if (passed < interval_ || (FrameInFlight && FrameInFlight())) {
+        schedule(now);
+        return;
+    }
     const std::int64_t lag = passed / interval_;
     last_ += lag * interval_;
     ++rateCount_;
@@ -66,6 +80,9 @@ void TDXTimer::Poll() {
         rateStart_ = now;
         rateCount_ = 0;
     }
+    // Armed before the call: a dialog the call opens runs its own loop, in which the timer goes
+    // on firing as before.
+    schedule(now);
     if (OnTimer) OnTimer(int(std::min<std::int64_t>(lag, 1 << 30)));
 }
 
@@ -76,8 +93,9 @@ void TDXTimer::SetApplicationActive(bool active) {
         // Time spent inactive is not owed to the game.
         if (ActiveOnly) restart();
         if (OnActivate) OnActivate();
-    } else if (OnDeactivate) {
-        OnDeactivate();
+    } else {
+        schedule(clock_());
+        if (OnDeactivate) OnDeactivate();
     }
 }
 

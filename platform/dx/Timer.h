@@ -1,7 +1,10 @@
 #pragma once
-// The game's frame timer: a 1 ms precise timer checked against a monotonic clock. It fires when
-// at least one whole interval has passed, reporting how many (the lag count); the remainder
-// carries over to the next call.
+// The game's frame timer, checked against a monotonic clock. It wakes when the next whole
+// interval is due, not before, and then fires with the number of whole intervals passed (the lag
+// count); the remainder carries over to the next call. A call that falls due while the last
+// frame is still on its way to the screen waits for the next whole interval, so that frames are
+// drawn no faster than they can be shown and come at even steps; the time it waited comes with
+// that call's lag count.
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -33,16 +36,23 @@ public:
     std::function<void(int lagCount)> OnTimer;
     std::function<void()> OnActivate;
     std::function<void()> OnDeactivate;
+    // True while the last frame has not reached the screen yet: the call due now waits.
+    std::function<bool()> FrameInFlight;
 
     // Milliseconds of a monotonic clock; tests put their own in.
     void SetClock(TClock clock);
-    // Looks at the clock and fires when due; the 1 ms timer calls it.
+    // Looks at the clock and fires when due; the timer calls it when the next interval is due.
     void Poll();
     // Follows the application's active state (connected to the GUI application when one runs).
     void SetApplicationActive(bool active);
+    // When the timer wakes next, in ms of its clock; -1 while it does not run.
+    std::int64_t NextWake() const { return wake_; }
 
 private:
     void restart();
+    bool running() const { return enabled_ && (!ActiveOnly || active_); }
+    // Sleeps until the next whole interval after now.
+    void schedule(std::int64_t now);
 
     QTimer timer_;
     QElapsedTimer elapsed_;
@@ -52,6 +62,7 @@ private:
     bool enabled_ = false;
     bool active_ = true;
     std::int64_t last_ = 0;
+    std::int64_t wake_ = -1;
     std::int64_t rateStart_ = 0;
     int rateCount_ = 0;
     int frameRate_ = 0;

@@ -30,8 +30,6 @@ namespace {
 
 constexpr int ScreenWidth = 640;
 constexpr int ScreenHeight = 480;
-constexpr int NoLimitInterval = 5;
-constexpr int Max100FpsInterval = 10;
 constexpr unsigned FrameRateTextColor = 0xC0C0C0;
 
 }  // namespace
@@ -50,11 +48,12 @@ TfmMain::TfmMain(QWidget* owner, TGameMode mode, platform::dx::TDXPlay* play)
     DXDraw->OnInitialize = [this] { DXDrawInitialize(); };
     DXDraw->OnFinalize = [this] { DXDrawFinalize(); };
     DXDraw->OnRestoreSurface = [this] { DXDrawRestoreSurface(); };
-    DXTimer.SetInterval(NoLimitInterval);
+    DXTimer.SetInterval(TimerInterval(TimeMode));
     DXTimer.ActiveOnly = false;
     DXTimer.OnTimer = [this](int lagCount) { DXTimerTimer(lagCount); };
     DXTimer.OnActivate = [this] { DXTimerActivate(); };
     DXTimer.OnDeactivate = [this] { DXTimerDeactivate(); };
+    DXTimer.FrameInFlight = [this] { return DXDraw->FrameInFlight(); };
     Loop.SetDisplay(DXDraw);
     Loop.OnInput = [this] { handlePlayerInput(); };
     Loop.OnUpdateStateTimers = [this](int dt) { States.UpdateStateTimers(dt); };
@@ -247,7 +246,7 @@ void TfmMain::abandonGame(const char* where, const char* what) {
 void TfmMain::SetTimeMode(bool value) {
     if (value == TimeMode) return;
     TimeMode = value;
-    DXTimer.SetInterval(value ? Max100FpsInterval : NoLimitInterval);
+    DXTimer.SetInterval(TimerInterval(value));
 }
 
 void TfmMain::DXTimerTimer(int lagCount) {

@@ -16,6 +16,14 @@ inline constexpr int MaxNetworkSpeed = 8;
 inline constexpr int LogicTickUnits = 20;
 // A single timer call never simulates more than this many milliseconds.
 inline constexpr int MaxCallMilliseconds = 100;
+// The frame timer's interval in ms by the time mode: "NoLimited" lets the game draw up to 200
+// frames a second, "Max100FPS" at most 100. A frame still on its way to the screen may hold a
+// call back; the time comes with the next call's lag count, so game time stays true.
+inline constexpr int NoLimitedInterval = 5;
+inline constexpr int Max100FpsInterval = 10;
+inline constexpr int TimerInterval(bool max100Fps) {
+    return max100Fps ? Max100FpsInterval : NoLimitedInterval;
+}
 
 // Game time units for one timer call (GameSpeed outside -1..3 counts as the nearest end).
 int GameTimeStep(int lagCount, int interval, int gameSpeed);

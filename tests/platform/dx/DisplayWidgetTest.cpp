@@ -159,6 +159,27 @@ TEST(DXDrawWidget, ScaledPresentationSendsOnlyTheChangedRectangles) {
     }
 }
 
+// The frame timer waits while a frame is in flight: that must end with its paint, and never
+// begin for a window that is not on the screen, whose paint would never come.
+TEST(DXDrawWidget, AFrameIsInFlightFromItsPresentationToItsPaint) {
+    App();
+    TDXDraw display;
+    ASSERT_TRUE(showWithTestPicture(display, QSize(640, 480)));
+    EXPECT_FALSE(display.FrameInFlight());
+    const QRect part(10, 10, 32, 32);
+    display.Flip(std::span<const QRect>(&part, 1));
+    EXPECT_TRUE(display.FrameInFlight());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(display.FrameInFlight()) << "painted";
+    display.Flip(std::span<const QRect>());
+    EXPECT_FALSE(display.FrameInFlight()) << "nothing to show";
+    display.Flip(std::span<const QRect>(&part, 1));
+    display.hide();
+    EXPECT_FALSE(display.FrameInFlight()) << "hidden before its paint";
+    display.Flip(std::span<const QRect>(&part, 1));
+    EXPECT_FALSE(display.FrameInFlight()) << "presented while hidden";
+}
+
 TEST(DXDrawWidget, WindowKeysReachTheKeyboardState) {
     App();
     QWidget window;

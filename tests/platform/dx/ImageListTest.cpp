@@ -218,6 +218,56 @@ TEST(DXTimer, FiresWithWholeIntervalsAndCarriesTheRest) {
     EXPECT_EQ(lags.size(), 5u);
 }
 
+// The timer sleeps until the next whole interval instead of looking every millisecond, and a
+// frame still on its way to the screen holds the call back to the interval after; the time
+// held comes with that call's lag count.
+TEST(DXTimer, WakesWhenTheNextIntervalIsDueAndWaitsForTheLastFrame) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    std::int64_t now = 0;
+    bool inFlight = false;
+    std::vector<int> lags;
+    TDXTimer timer;
+    timer.SetClock([&] { return now; });
+    timer.SetInterval(5);
+    timer.OnTimer = [&](int lag) { lags.push_back(lag); };
+    timer.FrameInFlight = [&] { return inFlight; };
+    EXPECT_EQ(timer.NextWake(), -1) << "not running";
+    timer.SetEnabled(true);
+    struct Step {
+        std::int64_t at;
+        bool inFlight;
+        std::int64_t nextWake;
+        std::vector<int> lags;
+    };
+    const Step steps[] = {
+        {5, false, 10, {1}},         // on time
+        {7, false, 10, {1}},         // woken early: nothing, the same wake
+        {10, true, 15, {1}},         // the last frame is not shown yet
+        {16, false, 20, {1, 2}},     // both intervals come with the call
+        {33, false, 35, {1, 2, 3}},  // late: three intervals, the rest carried
+        {35, false, 40, {1, 2, 3, 1}},
+    };
+    for (const Step& step : steps) {
+        now = step.at;
+        inFlight = step.inFlight;
+        timer.Poll();
+        EXPECT_EQ(lags, step.lags) << "at " << step.at;
+        EXPECT_EQ(timer.NextWake(), step.nextWake) << "at " << step.at;
+    }
+
+    timer.SetInterval(10);  // the time mode changes: whole intervals count from now
+    EXPECT_EQ(timer.NextWake(), 45);
+    timer.ActiveOnly = true;
+    timer.SetApplicationActive(false);
+    EXPECT_EQ(timer.NextWake(), -1) << "asleep while inactive";
+    now = 300;
+    timer.SetApplicationActive(true);
+    EXPECT_EQ(timer.NextWake(), 310);
+    timer.SetEnabled(false);
+    EXPECT_EQ(timer.NextWake(), -1);
+}
+
 TEST(DXTimer, MeasuresCallsPerSecond) {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
