@@ -463,7 +463,8 @@ void TSpriteEngine::contactCandidates(const TSprite* after, std::vector<TSprite*
     grid_.Find(CollisionRect, out);
     std::erase(out, CollisionSprite);
 #ifndef NDEBUG
-    checkCandidates(out);
+    // Once a walk: a change left unreported stays wrong until the next walk looks.
+    if (!after) checkCandidates(out);
 #endif
     if (after) std::erase_if(out, [after](const TSprite* s) { return !walkedBefore(after, s); });
     std::sort(out.begin(), out.end(), walkedBefore);
