@@ -80,6 +80,7 @@ TSprite::~TSprite() {
 void TSprite::markStale() {
     boundsStale_ = true;
     tree_->stale_.push_back(this);
+    ++tree_->changes_;
 }
 
 TRect TSprite::GetWorldBounds() const {
@@ -402,12 +403,19 @@ void TSpriteEngine::walkContacts() {
     const TSprite* at = nullptr;
     std::size_t next = 0;
     bool askAgain = true;
+    // What the sprites met were asked for with: while all of it holds, they are still the answer.
+    std::uint64_t askedChanges = 0;
+    TRect askedRect;
+    const TSprite* askedSprite = nullptr;
     for (;;) {
         if (askAgain) {
             met.clear();
             contactCandidates(at, met);
             next = 0;
             askAgain = false;
+            askedChanges = changes_;
+            askedRect = CollisionRect;
+            askedSprite = CollisionSprite;
         }
         if (next == met.size()) break;
         TSprite* other = met[next++];
@@ -415,12 +423,14 @@ void TSpriteEngine::walkContacts() {
         if (!reach(other, frames)) continue;
         TSprite* tested = CollisionSprite;
         if (other != tested && RectsOverlap(other->GetWorldBounds(), CollisionRect)) {
-            askAgain = true;
             if (tested->Overlaps(other) && other->Overlaps(tested)) {
                 ++CollisionCount;
                 tested->HandleContact(other, CollisionDone);
                 if (tested->Dead || !tested->Collidable) CollisionDone = true;
             }
+            // A walk started from a contact takes the tested sprite and its rectangle over.
+            askAgain = changes_ != askedChanges || !(CollisionRect == askedRect) ||
+                       CollisionSprite != askedSprite;
         }
         if (!CollisionDone) frames.push_back({other, other->lastChildSerial()});
     }
@@ -526,6 +536,7 @@ void TSpriteEngine::reindex(TSprite* s) {
 }
 
 void TSpriteEngine::forget(TSprite* s) {
+    ++changes_;
     grid_.Remove(s, s->place_);
     // Listed also when its flag went with a stale ancestor's refresh.
     std::erase(stale_, s);

@@ -246,6 +246,8 @@ private:
     TSpriteGrid grid_;
     std::vector<TSprite*> stale_;
     std::uint64_t serials_ = 0;
+    // Counts the sprites made, moved and destroyed: the grid's answers hold while it stands.
+    std::uint64_t changes_ = 0;
     // Kept for their capacity.
     std::vector<TWalkFrame> framesBuffer_;
     std::vector<TSprite*> metBuffer_;
