@@ -1,6 +1,7 @@
 #include "tank/game/sprites/DXSprite.h"
 
 #include "platform/text/Text.h"
+#include "tank/game/sprites/Rounding.h"
 
 #include <QRegion>
 
@@ -18,10 +19,6 @@ using platform::text::delphiTrunc;
 TDrawRect DirtyRects(true);
 
 namespace {
-
-int trunc32(double value) {
-    return int(delphiTrunc(value));
-}
 
 const std::array<double, 256>& cosTable() {
     static const std::array<double, 256> table = [] {
@@ -84,7 +81,7 @@ void TSprite::markStale() {
 }
 
 TRect TSprite::GetWorldBounds() const {
-    return Bounds(trunc32(WorldX()), trunc32(WorldY()), Width, Height);
+    return Bounds(Trunc(WorldX()), Trunc(WorldY()), Width, Height);
 }
 
 TRect TSprite::GetPaintRect() const {
@@ -260,7 +257,7 @@ TImageSprite::TImageSprite(TSprite* parent) : TSprite(parent) {
 }
 
 TRect TImageSprite::GetWorldBounds() const {
-    TRect r = Bounds(trunc32(WorldX()), trunc32(WorldY()), Width, Height);
+    TRect r = Bounds(Trunc(WorldX()), Trunc(WorldY()), Width, Height);
     int a = Angle & 127;
     if (!Transformed || a == 0) return r;
     if (a >= 64) a = 127 - a;
@@ -280,7 +277,7 @@ TRect TImageSprite::GetPaintRect() const {
 }
 
 int TImageSprite::GetPaintPattern() const {
-    return Dead ? -1 : AnimStart + trunc32(AnimPos);
+    return Dead ? -1 : AnimStart + Trunc(AnimPos);
 }
 
 void TImageSprite::Advance(int moveCount) {
@@ -347,8 +344,7 @@ void TImageSprite::Paint() {
     const int pattern = GetPaintPattern();
     const TRect paintRect = GetPaintRect();
     if (Transformed) {
-        paintPattern(pattern, Bounds(trunc32(WorldX()), trunc32(WorldY()), Width, Height),
-                     paintRect);
+        paintPattern(pattern, Bounds(Trunc(WorldX()), Trunc(WorldY()), Width, Height), paintRect);
     } else {
         paintPattern(pattern, paintRect, paintRect);
     }
@@ -635,8 +631,7 @@ TChipsSprite::~TChipsSprite() {
 }
 
 TRect TChipsSprite::GetWorldBounds() const {
-    return Bounds(trunc32(WorldX()), trunc32(WorldY()), ChipWidth * MapWidth,
-                  ChipHeight * MapHeight);
+    return Bounds(Trunc(WorldX()), Trunc(WorldY()), ChipWidth * MapWidth, ChipHeight * MapHeight);
 }
 
 bool TChipsSprite::inside(int col, int row) const {
@@ -805,16 +800,16 @@ void TChipsSprite::BuildCache() {
     SetBackColor(BackColor);
     if (!CacheSurface) return;
     const TRect& clip = DirtyRects.ClipRect;
-    CacheX = (clip.Left + clip.Right - CacheSurface->Width()) / 2 - trunc32(WorldX());
-    CacheY = (clip.Top + clip.Bottom - CacheSurface->Height()) / 2 - trunc32(WorldY());
+    CacheX = (clip.Left + clip.Right - CacheSurface->Width()) / 2 - Trunc(WorldX());
+    CacheY = (clip.Top + clip.Bottom - CacheSurface->Height()) / 2 - Trunc(WorldY());
     renderArea(*CacheSurface, 0,
                Bounds(CacheX, CacheY, CacheSurface->Width(), CacheSurface->Height()), 0);
 }
 
 void TChipsSprite::RefreshChangedCells() {
     if (ChipWidth <= 0 || ChipHeight <= 0) return;
-    const int wx = trunc32(WorldX());
-    const int wy = trunc32(WorldY());
+    const int wx = Trunc(WorldX());
+    const int wy = Trunc(WorldY());
     const TRect& clip = DirtyRects.ClipRect;
     const int firstCol = std::max(0, (clip.Left - wx) / ChipWidth);
     const int lastCol = std::min(MapWidth - 1, (clip.Right - wx - 1) / ChipWidth);
@@ -848,8 +843,8 @@ void TChipsSprite::RefreshChangedCells() {
 void TChipsSprite::Paint() {
     TDirectDrawSurface* surface = Engine ? Engine->Surface : nullptr;
     if (!surface) return;
-    const int ox = -trunc32(WorldX());
-    const int oy = -trunc32(WorldY());
+    const int ox = -Trunc(WorldX());
+    const int oy = -Trunc(WorldY());
     const TRect& clip = DirtyRects.ClipRect;
     if (Changed) {
         if (FullRedraw > 0) --FullRedraw;
