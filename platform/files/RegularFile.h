@@ -2,6 +2,7 @@
 // Reading files from folders that anyone may have put things in (profiles, settings, the game's
 // data and saves).
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -11,5 +12,16 @@ namespace platform::files {
 // reader wait for a writer or read without end, and a folder holds nothing to read: those count
 // as missing.
 bool openRegularFile(QFile& file, const QString& path);
+
+// A whole small file, read only when it is a regular file of at most the limit's size.
+struct FileContent {
+    enum class Status { Read, Missing, NotAFile, TooLarge, Failed };
+    Status status = Status::Missing;
+    QByteArray bytes;  // empty unless Read
+    QString error;     // the system's text when Failed
+};
+
+// Nothing of a larger file is read, also of one that grows past the limit while it is read.
+FileContent readRegularFile(const QString& path, qint64 maxBytes);
 
 }  // namespace platform::files

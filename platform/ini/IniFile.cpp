@@ -4,7 +4,6 @@
 #include "platform/files/RegularFile.h"
 #include "platform/text/Text.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -46,8 +45,27 @@ QString IniFile::oneLine(const QString& text) {
 }
 
 IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {
-    QFile file;
-    if (files::openRegularFile(file, fileName_)) loadFromText(text::decode(file.readAll()));
+    using Status = files::FileContent::Status;
+    const files::FileContent content = files::readRegularFile(fileName_, MaxFileSize);
+    if (content.status == Status::Read) {
+        loadFromText(text::decode(content.bytes));
+    } else if (content.status == Status::NotAFile) {
+        refusal_ = Refusal::NotAFile;
+    } else if (content.status == Status::TooLarge) {
+        refusal_ = Refusal::TooLarge;
+    }
+}
+
+QString IniFile::refusalReason() const {
+    switch (refusal_) {
+        case Refusal::NotAFile:
+            return QStringLiteral("it is not a file");
+        case Refusal::TooLarge:
+            return QStringLiteral("the file is larger than %1 MB").arg(MaxFileSize / (1024 * 1024));
+        case Refusal::NotRefused:
+            break;
+    }
+    return {};
 }
 
 void IniFile::clear() {
@@ -100,6 +118,10 @@ QString IniFile::toText() const {
 }
 
 bool IniFile::updateFile(QString* error) const {
+    if (refusal_ != Refusal::NotRefused) {
+        if (error != nullptr) *error = refusalReason();
+        return false;
+    }
     return files::writeAtomically(fileName_, text::encodeUtf8WithBom(toText()), error);
 }
 

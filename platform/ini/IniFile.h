@@ -16,6 +16,14 @@ public:
     // Longer lines are cut to this many characters when read: a profile with a comment of many
     // megabytes must not stall the program that shows it.
     static constexpr qsizetype MaxLineLength = 64 * 1024;
+    // Larger files are not read at all. A profile of 32 controllers with every input assigned is
+    // a few hundred KB; reading costs about 44 bytes of memory per byte of short lines, so a file
+    // of any size would stall the program for minutes.
+    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+
+    // Why a file was not read. Nothing of it is kept, and updateFile leaves it as it is, so that
+    // defaults never replace what the user has there.
+    enum class Refusal { NotRefused, NotAFile, TooLarge };
 
     // Text that must stay on one line of a file, with every line break (CR, LF, line and
     // paragraph separators) as a blank; oneLine blanks every other control character as well.
@@ -23,16 +31,22 @@ public:
     static QString oneLine(const QString& text);
 
     IniFile() = default;
-    // Reads the file when it exists; a missing or unreadable file gives an empty one.
+    // Reads the file when it exists; a missing or unreadable file gives an empty one, and so does
+    // a refused one.
     explicit IniFile(QString fileName);
 
     const QString& fileName() const { return fileName_; }
+    Refusal refusal() const { return refusal_; }
+    // The refusal in words, to follow a colon ("the file is larger than 4 MB"); empty when not
+    // refused.
+    QString refusalReason() const;
     void loadFromText(const QString& text);
     QString toText() const;
     // Lines the last read cut to MaxLineLength.
     int cutLines() const { return cutLines_; }
     // Replaces the whole file in one step (UTF-8 with byte-order mark). Returns false when it
-    // cannot; the old file then stays as it was and error, when given, receives why.
+    // cannot or the file was refused; the old file then stays as it was and error, when given,
+    // receives why.
     bool updateFile(QString* error = nullptr) const;
 
     bool sectionExists(const QString& section) const;
@@ -84,6 +98,7 @@ private:
     std::vector<Section> sections_;
     QHash<QString, std::size_t> sectionIndex_;  // case-folded name -> position
     int cutLines_ = 0;
+    Refusal refusal_ = Refusal::NotRefused;
 };
 
 }  // namespace platform::ini

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using platform::ini::IniFile;
 
@@ -119,6 +122,48 @@ TEST(IniFile, AWriteCutShortLeavesTheFileAsItWas) {
     ini.writeString(u"Joystick 1"_qs, u"Button02"_qs, QString(4000, u'x'));
     testsupport::RunWithFileSizeLimit([&] { ini.updateFile(); }, 64);
     EXPECT_EQ(readFile(path), old);
+}
+
+// A settings file or profile of any size would take minutes and gigabytes to read; a larger file
+// than any real one, or a pipe in its place, is neither read nor replaced by the next write.
+TEST(IniFile, FilesPastTheLimitAndNonFilesAreNeitherReadNorReplaced) {
+    QTemporaryDir dir;
+    const QByteArray head = "[S]\r\nk=v\r\n";
+    const auto sized = [&](const char* name, qint64 size) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(head) == head.size() && f.resize(size));
+        return path;
+    };
+    const QString pipe = dir.filePath(u"pipe.ini"_qs);
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        QString path;
+        IniFile::Refusal refusal;
+    } cases[] = {
+        {sized("limit.ini", IniFile::MaxFileSize), IniFile::Refusal::NotRefused},
+        {sized("past.ini", IniFile::MaxFileSize + 1), IniFile::Refusal::TooLarge},
+        {pipe, IniFile::Refusal::NotAFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QByteArray before = QFileInfo(c.path).isFile() ? readFile(c.path) : QByteArray();
+        IniFile ini(c.path);
+        EXPECT_EQ(ini.refusal(), c.refusal);
+        const bool read = c.refusal == IniFile::Refusal::NotRefused;
+        EXPECT_EQ(ini.readString(u"S"_qs, u"k"_qs, {}), read ? u"v"_qs : QString());
+        EXPECT_EQ(ini.refusalReason().isEmpty(), read);
+        ini.writeString(u"S"_qs, u"k"_qs, u"new"_qs);
+        QString error;
+        EXPECT_EQ(ini.updateFile(&error), read);
+        if (read) continue;
+        EXPECT_EQ(error, ini.refusalReason());
+        if (c.refusal == IniFile::Refusal::NotAFile) {
+            EXPECT_FALSE(QFileInfo(c.path).isFile());
+        } else {
+            EXPECT_EQ(readFile(c.path), before);
+        }
+    }
 }
 
 TEST(IniFile, NumbersStayInCLocaleUnderGermanLocale) {
