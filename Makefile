@@ -27,10 +27,15 @@ test: build
 
 # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, leaks included.
 # Leaks inside system libraries are listed in tools/sanitizer/lsan.supp; any other finding fails.
+# The sanitizer's guess at where a dynamic TLS block starts misreads this C library now and then
+# and crashes the leak check after the test passed ("Tracer caught signal 11"); intercepting
+# __tls_get_addr is off, and the leak check still scans those blocks, which glibc allocates
+# with malloc.
 test-sanitize: deps
 	@cmake -S . -B $(BUILD)-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVOKIN_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)-san -j $(JOBS)
-	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	@ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 \
+		UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizer/lsan.supp:print_suppressions=0 \
 		bash tools/with-x.sh ctest --test-dir $(BUILD)-san --output-on-failure -j $(JOBS) --timeout 120
 
