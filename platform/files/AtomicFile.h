@@ -8,9 +8,12 @@
 
 namespace platform::files {
 
-// Writes the bytes to a temporary file in the same folder, syncs it and renames it over path.
-// False when any step fails; the old file is then untouched, no temporary file remains and
-// error, when given, receives the system's text for the failure.
+// Writes the bytes to a temporary file in the same folder, syncs it and renames it over path (a
+// link is followed: the file it names is replaced). A file that its owner may not write, or that
+// this process may not, is read-only and left as it is (EACCES). Temporaries of path that a
+// writer which died left behind are removed first. False when any step fails; the old file is
+// then untouched, no temporary file remains and error, when given, receives the system's text
+// for the failure.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 }  // namespace platform::files

@@ -13,13 +13,17 @@
 
 namespace testsupport {
 
-// Runs write in a child process in which no file grows beyond limit bytes (writes past it fail
-// instead of ending the process); returns once the child has ended.
-inline void RunWithFileSizeLimit(const std::function<void()>& write, rlim_t limit) {
+// What a write past the limit does: fail (a full disk) or end the process (a crash).
+enum class TPastTheLimit { WritesFail, ProcessEnds };
+
+// Runs write in a child process in which no file grows beyond limit bytes; returns once the
+// child has ended.
+inline void RunWithFileSizeLimit(const std::function<void()>& write, rlim_t limit,
+                                 TPastTheLimit past = TPastTheLimit::WritesFail) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, past == TPastTheLimit::WritesFail ? SIG_IGN : SIG_DFL);
         const rlimit cut{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &cut);
         write();
@@ -27,7 +31,7 @@ inline void RunWithFileSizeLimit(const std::function<void()>& write, rlim_t limi
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WIFSIGNALED(status), past == TPastTheLimit::ProcessEnds) << status;
 }
 
 // While it lives, no file of this process grows beyond limit bytes: writes past it fail (a full

@@ -38,8 +38,8 @@ public:
     void LoadBytes(std::string_view data, double now);
     // A missing or unreadable file gives the default rows.
     void Load(const std::string& path, double now);
-    // Replaces the file in one step; false when it cannot, the old table then stays whole and
-    // error, when given, receives why.
+    // Replaces the file in one step; false when it cannot (a read-only file included), the old
+    // file then stays whole and error, when given, receives why.
     bool Save(const std::string& path, QString* error = nullptr) const;
     // Entry i for 0 to 10 (10 is the overflow slot, never saved), a zeroed record otherwise.
     THiscoreRecord Get(int i) const;

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -651,8 +652,8 @@ TEST_F(WindowTest, TheTimeModeTextFitsAtTheRightEdge) {
     EXPECT_GT(left, right) << "ink left in columns " << left << " to " << right;
 }
 
-// A file the game writes that cannot be written (a full disk) is told to the player and logged,
-// and the file as it was stays.
+// A file the game writes that cannot be written (a full disk, a read-only file) is told to the
+// player and logged, and the file as it was stays.
 TEST_F(WindowTest, FailedWritesAreToldAndKeepTheOldFile) {
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("Save")));
     TfmModeSelect menu;
@@ -683,31 +684,39 @@ TEST_F(WindowTest, FailedWritesAreToldAndKeepTheOldFile) {
              menu.bbnOptionClick();
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QByteArray old = "[as it was]\n";
-        {
-            QFile file(c.file);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(old);
+    constexpr auto Writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    constexpr auto ReadOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    for (const bool readOnly : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what + std::string(readOnly ? ", read-only" : ", full disk"));
+            const QByteArray old = "[as it was]\n";
+            {
+                QFile file(c.file);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(old);
+                ASSERT_TRUE(file.setPermissions(readOnly ? ReadOnly : Writable));
+            }
+            QString told;
+            whenModal<QMessageBox>([&](QMessageBox& box) {
+                told = box.text();
+                box.accept();
+            });
+            const TLogCapture log;
+            {
+                std::optional<testsupport::TFileSizeLimit> full;
+                if (!readOnly) full.emplace(4);
+                c.write();
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000));
+            EXPECT_TRUE(told.startsWith(QStringLiteral("无法写入文件"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QFileInfo(c.file).fileName())) << told.toStdString();
+            EXPECT_TRUE(std::any_of(
+                log.lines().begin(), log.lines().end(),
+                [&](const QString& line) { return line.contains(QFileInfo(c.file).fileName()); }))
+                << log.lines().join(u'|').toStdString();
+            EXPECT_EQ(readAll(c.file), old);
+            ASSERT_TRUE(QFile::setPermissions(c.file, Writable));
         }
-        QString told;
-        whenModal<QMessageBox>([&](QMessageBox& box) {
-            told = box.text();
-            box.accept();
-        });
-        const TLogCapture log;
-        {
-            const testsupport::TFileSizeLimit full(4);
-            c.write();
-        }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000));
-        EXPECT_TRUE(told.startsWith(QStringLiteral("无法写入文件"))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QFileInfo(c.file).fileName())) << told.toStdString();
-        EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [&](const QString& line) {
-            return line.contains(QFileInfo(c.file).fileName());
-        })) << log.lines().join(u'|').toStdString();
-        EXPECT_EQ(readAll(c.file), old);
     }
     QFile::remove(SettingsFileName());
 }
