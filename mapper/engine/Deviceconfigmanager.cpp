@@ -4,6 +4,7 @@
 #include "Utils/Utils.h"
 
 #include <algorithm>
+#include <vector>
 
 TDeviceConfigManager* DeviceConfigManager = nullptr;
 
@@ -18,16 +19,22 @@ std::int32_t defaultDeadZone() {
     return AppInfo ? AppInfo->AnalogDeadZone : TApplicationInfo::DefaultAnalogDeadZone;
 }
 
-// The highest record number among the sections present, so that a huge Count costs nothing.
-int highestRecordSection(const platform::ini::IniFile& ini) {
-    int highest = 0;
+// The record numbers 1..count whose sections are present, in order: a far number in the file
+// costs no more than a near one.
+std::vector<int> recordSections(const platform::ini::IniFile& ini, int count) {
+    std::vector<int> numbers;
     for (const QString& section : ini.readSections()) {
         if (!section.startsWith(kRecordPrefix, Qt::CaseInsensitive)) continue;
+        const QString suffix = section.mid(kRecordPrefix.size());
         bool ok = false;
-        const int number = section.mid(kRecordPrefix.size()).toInt(&ok);
-        if (ok && number > highest) highest = number;
+        const int number = suffix.toInt(&ok);
+        // Only the name the record would be looked up by: "DeviceConfig-07" is not record 7.
+        if (ok && number >= 1 && number <= count && suffix == QString::number(number)) {
+            numbers.push_back(number);
+        }
     }
-    return highest;
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 }  // namespace
@@ -59,9 +66,8 @@ void AxisMappingFromText(QStringView text, std::array<std::int32_t, 8>& mapping)
 }
 
 void TDeviceConfigManager::LoadFromIni(const platform::ini::IniFile& ini) {
-    const int count = std::min(ini.readInteger(kIndexSection, QStringLiteral("Count"), 0),
-                               highestRecordSection(ini));
-    for (int k = 1; k <= count; ++k) {
+    const int count = ini.readInteger(kIndexSection, QStringLiteral("Count"), 0);
+    for (const int k : recordSections(ini, count)) {
         const QString section = kRecordPrefix + QString::number(k);
         const QString guid = ReadIniText(ini, section, QStringLiteral("GUID"), {});
         if (guid.isEmpty()) continue;

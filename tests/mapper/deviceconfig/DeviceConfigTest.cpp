@@ -126,6 +126,46 @@ AxisMapping=1:0
     EXPECT_TRUE(none.GetList().empty());
 }
 
+// A hand-edited file may number its records anywhere up to the largest integer: only the
+// sections present are read, in the order of their numbers, and only those within Count.
+TEST(DeviceConfig, FarRecordNumbersLoadAtOnce) {
+    struct Case {
+        const char* count;
+        std::vector<std::pair<const char*, const char*>> sections;  // number text, GUID
+        QStringList guids;
+    };
+    const Case cases[] = {
+        {"2147483647", {{"200000000", "far"}}, {"far"}},
+        {"2147483647", {{"2147483647", "last"}}, {"last"}},
+        {"2147483647", {{"2147483647", "c"}, {"10", "b"}, {"9", "a"}}, {"a", "b", "c"}},
+        {"300000000", {{"300000001", "out"}, {"300000000", "in"}}, {"in"}},
+        {"2147483647",
+         {{"-1", "m"},
+          {"0", "z"},
+          {"x", "x"},
+          {"07", "o"},
+          {"+7", "p"},
+          {"2147483648", "w"},
+          {" 5", "s"},
+          {"3", "ok"}},
+         {"ok"}},
+        {"-2147483648", {{"1", "a"}, {"2147483647", "b"}}, {}},
+        {"garbage", {{"1", "a"}}, {}},
+    };
+    for (const Case& c : cases) {
+        QString text = QStringLiteral("[DeviceConfig]\nCount=%1\n").arg(c.count);
+        for (const auto& [number, guid] : c.sections) {
+            text += QStringLiteral("[DeviceConfig-%1]\nGUID=%2\nAxisMapping=0\n").arg(number, guid);
+        }
+        SCOPED_TRACE(text.toStdString());
+        TDeviceConfigManager manager;
+        manager.LoadFromIni(iniOf(text.toUtf8().constData()));
+        QStringList guids;
+        for (const TDeviceConfig* record : manager.GetList()) guids << record->GUID;
+        EXPECT_EQ(guids, c.guids);
+    }
+}
+
 TEST(DeviceConfig, FindOrAddMatchesExactly) {
     TDeviceConfigManager manager;
     TDeviceConfig* pad = manager.FindOrAdd(QStringLiteral("{ABCDEF00-0000}"));
