@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -143,8 +144,12 @@ TApplicationInfo::TApplicationInfo(const QString& exeFile, const QStringList& ar
 
     // A running instance keeps its log: this one then runs without one.
     LogLock = std::make_unique<platform::desktop::InstanceLock>(ConfigDir, kLogFileName);
-    if (LogLock->state() != platform::desktop::InstanceLock::State::HeldElsewhere) {
-        LogFile.Open(ConfigDir + kLogFileName);
+    if (LogLock->state() != platform::desktop::InstanceLock::State::HeldElsewhere &&
+        LogFile.Open(ConfigDir + kLogFileName) == TLogFile::OpenResult::Refused) {
+        std::fprintf(stderr,
+                     "Marvokin: \"%s\" is a link or not a plain file: it is left as it is and "
+                     "this run keeps no log\n",
+                     QFile::encodeName(ConfigDir + kLogFileName).constData());
     }
     LogFile.InfoW(QString::fromLatin1(kStartLine));
     LogFile.InfoW(QStringLiteral("ExeFile=") + ExeFile);

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,31 +42,37 @@ std::string_view CutText(std::string_view text, std::size_t max) {
 }
 
 // Text of other programs reaches the log (profile names by message, window titles, paths): a
-// control character shows as an escape, so a line break cannot start a forged line.
+// control character or line break shows as an escape, so it cannot start a forged line.
 std::string EscapeControls(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            out += c;
-            continue;
-        }
-        switch (c) {
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default: {
-                char hex[5];
-                std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-                out += hex;
-            }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = [&](std::size_t k) {
+            return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+        };
+        char escape[8];
+        if (byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
+            // C1 controls, NEL (U+0085) among them.
+            std::snprintf(escape, sizeof escape, "\\u%04x", next(1));
+            out += escape;
+            i += 1;
+        } else if (byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
+            // The line and paragraph separators.
+            std::snprintf(escape, sizeof escape, "\\u%04x", 0x2000 + next(2) - 0x80);
+            out += escape;
+            i += 2;
+        } else if (byte >= 0x20 && byte != 0x7F) {
+            out += text[i];
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else {
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            out += escape;
         }
     }
     return out;
@@ -96,10 +103,30 @@ TLogFile::~TLogFile() {
     fd_ = -1;  // later writes from other objects' destructors go nowhere
 }
 
-void TLogFile::Open(const QString& path) {
+TLogFile::OpenResult TLogFile::Open(const QString& path) {
     if (IsOpen()) ::close(fd_);
-    fd_ = ::open(QFile::encodeName(path).constData(),
-                 O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    fd_ = -1;
+    // Not truncated on opening: only a plain file of its own is emptied, never what a link
+    // (symbolic or hard) or a pipe put in its place leads to.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd =
+        ::open(name.constData(),
+               O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    struct stat st {};
+    if (fd < 0) {
+        const bool taken = ::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode);
+        return taken ? OpenResult::Refused : OpenResult::NotCreated;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        return OpenResult::Refused;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return OpenResult::NotCreated;
+    }
+    fd_ = fd;
+    return OpenResult::Opened;
 }
 
 void TLogFile::Error(const char* source, int line, const char*, std::string_view message) {

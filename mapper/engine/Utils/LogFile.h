@@ -22,9 +22,11 @@ public:
     TLogFile(const TLogFile&) = delete;
     TLogFile& operator=(const TLogFile&) = delete;
 
-    // Creates the file anew (an existing log is truncated). On failure there is no log and
-    // every later write does nothing.
-    void Open(const QString& path);
+    enum class OpenResult { Opened, NotCreated, Refused };
+    // Creates the file anew (an existing log is emptied). On failure there is no log and every
+    // later write does nothing; Refused: a link or something other than a plain file stands in
+    // its place and is left as it is.
+    OpenResult Open(const QString& path);
     bool IsOpen() const { return fd_ >= 0; }
 
     // Located lines: "<time> <level>  <message> (<source>#<line>)". The function name is taken

@@ -205,14 +205,16 @@ bool GetWindowFileName(platform::desktop::WindowId window, QString& path, int ma
     }
     const auto pid = display.windowProcessId(window);
     if (!pid) {
-        LogFile.Error(
+        // Common on X (windows of other machines, tool windows): no fault of anyone's.
+        LogFile.Debug(
             "Utils\\Utils", __LINE__, "GetWindowFileName",
             QStringLiteral("The window 0x%1 names no process").arg(window, 0, 16).toStdString());
         return false;
     }
     const auto image = display.imagePath(*pid);
     if (!image) {
-        LogFile.Error("Utils\\Utils", __LINE__, "GetWindowFileName", GetLastErrorText());
+        LogFile.Error("Utils\\Utils", __LINE__, "GetWindowFileName",
+                      GetLastErrorText() + ": /proc/" + std::to_string(*pid) + "/exe");
         return false;
     }
     path = image->left(maxChars);

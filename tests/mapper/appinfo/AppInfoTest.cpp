@@ -290,6 +290,21 @@ TEST_F(Settings, ReadOnlySettingsAreMadeWritableAndFailuresAreShown) {
                                  "make sure read-only flag is not set."));
 }
 
+// A log that links elsewhere is neither emptied nor written through; the program starts all the
+// same, without a log.
+TEST_F(Settings, ALinkedLogIsLeftAsItIs) {
+    const QString victim = root.filePath(QStringLiteral("victim"));
+    writeFile(victim, "precious\n");
+    ASSERT_TRUE(QFile::link(victim, exeDir + QStringLiteral("Marvokin.log")));
+    auto info = start();
+    EXPECT_EQ(info->LoadIniFile(), 0);
+    EXPECT_FALSE(LogFile.IsOpen());
+    info->SaveIniFile();
+    info.reset();
+    EXPECT_EQ(readFile(victim), "precious\n");
+    EXPECT_TRUE(QFileInfo::exists(exeDir + QStringLiteral("Marvokin.ini")));
+}
+
 TEST_F(Settings, MultipleRunningTakesNoLock) {
     writeFile(exeDir + QStringLiteral("Marvokin.ini"),
               "[LastStatus]\r\nAllowMultipleRunning=1\r\n");

@@ -8,7 +8,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -143,6 +147,78 @@ TEST_F(LogFileTest, ControlCharactersInMessagesAreEscaped) {
     EXPECT_TRUE(got[1].ends_with("Info   tab\\there\\x1b[31m (Main#1)"));
     EXPECT_TRUE(got[2].ends_with("Error  forged\\n']"));
     EXPECT_TRUE(got[3].ends_with("Info   bell\\x07\\x7f"));
+}
+
+// The other line breaks of Unicode and the C1 controls are escaped like CR and LF; their
+// neighbours in the tables pass as they are.
+TEST_F(LogFileTest, UnicodeLineBreaksAreEscaped) {
+    struct Case {
+        const char* message;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"a\xc2\x85z", "a\\u0085z"},             // next line
+        {"a\xe2\x80\xa8z", "a\\u2028z"},         // line separator
+        {"a\xe2\x80\xa9z", "a\\u2029z"},         // paragraph separator
+        {"\xc2\x80\xc2\x9f", "\\u0080\\u009f"},  // first and last C1 control
+        {"\xc2\xa0\xe2\x80\xa7\xe2\x80\xaa", "\xc2\xa0\xe2\x80\xa7\xe2\x80\xaa"},
+        {"end\xe2\x80", "end\xe2\x80"},  // a cut sequence is no separator
+    };
+    {
+        TLogFile log;
+        log.Open(path());
+        for (const Case& c : cases) log.Info("T", 1, "F", c.message);
+    }
+    const auto got = lines();  // and the closing line
+    ASSERT_EQ(got.size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_TRUE(got[i].ends_with("Info   " + std::string(cases[i].written) + " (T#1)"))
+            << got[i];
+    }
+}
+
+// Something other than a plain file of its own in the log's place is refused and left as it
+// is, with what it leads to: the program runs on without a log.
+TEST_F(LogFileTest, ALinkInItsPlaceIsRefusedAndItsTargetKept) {
+    const QString victim = dir.filePath("victim");
+    const auto symbolic = [&] { return QFile::link(victim, path()); };
+    const auto hard = [&] {
+        return ::link(QFile::encodeName(victim).constData(),
+                      QFile::encodeName(path()).constData()) == 0;
+    };
+    const auto pipe = [&] { return ::mkfifo(QFile::encodeName(path()).constData(), 0600) == 0; };
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        bool victimExists;
+    } cases[] = {
+        {"symbolic link", symbolic, true},
+        {"dangling symbolic link", symbolic, false},
+        {"hard link", hard, true},
+        {"pipe", pipe, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        QFile::remove(victim);
+        if (c.victimExists) {
+            QFile file(victim);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("precious\n");
+        }
+        ASSERT_TRUE(c.make());
+        TLogFile log;
+        EXPECT_EQ(log.Open(path()), TLogFile::OpenResult::Refused);
+        EXPECT_FALSE(log.IsOpen());
+        log.Error("X", 1, "F", "lost");
+        QFile file(victim);
+        if (c.victimExists) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "precious\n");
+        } else {
+            EXPECT_FALSE(file.exists());
+        }
+    }
 }
 
 TEST_F(LogFileTest, OpenStartsAnewAndAFailedOpenLeavesNoLog) {

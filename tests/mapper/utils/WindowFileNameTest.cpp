@@ -75,8 +75,10 @@ TEST_F(WindowFileName, FailuresLeaveAnEmptyPath) {
     windows.sync();
     EXPECT_FALSE(GetWindowFileName(gone, path));
     EXPECT_TRUE(path.isEmpty());
-    EXPECT_EQ(log().count(QStringLiteral("Error  ")), 2);
-    EXPECT_TRUE(log().contains(QStringLiteral("(Utils\\Utils#")));
+    // Only the process that cannot be read is an error, and its line names what was read.
+    EXPECT_EQ(log().count(QStringLiteral("Error  ")), 1);
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("Error  No such file or directory: /proc/2147483632/exe (Utils\\Utils#")));
 }
 
 TEST_F(WindowFileName, InitializeDllUsesTheStandardPath) {
