@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -334,7 +335,17 @@ QString TApplicationInfo::BuildHomeUrl(const QString& page) const {
 }
 
 QString TApplicationInfo::InstanceFolder(QString* why) {
-    return platform::desktop::instanceFolder(kProgramName, why);
+    QString passedOver;
+    const QString folder = platform::desktop::instanceFolder(kProgramName, why, &passedOver);
+    static std::atomic<bool> told{false};
+    if (!passedOver.isEmpty() && !folder.isEmpty() && !told.exchange(true)) {
+        const QString text =
+            QStringLiteral("The usual folder of the instance lock is refused (%1): using %2")
+                .arg(passedOver, folder);
+        LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::InstanceFolder", text.toStdString());
+        std::fprintf(stderr, "Marvokin: %s\n", text.toLocal8Bit().constData());
+    }
+    return folder;
 }
 
 bool TApplicationInfo::StartMessageServer(platform::desktop::MessageServer::Handler handler) {

@@ -1,5 +1,6 @@
 #include "platform/desktop/SingleInstance.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
@@ -42,30 +43,52 @@ QByteArray userName() {
     return QByteArray::number(geteuid());
 }
 
+// $XDG_CACHE_HOME, else ~/.cache: inside the user's home, where no one else can make names.
+QByteArray cacheFolder() {
+    const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
+    if (xdg.startsWith('/')) return xdg;
+    return QFile::encodeName(QDir::homePath()) + "/.cache";
+}
+
+// Makes the folder with mode 0700 unless it exists; true when it is then a private folder of
+// this user.
+bool ownPrivateFolder(const QByteArray& path, QString* why) {
+    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        if (why) *why = errnoText();
+        return false;
+    }
+    // A folder made earlier with a looser mode is tightened; one of another user is refused.
+    struct stat st {};
+    if (lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & 077) != 0) {
+        chmod(path.constData(), 0700);
+    }
+    return isPrivateFolder(path, why);
+}
+
 }  // namespace
 
-QString instanceFolder(const QString& programName, QString* errorText) {
+QString instanceFolder(const QString& programName, QString* errorText, QString* passedOver) {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && isPrivateFolder(runtime, nullptr)) return QFile::decodeName(runtime);
 
-    // A name that could leave /tmp is refused rather than followed.
+    // A name that could leave the folder is refused rather than followed.
     if (programName.isEmpty() || programName.contains(u'/') || programName.startsWith(u'.')) {
         if (errorText) *errorText = QStringLiteral("unusable program name");
         return {};
     }
-    const QByteArray fallback = "/tmp/" + QFile::encodeName(programName) + '-' + userName();
-    if (mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST) {
-        if (errorText) *errorText = errnoText();
-        return {};
-    }
-    // A folder made earlier with a looser mode is tightened; one of another user is refused.
-    struct stat st {};
-    if (lstat(fallback.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-        (st.st_mode & 077) != 0) {
-        chmod(fallback.constData(), 0700);
-    }
-    if (!isPrivateFolder(fallback, errorText)) return {};
-    return QFile::decodeName(fallback);
+    const QByteArray name = QFile::encodeName(programName);
+    const QByteArray shared = "/tmp/" + name + '-' + userName();
+    QString refused;
+    if (ownPrivateFolder(shared, &refused)) return QFile::decodeName(shared);
+    // Anyone can make that name in /tmp first; without lock and channel two instances would
+    // run side by side.
+    if (passedOver) *passedOver = refused;
+    const QByteArray cache = cacheFolder();
+    QDir().mkpath(QFile::decodeName(cache));
+    const QByteArray own = cache + '/' + name + "-runtime";
+    if (ownPrivateFolder(own, errorText)) return QFile::decodeName(own);
+    return {};
 }
 
 InstanceLock::InstanceLock(const QString& folder, const QString& name) {

@@ -7,8 +7,11 @@
 namespace platform::desktop {
 
 // $XDG_RUNTIME_DIR when it is a private folder of this user, else /tmp/<programName>-<user>,
-// made with mode 0700. Empty when neither can be had safely (errorText tells why).
-QString instanceFolder(const QString& programName, QString* errorText = nullptr);
+// made with mode 0700; when someone else holds that name, <cache>/<programName>-runtime in the
+// user's cache folder ($XDG_CACHE_HOME or ~/.cache), and passedOver tells why /tmp was not used.
+// Empty when none can be had safely (errorText tells why).
+QString instanceFolder(const QString& programName, QString* errorText = nullptr,
+                       QString* passedOver = nullptr);
 
 class InstanceLock {
 public:

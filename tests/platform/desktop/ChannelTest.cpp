@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,7 +26,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -466,6 +469,69 @@ TEST(InstanceFolder, APrivateRuntimeFolderElseOneOfOurOwnInTmp) {
     }
     EXPECT_FALSE(why.isEmpty());
     qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// Whoever makes the /tmp name first cannot leave the program without its lock: a folder in the
+// user's own cache folder serves instead, and a second instance finds the first there.
+TEST(InstanceFolder, ASquattedTmpFolderGivesWayToOneInTheCache) {
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir scratch;
+    const QString program = QStringLiteral("Squat%1").arg(getpid());
+    QString tmpName;
+    {
+        QTemporaryDir probe;  // the fallback name, as the platform spells the user
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(probe.path()));
+        tmpName = instanceFolder(program);
+        ASSERT_TRUE(tmpName.startsWith(QStringLiteral("/tmp/"))) << tmpName.toStdString();
+        ASSERT_TRUE(QDir(tmpName).removeRecursively());
+    }
+    const QByteArray tmp = QFile::encodeName(tmpName);
+    const QByteArray elsewhere = QFile::encodeName(scratch.filePath(QStringLiteral("elsewhere")));
+    ASSERT_EQ(mkdir(elsewhere.constData(), 0700), 0);
+    struct Squat {
+        const char* name;
+        std::function<bool()> make;
+    };
+    std::vector<Squat> cases = {
+        {"a link to a private folder",
+         [&] { return symlink(elsewhere.constData(), tmp.constData()) == 0; }},
+        {"a dangling link", [&] { return symlink("/nonexistent/x", tmp.constData()) == 0; }},
+        {"a plain file", [&] { return QFile(tmpName).open(QIODevice::WriteOnly); }},
+    };
+    // Only root can give a folder away.
+    if (geteuid() == 0) {
+        cases.push_back({"an open folder of another user", [&] {
+                             return mkdir(tmp.constData(), 0777) == 0 &&
+                                    chown(tmp.constData(), 65534, 65534) == 0 &&
+                                    chmod(tmp.constData(), 0777) == 0;
+                         }});
+    }
+    for (const Squat& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.filePath(QStringLiteral("deep/cache"))));
+        ASSERT_TRUE(c.make());
+        QString why;
+        QString passedOver;
+        const QString folder = instanceFolder(program, &why, &passedOver);
+        EXPECT_EQ(folder, cache.filePath(QStringLiteral("deep/cache/")) + program +
+                              QStringLiteral("-runtime"));
+        EXPECT_TRUE(passedOver.contains(tmpName)) << passedOver.toStdString();
+        struct stat st {};
+        ASSERT_EQ(lstat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700U);
+        const InstanceLock first(folder, QStringLiteral("Mutex_Marvokin"));
+        EXPECT_EQ(first.state(), InstanceLock::State::Acquired);
+        const InstanceLock second(instanceFolder(program), QStringLiteral("Mutex_Marvokin"));
+        EXPECT_EQ(second.state(), InstanceLock::State::HeldElsewhere);
+        ::unlink(tmp.constData());
+        ::rmdir(tmp.constData());
+    }
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("XDG_CACHE_HOME", savedCache);
 }
 
 }  // namespace
