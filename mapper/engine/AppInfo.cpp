@@ -168,13 +168,13 @@ TApplicationInfo::~TApplicationInfo() {
     DeviceConfigManager = nullptr;
 }
 
-void TApplicationInfo::MakeWritable() {
+bool TApplicationInfo::MakeWritable() {
     std::optional<QString> error =
         makeWritable(ConfigDir, "ConfigDir is read-only. Trying to make it writable...");
     if (!error && QFileInfo::exists(IniFile)) {
         error = makeWritable(IniFile, "INI file is read-only. Trying to make it writable...");
     }
-    if (!error) return;
+    if (!error) return true;
     LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::LoadIniFile",
                   ("Failed to turn off read-only attribute: " + *error).toStdString());
     const QString text = QStringLiteral(
@@ -183,10 +183,12 @@ void TApplicationInfo::MakeWritable() {
                              "read-only flag is not set.")
                              .arg(ConfigDir, IniFile);
     if (MessageBox) MessageBox(text, QStringLiteral("ERROR"));
+    return false;
 }
 
 int TApplicationInfo::LoadIniFile() {
-    MakeWritable();
+    // The user was told the file cannot be written: it is not replaced behind their back.
+    if (!MakeWritable()) IniFileKept = QStringLiteral("it was found read-only at start");
     {
         const platform::ini::IniFile ini(IniFile);
         LogCutLines(ini, "AppInfo", __LINE__, "TApplicationInfo::LoadIniFile");
@@ -278,6 +280,12 @@ void TApplicationInfo::ReadSettings(const platform::ini::IniFile& ini) {
 }
 
 void TApplicationInfo::SaveIniFile() {
+    if (!IniFileKept.isEmpty()) {
+        LogFile.Info(
+            "AppInfo", __LINE__, "TApplicationInfo::SaveIniFile",
+            ("The settings are not written to \"" + IniFile + "\": " + IniFileKept).toStdString());
+        return;
+    }
     platform::ini::IniFile ini(IniFile);
     ini.writeBool(kStartup, kStarted, true);
     const auto flag = [&](const char* key, bool value) {
@@ -324,10 +332,14 @@ void TApplicationInfo::SaveIniFile() {
     ini.writeFloat(kLastStatus, QStringLiteral("ProfileImageFullScreenRatio"),
                    ProfileImageFullScreenRatio);
     DeviceConfigs->SaveToIni(ini);
-    if (!ini.updateFile()) {
+    QString why;
+    if (!ini.updateFile(&why)) {
         LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::SaveIniFile",
-                      ("Failed to write " + IniFile).toStdString());
+                      ("Failed to write " + IniFile + ": " + why).toStdString());
+        ReportWriteFailure(IniFile, why);
+        return;
     }
+    ReportWriteSuccess(IniFile);
 }
 
 QString TApplicationInfo::BuildHomeUrl(const QString& page) const {

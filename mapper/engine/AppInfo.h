@@ -84,11 +84,14 @@ public:
     float ProfileImageFullScreenRatio = 0.0f;
 
 private:
-    void MakeWritable();
+    // False when the start told the user the folder or file is read-only.
+    bool MakeWritable();
     void ReadSettings(const platform::ini::IniFile& ini);
     int HandOverToRunningInstance(const QString& folder);
 
     QString ExeFile;
+    // Why the settings file is left as it is at exit; empty when it is written.
+    QString IniFileKept;
     std::unique_ptr<platform::desktop::InstanceLock> LogLock;
     std::unique_ptr<TDeviceConfigManager> DeviceConfigs;
     std::unique_ptr<platform::desktop::MessageServer> Channel;

@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "ScanFormat.h"
 #include "Utils/LogFile.h"
+#include "Utils/Utils.h"
 #include "platform/ini/IniFile.h"
 
 #include <QFileInfo>
@@ -179,11 +180,14 @@ bool TConfigFile::Save(const QString& path) {
     // The existing file is read as Load reads it, so what Save does not write keeps its text.
     platform::ini::IniFile file(path);
     SaveToIni(file);
-    if (!file.updateFile()) {
+    QString why;
+    if (!file.updateFile(&why)) {
         LogFile.Error(kSource, __LINE__, "TConfigFile::Save",
-                      pathMessage("Failed to write ConfigFile", path));
+                      pathMessage("Failed to write ConfigFile", path) + ": " + why.toStdString());
+        ReportWriteFailure(path, why);
         return false;
     }
+    ReportWriteSuccess(path);
     Modified = false;
     return true;
 }

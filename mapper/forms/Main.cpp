@@ -66,6 +66,9 @@ TMainForm::TMainForm()
     Notice = std::make_unique<TProfileNotice>(
         [this](const QString& title, const QString& text) { ShowBalloon(title, text); },
         [this](const QString& path) { ShowPictureError(this, path); });
+    SetWriteFailureNotifier([this] {
+        QMetaObject::invokeMethod(this, &TMainForm::ShowWriteFailures, Qt::QueuedConnection);
+    });
     FormCreate();
 }
 
@@ -273,6 +276,16 @@ void TMainForm::FormDestroy() {
     StoreGeometry();
     AppInfo->SaveIniFile();
     Engine.Shutdown();
+    // The saves at exit are told now: nothing queued runs after this.
+    SetWriteFailureNotifier({});
+    ShowWriteFailures();
+}
+
+void TMainForm::ShowWriteFailures() {
+    const std::vector<TWriteFailure> failures = TakeWriteFailures();
+    if (!failures.empty() && AppInfo->MessageBox) {
+        AppInfo->MessageBox(WriteFailureText(failures), QStringLiteral("Error"));
+    }
 }
 
 void TMainForm::FormActivate() {

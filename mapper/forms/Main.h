@@ -191,6 +191,8 @@ private:
     // The read-me or the change history, from the program's folder.
     void ShowTextFile(const QString& fileName, const QString& caption);
     void ShowGreeting();
+    // One box for the files that could not be written since the last one.
+    void ShowWriteFailures();
     void MMDisableAppLinkClick(bool checked);
     void MMDisableJoystickClick(bool checked);
     void btnDetectClick();

@@ -5,16 +5,33 @@
 #include "platform/keys/Keys.h"
 #include "platform/text/Text.h"
 
+#include <QSet>
+#include <QStringList>
+
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 
 namespace {
 
 std::atomic<platform::desktop::ForegroundQuery*> InstalledForegroundQuery{nullptr};
+
+struct TWriteFailures {
+    std::mutex Lock;
+    std::vector<TWriteFailure> Pending;
+    QSet<QString> Told;  // failed, and not written since
+    std::function<void()> Notifier;
+};
+
+TWriteFailures& WriteFailures() {
+    static TWriteFailures failures;
+    return failures;
+}
 
 struct VirtualKeyName {
     std::uint8_t code;
@@ -228,4 +245,44 @@ void SetForegroundQuery(platform::desktop::ForegroundQuery* query) {
 platform::desktop::ForegroundQuery& GetForegroundQuery() {
     if (platform::desktop::ForegroundQuery* query = InstalledForegroundQuery.load()) return *query;
     return platform::desktop::DisplayQuery::shared();
+}
+
+void ReportWriteFailure(const QString& path, const QString& why) {
+    std::function<void()> notify;
+    {
+        TWriteFailures& failures = WriteFailures();
+        const std::lock_guard lock(failures.Lock);
+        if (failures.Told.contains(path)) return;
+        failures.Told.insert(path);
+        failures.Pending.push_back({path, why});
+        notify = failures.Notifier;
+    }
+    if (notify) notify();
+}
+
+void ReportWriteSuccess(const QString& path) {
+    TWriteFailures& failures = WriteFailures();
+    const std::lock_guard lock(failures.Lock);
+    failures.Told.remove(path);
+    std::erase_if(failures.Pending, [&](const TWriteFailure& f) { return f.Path == path; });
+}
+
+std::vector<TWriteFailure> TakeWriteFailures() {
+    TWriteFailures& failures = WriteFailures();
+    const std::lock_guard lock(failures.Lock);
+    return std::exchange(failures.Pending, {});
+}
+
+void SetWriteFailureNotifier(std::function<void()> notifier) {
+    TWriteFailures& failures = WriteFailures();
+    const std::lock_guard lock(failures.Lock);
+    failures.Notifier = std::move(notifier);
+}
+
+QString WriteFailureText(const std::vector<TWriteFailure>& failures) {
+    QStringList lines;
+    for (const TWriteFailure& failure : failures) {
+        lines << QStringLiteral("Cannot create file \"%1\". %2").arg(failure.Path, failure.Why);
+    }
+    return lines.join(u'\n');
 }

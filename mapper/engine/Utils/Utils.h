@@ -8,7 +8,9 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <vector>
 
 // Slot 0 to 87 (stick directions, axis halves, hat directions, stick diagonals, buttons);
 // empty for any other slot.
@@ -36,3 +38,17 @@ bool GetWindowFileName(platform::desktop::WindowId window, QString& path, int ma
 // was installed (nullptr goes back to the display's).
 void SetForegroundQuery(platform::desktop::ForegroundQuery* query);
 platform::desktop::ForegroundQuery& GetForegroundQuery();
+
+// A user's file (a profile, the settings file) that could not be written. Its writer logs every
+// failure; the user is told of it once, until the file is written again. Any thread may report:
+// the notifier, called on the reporting thread, has the main thread take and show the failures.
+struct TWriteFailure {
+    QString Path;
+    QString Why;
+};
+void ReportWriteFailure(const QString& path, const QString& why);
+void ReportWriteSuccess(const QString& path);
+std::vector<TWriteFailure> TakeWriteFailures();
+void SetWriteFailureNotifier(std::function<void()> notifier);
+// "Cannot create file "<path>". <why>", a line for each.
+QString WriteFailureText(const std::vector<TWriteFailure>& failures);

@@ -1,7 +1,9 @@
 #include "AppInfo.h"
 
+#include "ConfigFile.h"
 #include "Deviceconfigmanager.h"
 #include "Utils/LogFile.h"
+#include "Utils/Utils.h"
 #include "WindowMessages.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -303,6 +308,70 @@ TEST_F(Settings, ALinkedLogIsLeftAsItIs) {
     info.reset();
     EXPECT_EQ(readFile(victim), "precious\n");
     EXPECT_TRUE(QFileInfo::exists(exeDir + QStringLiteral("Marvokin.ini")));
+}
+
+// A start that told the user the folder or the settings file is read-only does not replace the
+// settings file at exit.
+TEST_F(Settings, AStartThatSaidReadOnlyLeavesTheSettingsFileAlone) {
+    const QString moved = root.filePath(QStringLiteral("elsewhere/Marvokin.ini"));
+    const QByteArray kept = "[LastStatus]\r\nWindowWidth=800\r\n";
+    writeFile(moved, kept);
+    qputenv("MARVOKIN_INIFILEPATH", QFile::encodeName(moved));
+    // The configuration folder cannot be had: a file stands where it would go.
+    writeFile(root.filePath(QStringLiteral("blocker")), "not a folder");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("blocker/config"))));
+    QStringList boxes;
+    auto info = start({root.filePath(QStringLiteral("missing/Racing.cfg"))});
+    info->MessageBox = [&](const QString&, const QString& caption) { boxes << caption; };
+    ASSERT_EQ(info->LoadIniFile(), 0);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("ERROR")});
+    EXPECT_EQ(info->WindowWidth, 800);
+    info->WindowWidth = 900;
+    info->SaveIniFile();
+    EXPECT_EQ(readFile(moved), kept);
+    EXPECT_TRUE(TakeWriteFailures().empty());
+}
+
+// However often the save of a file fails, the user is told once; again only after the file was
+// written in between. A folder in the file's place cannot be replaced, whoever runs the test.
+TEST_F(Settings, AFailedWriteIsToldOnceUntilTheFileIsWrittenAgain) {
+    auto info = start();
+    ASSERT_EQ(info->LoadIniFile(), 0);
+    TakeWriteFailures();
+    const QString profile = exeDir + QStringLiteral("Racing.cfg");
+    const struct {
+        const char* name;
+        QString path;
+        QString logged;
+        std::function<bool()> save;
+    } cases[] = {
+        {"profile", profile, "Failed to write ConfigFile \"" + profile + "\": ",
+         [&] { return TConfigFile().Save(profile); }},
+        {"settings", info->IniFile, "Failed to write " + info->IniFile + ": ",
+         [&] {
+             info->SaveIniFile();
+             return QFileInfo(info->IniFile).isFile();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(c.path));
+        EXPECT_FALSE(c.save());
+        EXPECT_FALSE(c.save());
+        const std::vector<TWriteFailure> told = TakeWriteFailures();
+        ASSERT_EQ(told.size(), 1U);
+        EXPECT_EQ(told[0].Path, c.path);
+        EXPECT_FALSE(told[0].Why.isEmpty());
+        EXPECT_TRUE(readFile(exeDir + QStringLiteral("Marvokin.log"))
+                        .contains(("Error  " + c.logged).toUtf8()));
+
+        ASSERT_TRUE(QDir(c.path).removeRecursively());
+        EXPECT_TRUE(c.save());
+        ASSERT_TRUE(QFile::remove(c.path));
+        ASSERT_TRUE(QDir().mkpath(c.path));
+        EXPECT_FALSE(c.save());
+        EXPECT_EQ(TakeWriteFailures().size(), 1U);
+    }
 }
 
 TEST_F(Settings, MultipleRunningTakesNoLock) {

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -144,6 +146,42 @@ TEST_F(MainFormTest, TrayMenuListsTheProfilesWithTheCurrentChecked) {
     form.RebuildTrayMenu();
     EXPECT_EQ(profileItems(), (QStringList{"alpha", "Beta", "Racing *"}));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Marvokin Ver5.9 : Racing"));
+}
+
+// Saves that fail are told in one box on the main thread: one reported on another thread when
+// the main thread next runs, those at exit before the program ends.
+TEST_F(MainFormTest, FailedSavesAreToldInOneBoxOnTheMainThread) {
+    WriteProfile(QStringLiteral("Pad"));
+    QStringList boxes;
+    info_->MessageBox = [&](const QString& text, const QString& caption) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        boxes << caption + u'|' + text;
+    };
+    Open();
+    const QString elsewhere = Dir() + QStringLiteral("Elsewhere.cfg");
+    std::thread([&] {
+        ReportWriteFailure(elsewhere, QStringLiteral("No space left on device"));
+    }).join();
+    EXPECT_TRUE(boxes.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Error|Cannot create file \"") + elsewhere +
+                                 QStringLiteral("\". No space left on device")});
+    boxes.clear();
+
+    ConfigFileManager->CurrentConfig->Modified = true;
+    // Folders in the files' places: neither can be replaced, whoever runs the test.
+    const QString profile = Dir() + QStringLiteral("Pad.cfg");
+    ASSERT_TRUE(QFile::remove(profile));
+    ASSERT_TRUE(QDir().mkpath(profile));
+    ASSERT_TRUE(QDir().mkpath(info_->IniFile));
+    form_.reset();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Error|Cannot create file \"") + info_->IniFile +
+                                    QStringLiteral("\". ")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("\nCannot create file \"") + profile +
+                                  QStringLiteral("\". ")))
+        << boxes[0].toStdString();
 }
 
 TEST_F(MainFormTest, CreateMakesTheNewProfileCurrentInListAndCaption) {
