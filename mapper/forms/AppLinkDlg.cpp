@@ -6,6 +6,7 @@
 #include "ConfigFileManager.h"
 #include "FormFont.h"
 #include "Timer.h"
+#include "Utils/Utils.h"
 #include "ui_AppLinkDlg.h"
 
 #include <QGuiApplication>
@@ -145,8 +146,8 @@ void TAppLinkDialog::btnOKClick() {
     }
     QString why;
     if (!AppLinkManager->Save(AppInfo->ConfigDir, &why)) {
-        ShowError(QStringLiteral("Cannot create file \"%1\". %2")
-                      .arg(AppInfo->ConfigDir + QLatin1String(TAppLinkManager::FileName), why));
+        ShowError(WriteFailureText(
+            {{AppInfo->ConfigDir + QLatin1String(TAppLinkManager::FileName), why}}));
     }
     accept();
 }
