@@ -192,6 +192,13 @@ int TApplicationInfo::LoadIniFile() {
     {
         const platform::ini::IniFile ini(IniFile);
         LogCutLines(ini, "AppInfo", __LINE__, "TApplicationInfo::LoadIniFile");
+        if (ini.refusal() != platform::ini::IniFile::Refusal::NotRefused) {
+            LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::LoadIniFile",
+                          ("Failed to read \"" + IniFile + "\": " + ini.refusalReason() +
+                           ". The defaults are used.")
+                              .toStdString());
+            IniFileKept = ini.refusalReason();
+        }
         AllowMultipleRunning =
             ini.readBool(kLastStatus, QStringLiteral("AllowMultipleRunning"), false);
         if (!AllowMultipleRunning) {

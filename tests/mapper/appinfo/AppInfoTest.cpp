@@ -374,6 +374,24 @@ TEST_F(Settings, AFailedWriteIsToldOnceUntilTheFileIsWrittenAgain) {
     }
 }
 
+// A settings file larger than any real one is not read: the defaults hold, and the file is left
+// as it is at exit, with no box about it.
+TEST_F(Settings, AnOversizedSettingsFileGivesTheDefaultsAndIsKept) {
+    const QString ini = exeDir + QStringLiteral("Marvokin.ini");
+    QByteArray padded = "[LastStatus]\r\nWindowWidth=800\r\n";
+    padded += QByteArray(platform::ini::IniFile::MaxFileSize, ';');
+    writeFile(ini, padded);
+    auto info = start();
+    ASSERT_EQ(info->LoadIniFile(), 0);
+    EXPECT_EQ(info->WindowWidth, 710);
+    info->SaveIniFile();
+    EXPECT_EQ(readFile(ini), padded);
+    EXPECT_TRUE(TakeWriteFailures().empty());
+    const QByteArray log = readFile(exeDir + QStringLiteral("Marvokin.log"));
+    EXPECT_TRUE(log.contains(("Error  Failed to read \"" + ini + "\": ").toUtf8())) << log.data();
+    EXPECT_TRUE(log.contains(("Info   The settings are not written to \"" + ini).toUtf8()));
+}
+
 TEST_F(Settings, MultipleRunningTakesNoLock) {
     writeFile(exeDir + QStringLiteral("Marvokin.ini"),
               "[LastStatus]\r\nAllowMultipleRunning=1\r\n");
