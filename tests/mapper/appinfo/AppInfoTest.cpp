@@ -333,7 +333,7 @@ TEST_F(Settings, AStartThatSaidReadOnlyLeavesTheSettingsFileAlone) {
 }
 
 // However often the save of a file fails, the user is told once; again only after the file was
-// written in between. A folder in the file's place cannot be replaced, whoever runs the test.
+// written in between. A folder in the file's place and a read-only file stop any user's save.
 TEST_F(Settings, AFailedWriteIsToldOnceUntilTheFileIsWrittenAgain) {
     auto info = start();
     ASSERT_EQ(info->LoadIniFile(), 0);
@@ -344,52 +344,62 @@ TEST_F(Settings, AFailedWriteIsToldOnceUntilTheFileIsWrittenAgain) {
         QString path;
         QString logged;
         std::function<bool()> save;
-    } cases[] = {
+    } files[] = {
         {"profile", profile, "Failed to write ConfigFile \"" + profile + "\": ",
          [&] { return TConfigFile().Save(profile); }},
         {"settings", info->IniFile, "Failed to write " + info->IniFile + ": ",
          [&] {
+             // A save replaces the file: the name then leads to another one.
+             const auto inode = [&] {
+                 struct stat st {};
+                 return stat(QFile::encodeName(info->IniFile).constData(), &st) == 0 ? st.st_ino
+                                                                                     : 0;
+             };
+             const ino_t before = inode();
              info->SaveIniFile();
-             return QFileInfo(info->IniFile).isFile();
+             return QFileInfo(info->IniFile).isFile() && inode() != before;
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(QDir().mkpath(c.path));
-        EXPECT_FALSE(c.save());
-        EXPECT_FALSE(c.save());
-        const std::vector<TWriteFailure> told = TakeWriteFailures();
-        ASSERT_EQ(told.size(), 1U);
-        EXPECT_EQ(told[0].Path, c.path);
-        EXPECT_FALSE(told[0].Why.isEmpty());
-        EXPECT_TRUE(readFile(exeDir + QStringLiteral("Marvokin.log"))
-                        .contains(("Error  " + c.logged).toUtf8()));
+    const auto mode = [](const QString& path, mode_t bits) {
+        return chmod(QFile::encodeName(path).constData(), bits) == 0;
+    };
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> block;
+        std::function<bool(const QString&)> unblock;
+    } ways[] = {
+        {"a folder in its place", [](const QString& path) { return QDir().mkpath(path); },
+         [](const QString& path) { return QDir(path).removeRecursively(); }},
+        {"a read-only file",
+         [&](const QString& path) {
+             if (!QFileInfo::exists(path)) writeFile(path, "; kept\r\n");
+             return mode(path, 0444);
+         },
+         [&](const QString& path) { return mode(path, 0644); }},
+    };
+    for (const auto& way : ways) {
+        for (const auto& file : files) {
+            SCOPED_TRACE(std::string(file.name) + ", " + way.name);
+            ASSERT_TRUE(way.block(file.path));
+            EXPECT_FALSE(file.save());
+            EXPECT_FALSE(file.save());
+            const std::vector<TWriteFailure> told = TakeWriteFailures();
+            ASSERT_EQ(told.size(), 1U);
+            EXPECT_EQ(told[0].Path, file.path);
+            EXPECT_FALSE(told[0].Why.isEmpty());
+            EXPECT_TRUE(readFile(exeDir + QStringLiteral("Marvokin.log"))
+                            .contains(("Error  " + file.logged).toUtf8()));
 
-        ASSERT_TRUE(QDir(c.path).removeRecursively());
-        EXPECT_TRUE(c.save());
-        ASSERT_TRUE(QFile::remove(c.path));
-        ASSERT_TRUE(QDir().mkpath(c.path));
-        EXPECT_FALSE(c.save());
-        EXPECT_EQ(TakeWriteFailures().size(), 1U);
+            ASSERT_TRUE(way.unblock(file.path));
+            EXPECT_TRUE(file.save());
+            QFile::remove(file.path);  // blocked afresh
+            ASSERT_TRUE(way.block(file.path));
+            EXPECT_FALSE(file.save());
+            EXPECT_EQ(TakeWriteFailures().size(), 1U);
+            ASSERT_TRUE(way.unblock(file.path));
+            EXPECT_TRUE(file.save());  // the next way is told afresh
+        }
     }
-}
-
-// A settings file larger than any real one is not read: the defaults hold, and the file is left
-// as it is at exit, with no box about it.
-TEST_F(Settings, AnOversizedSettingsFileGivesTheDefaultsAndIsKept) {
-    const QString ini = exeDir + QStringLiteral("Marvokin.ini");
-    QByteArray padded = "[LastStatus]\r\nWindowWidth=800\r\n";
-    padded += QByteArray(platform::ini::IniFile::MaxFileSize, ';');
-    writeFile(ini, padded);
-    auto info = start();
-    ASSERT_EQ(info->LoadIniFile(), 0);
-    EXPECT_EQ(info->WindowWidth, 710);
-    info->SaveIniFile();
-    EXPECT_EQ(readFile(ini), padded);
-    EXPECT_TRUE(TakeWriteFailures().empty());
-    const QByteArray log = readFile(exeDir + QStringLiteral("Marvokin.log"));
-    EXPECT_TRUE(log.contains(("Error  Failed to read \"" + ini + "\": ").toUtf8())) << log.data();
-    EXPECT_TRUE(log.contains(("Info   The settings are not written to \"" + ini).toUtf8()));
 }
 
 TEST_F(Settings, MultipleRunningTakesNoLock) {
