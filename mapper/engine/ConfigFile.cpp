@@ -129,8 +129,13 @@ void TConfigFile::Load(const QString& path) {
     LogFile.Debug(kSource, __LINE__, "TConfigFile::Load", pathMessage("Parsing ConfigFile", path));
     const platform::ini::IniFile file(path);
     LogCutLines(file, kSource, __LINE__, "TConfigFile::Load");
-    // A file that exists but is no profile is left alone until the user changes the profile;
-    // only a missing file is created by the next save.
+    if (file.refusal() != platform::ini::IniFile::Refusal::NotRefused) {
+        LogFile.Error(kSource, __LINE__, "TConfigFile::Load",
+                      pathMessage("Failed to read ConfigFile", path) + ": " +
+                          file.refusalReason().toStdString());
+    }
+    // A file that exists but is no profile is left alone until the user changes the profile, and
+    // a refused one even then (Save fails); only a missing file is created by the next save.
     if (!LoadFromIni(file)) Modified = !QFileInfo::exists(path);
 }
 

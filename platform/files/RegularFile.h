@@ -15,13 +15,17 @@ bool openRegularFile(QFile& file, const QString& path);
 
 // A whole small file, read only when it is a regular file of at most the limit's size.
 struct FileContent {
-    enum class Status { Read, Missing, NotAFile, TooLarge, Failed };
-    Status status = Status::Missing;
+    enum class ReadResult { Read, Missing, NotAFile, TooLarge, Failed };
+    ReadResult result = ReadResult::Missing;
     QByteArray bytes;  // empty unless Read
     QString error;     // the system's text when Failed
 };
 
 // Nothing of a larger file is read, also of one that grows past the limit while it is read.
 FileContent readRegularFile(const QString& path, qint64 maxBytes);
+
+// Why a file with this result was not read, in the words of the system's error texts ("The file is
+// larger than 4 MB"); empty for a file that was read, is missing or failed.
+QString refusalReason(FileContent::ReadResult result, qint64 maxBytes);
 
 }  // namespace platform::files

@@ -45,27 +45,25 @@ QString IniFile::oneLine(const QString& text) {
 }
 
 IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {
-    using Status = files::FileContent::Status;
     const files::FileContent content = files::readRegularFile(fileName_, MaxFileSize);
-    if (content.status == Status::Read) {
+    readResult_ = content.result;
+    if (readResult_ == files::FileContent::ReadResult::Read)
         loadFromText(text::decode(content.bytes));
-    } else if (content.status == Status::NotAFile) {
-        refusal_ = Refusal::NotAFile;
-    } else if (content.status == Status::TooLarge) {
-        refusal_ = Refusal::TooLarge;
+}
+
+IniFile::Refusal IniFile::refusal() const {
+    switch (readResult_) {
+        case files::FileContent::ReadResult::NotAFile:
+            return Refusal::NotAFile;
+        case files::FileContent::ReadResult::TooLarge:
+            return Refusal::TooLarge;
+        default:
+            return Refusal::NotRefused;
     }
 }
 
 QString IniFile::refusalReason() const {
-    switch (refusal_) {
-        case Refusal::NotAFile:
-            return QStringLiteral("it is not a file");
-        case Refusal::TooLarge:
-            return QStringLiteral("the file is larger than %1 MB").arg(MaxFileSize / (1024 * 1024));
-        case Refusal::NotRefused:
-            break;
-    }
-    return {};
+    return files::refusalReason(readResult_, MaxFileSize);
 }
 
 void IniFile::clear() {
@@ -118,7 +116,7 @@ QString IniFile::toText() const {
 }
 
 bool IniFile::updateFile(QString* error) const {
-    if (refusal_ != Refusal::NotRefused) {
+    if (refusal() != Refusal::NotRefused) {
         if (error != nullptr) *error = refusalReason();
         return false;
     }

@@ -2,6 +2,8 @@
 // In-memory INI file: case-insensitive sections and keys, order and unknown entries kept,
 // stored whole as UTF-8 with a byte-order mark.
 
+#include "platform/files/RegularFile.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -36,9 +38,8 @@ public:
     explicit IniFile(QString fileName);
 
     const QString& fileName() const { return fileName_; }
-    Refusal refusal() const { return refusal_; }
-    // The refusal in words, to follow a colon ("the file is larger than 4 MB"); empty when not
-    // refused.
+    Refusal refusal() const;
+    // The refusal in words ("The file is larger than 4 MB"); empty when not refused.
     QString refusalReason() const;
     void loadFromText(const QString& text);
     QString toText() const;
@@ -98,7 +99,7 @@ private:
     std::vector<Section> sections_;
     QHash<QString, std::size_t> sectionIndex_;  // case-folded name -> position
     int cutLines_ = 0;
-    Refusal refusal_ = Refusal::NotRefused;
+    files::FileContent::ReadResult readResult_ = files::FileContent::ReadResult::Missing;
 };
 
 }  // namespace platform::ini

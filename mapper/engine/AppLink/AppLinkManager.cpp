@@ -6,7 +6,6 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Text.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <optional>
@@ -96,8 +95,10 @@ QStringList TAppLinkManager::ToLines() const {
 }
 
 void TAppLinkManager::Load(const QString& configDir) {
-    QFile file(configDir + QLatin1String(FileName));
-    if (!file.exists()) {
+    using platform::files::FileContent;
+    const FileContent file =
+        platform::files::readRegularFile(configDir + QLatin1String(FileName), MaxFileSize);
+    if (file.result == FileContent::ReadResult::Missing) {
         LogFile.Info(kUnit, __LINE__, "TAppLinkManager::Load", "Failed to find AppLink.dat");
         return;
     }
@@ -105,16 +106,12 @@ void TAppLinkManager::Load(const QString& configDir) {
         LogFile.Error(kUnit, __LINE__, "TAppLinkManager::Load",
                       ("Failed to open \"AppLink.dat\": " + why).toStdString());
     };
-    if (!platform::files::openRegularFile(file, file.fileName())) {
-        failed(QStringLiteral("it is not a readable file"));
+    refusal_ = platform::files::refusalReason(file.result, MaxFileSize);
+    if (file.result != FileContent::ReadResult::Read) {
+        failed(refusal_.isEmpty() ? file.error : refusal_);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        failed(file.errorString());
-        return;
-    }
-    const QStringList lines = ReadLines(bytes);
+    const QStringList lines = ReadLines(file.bytes);
     LogFile.Info(kUnit, __LINE__, "TAppLinkManager::Load", "--- Loading \"AppLink.dat\" ---");
     if (LogFile.DebugEnabled) {
         for (const QString& line : lines) LogFile.DebugF("%s", line.toUtf8().constData());
@@ -129,6 +126,10 @@ void TAppLinkManager::Load(const QString& configDir) {
 }
 
 bool TAppLinkManager::Save(const QString& configDir, QString* errorText) const {
+    if (!refusal_.isEmpty()) {
+        if (errorText != nullptr) *errorText = refusal_;
+        return false;
+    }
     QString text;
     for (const QString& line : ToLines()) text += line + QLatin1String("\r\n");
     return platform::files::writeAtomically(configDir + QLatin1String(FileName),

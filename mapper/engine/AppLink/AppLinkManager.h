@@ -25,6 +25,8 @@ public:
     static constexpr const char* FileName = "AppLink.dat";
     static constexpr const char* DesktopPath = "_DESKTOP_";
     static constexpr std::int32_t FormatNumber = 46;
+    // A real link file is a few KB; a larger one than this is neither read nor replaced.
+    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
     // What happens when no link matches the window in front.
     static constexpr std::int32_t BehaviorNothing = 0;
@@ -37,7 +39,8 @@ public:
 
     // Fills the freshly made manager from configDir's "AppLink.dat" (configDir ends with "/").
     void Load(const QString& configDir);
-    // Writes the whole file in the header form, UTF-16 LE. False with errorText when it cannot.
+    // Writes the whole file in the header form, UTF-16 LE. False with errorText when it cannot,
+    // or when Load refused the file (too large, not a file): that file stays as it is.
     bool Save(const QString& configDir, QString* errorText = nullptr) const;
     // The file's lines for the members, and the members for the lines (an empty list is a file
     // without content). Load and Save are these around the file.
@@ -50,6 +53,9 @@ public:
     // Index of the first link whose Path occurs in path, ignoring case; -1 none. The desktop
     // arrives here already as "_DESKTOP_" (the window query names it so).
     int FindMatch(const QString& path) const;
+
+private:
+    QString refusal_;  // why Load did not read the file; empty when it did
 };
 
 extern TAppLinkManager* AppLinkManager;
