@@ -168,18 +168,26 @@ void DefaultSettings(platform::dx::TDXInput* input1, platform::dx::TDXInput* inp
 
 namespace {
 
-// A pipe or device named like the settings file would block on opening or never end: it counts
-// as no file when read and is left alone when the settings are written.
-bool settingsFileUsable(const QString& fileName) {
-    const QFileInfo info(fileName);
-    return !info.exists() || info.isFile();
+// A pipe or device named like the settings file, or a file larger than any real one, is not read
+// (the defaults hold) and never written over.
+void logRefusal(const platform::ini::IniFile& ini) {
+    if (ini.refusal() == platform::ini::IniFile::Refusal::NotRefused) return;
+    qWarning("tank: cannot read %s: %s; the defaults are used",
+             qUtf8Printable(QDir::toNativeSeparators(ini.fileName())),
+             qUtf8Printable(ini.refusalReason()));
+}
+
+QString refusalText(const platform::ini::IniFile& ini) {
+    return ini.refusal() == platform::ini::IniFile::Refusal::NotAFile
+               ? QStringLiteral("不是普通文件")
+               : QStringLiteral("文件大于 %1 MB").arg(platform::ini::IniFile::MaxFileSize >> 20);
 }
 
 }  // namespace
 
 void ReadSettings(TGameSettings& s, const QString& fileName) {
-    if (!settingsFileUsable(fileName)) return;
     const platform::ini::IniFile ini(fileName);
+    logRefusal(ini);
     readRangedInto(ini, General, QStringLiteral("Difficulty"), 0, 4, s.Difficulty);
     readRangedInto(ini, General, QStringLiteral("Credit"), 5, 30, s.Credit);
     // Trimmed again after the cut, as the file trims values: the name reads back as written.
@@ -203,11 +211,11 @@ void ReadSettings(TGameSettings& s, const QString& fileName) {
 }
 
 bool WriteSettings(const TGameSettings& s, const QString& fileName, QString* error) {
-    if (!settingsFileUsable(fileName)) {
-        if (error) *error = QStringLiteral("不是普通文件");
+    platform::ini::IniFile ini(fileName);
+    if (ini.refusal() != platform::ini::IniFile::Refusal::NotRefused) {
+        if (error) *error = refusalText(ini);
         return false;
     }
-    platform::ini::IniFile ini(fileName);
     ini.writeInteger(General, QStringLiteral("Difficulty"), s.Difficulty);
     ini.writeInteger(General, QStringLiteral("Credit"), s.Credit);
     ini.writeString(General, QStringLiteral("P1Name"), s.P1Name);

@@ -3,6 +3,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,11 @@ protected:
         QFile f(file());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
+    }
+
+    QByteArray bytes() const {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     TGameSettings read() {
@@ -82,6 +88,35 @@ TEST_F(SettingsTest, APipeInPlaceOfTheFileGivesTheDefaultsAndIsNotWrittenTo) {
     struct stat info {};
     ASSERT_EQ(::stat(path.constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "left as it was";
+}
+
+// A settings file padded past any real size would stall every new game: it is not read, and no
+// save replaces it; one at the limit still reads and saves.
+TEST_F(SettingsTest, AFilePastTheLimitGivesTheDefaultsAndIsNotWrittenOver) {
+    static QStringList warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    for (const qint64 size :
+         {platform::ini::IniFile::MaxFileSize, platform::ini::IniFile::MaxFileSize + 1}) {
+        SCOPED_TRACE(size);
+        warnings.clear();
+        writeText("[General]\r\nDifficulty=4\r\n");
+        ASSERT_TRUE(QFile::resize(file(), size));
+        const QByteArray before = bytes();
+        const bool past = size > platform::ini::IniFile::MaxFileSize;
+        TGameSettings s = read();
+        EXPECT_EQ(s.Difficulty, past ? 2 : 4);
+        s.Difficulty = 1;
+        QString error;
+        EXPECT_EQ(WriteSettings(s, file(), &error), !past);
+        if (!past) continue;
+        EXPECT_EQ(error, QStringLiteral("文件大于 4 MB"));
+        EXPECT_TRUE(bytes() == before) << "the file was replaced";
+        EXPECT_EQ(warnings, QStringList(QStringLiteral("tank: cannot read %1: The file is larger "
+                                                       "than 4 MB; the defaults are used")
+                                            .arg(file())));
+    }
 }
 
 TEST_F(SettingsTest, ValuesOutsideTheirRangeKeepTheDefault) {
