@@ -100,9 +100,7 @@ TEST_F(LargeFiles, PastTheLimitTheDefaultsHoldAndASaveLeavesTheFile) {
              return read;
          },
          u"Failed to open \"AppLink.dat\": The file is larger than 4 MB"_qs},
-        {"Marvokin.ini",
-         "[LastStatus]\r\nWindowWidth=800\r\n",
-         platform::ini::IniFile::MaxFileSize,
+        {"Marvokin.ini", "[LastStatus]\r\nWindowWidth=800\r\n", platform::ini::IniFile::MaxFileSize,
          [this](const QString&) {
              start();
              EXPECT_EQ(info->LoadIniFile(), 0);
@@ -112,7 +110,7 @@ TEST_F(LargeFiles, PastTheLimitTheDefaultsHoldAndASaveLeavesTheFile) {
              info->SaveIniFile();
              return read;
          },
-         {}},
+         u"Failed to read \"%1\": The file is larger than 4 MB. The defaults are used."_qs},
     };
     for (const Kind& kind : kinds) {
         for (const qint64 size : {kind.limit, kind.limit + 1}) {
@@ -123,7 +121,6 @@ TEST_F(LargeFiles, PastTheLimitTheDefaultsHoldAndASaveLeavesTheFile) {
             EXPECT_EQ(kind.loadAndSave(path), !past);
             if (!past) continue;
             EXPECT_TRUE(readFile(path) == before) << "the file was replaced";
-            if (kind.logged.isEmpty()) continue;
             const QByteArray line = QString(kind.logged).replace(u"%1"_qs, path).toUtf8();
             EXPECT_TRUE(readFile(dir + QStringLiteral("Marvokin.log")).contains(line))
                 << line.toStdString();
