@@ -10,28 +10,43 @@ function(add_all_subdirectories)
     endforeach()
 endfunction()
 
-# Seconds a single test may run before CTest stops it: generous, for a loaded machine or a
-# sanitizer build, yet a hung test ends the run instead of stalling it.
+# Seconds a single test may run before CTest stops it: generous, for a loaded machine, yet a hung
+# test ends the run instead of stalling it. A sanitizer build runs every test several times
+# slower, so there every limit is scaled once, here, rather than test by test.
 set(MARVOKIN_TEST_TIMEOUT 120 CACHE STRING "Time limit of a single test in seconds")
+set(MARVOKIN_SANITIZED_TIMEOUT_SCALE 4 CACHE STRING
+    "Factor on every test's time limit in a sanitizer build")
 
-# add_gtest(NAME sources... LIBS libs... [NEEDS_X] [LABEL label] [SANITIZED_TIMEOUT seconds])
-# builds a GoogleTest program and registers its tests with CTest, each with the time limit, or
-# SANITIZED_TIMEOUT in a sanitizer build for the few that run many times slower there. Tests
-# that need the X display get a shared resource lock so they never overlap.
+# The seconds given, scaled in a sanitizer build, into out.
+function(scaled_test_time_limit out seconds)
+    if(MARVOKIN_SANITIZE)
+        math(EXPR seconds "${seconds} * ${MARVOKIN_SANITIZED_TIMEOUT_SCALE}")
+    endif()
+    set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
+# A test added by add_test that drives the X display: the display's lock, the x11 label and its
+# limit in seconds, scaled in a sanitizer build.
+function(set_x_test_properties test seconds)
+    scaled_test_time_limit(limit ${seconds})
+    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK xdisplay LABELS x11 TIMEOUT ${limit})
+endfunction()
+
+# add_gtest(NAME sources... LIBS libs... [NEEDS_X] [LABEL label]) builds a GoogleTest program and
+# registers its tests with CTest, each with the time limit. Tests that need the X display get a
+# shared resource lock so they never overlap.
 function(add_gtest name)
-    cmake_parse_arguments(T "NEEDS_X" "LABEL;SANITIZED_TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "NEEDS_X" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-    set(timeout ${MARVOKIN_TEST_TIMEOUT})
-    if(MARVOKIN_SANITIZE AND T_SANITIZED_TIMEOUT)
-        set(timeout ${T_SANITIZED_TIMEOUT})
-    endif()
+    scaled_test_time_limit(timeout ${MARVOKIN_TEST_TIMEOUT})
+    scaled_test_time_limit(discovery 60)
     set(properties TIMEOUT ${timeout})
     if(T_NEEDS_X)
         list(APPEND properties RESOURCE_LOCK xdisplay LABELS x11)
     elseif(T_LABEL)
         list(APPEND properties LABELS ${T_LABEL})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${discovery} DISCOVERY_MODE PRE_TEST
         PROPERTIES ${properties})
 endfunction()

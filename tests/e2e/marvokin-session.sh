@@ -29,15 +29,17 @@ fail() {
     exit 1
 }
 not() { ! "$@"; }
-# Runs the command every 0.1 s until it succeeds, at most $1 times; whether it did.
+# Seconds a wait for the program, the X server or the window manager may take: long, for a loaded
+# machine and the sanitizer build; a wait ends as soon as what it waits for holds.
+limit=60
+# Runs the command every 0.1 s until it succeeds, for at most $1 seconds; whether it did.
 poll() {
-    local tries=$1
+    local deadline=$((SECONDS + $1))
     shift
-    for _ in $(seq "$tries"); do
-        "$@" && return 0
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
         sleep 0.1
     done
-    return 1
 }
 # xdotool matches titles as regular expressions.
 pattern() {
@@ -61,13 +63,13 @@ logged() {
 
 # Waits until a window has exactly this title; prints its id.
 wait_title() {
-    poll 400 window_id "$1" ||
+    poll "$limit" window_id "$1" ||
         fail "no window titled '$1' (titles: $(xdotool search --onlyvisible --name 'Marvokin' getwindowname %@ 2>/dev/null))"
 }
-wait_gone() { poll 400 not shown "$1" || fail "window '$1' still shown"; }
-wait_active() { poll 400 active "$1" || fail "window $1 never came to the front"; }
-wait_exit() { poll 400 not running "$1" || fail "process $1 did not end"; }
-wait_log() { poll 400 logged "$@" || fail "no log line '$1'"; }
+wait_gone() { poll "$limit" not shown "$1" || fail "window '$1' still shown"; }
+wait_active() { poll "$limit" active "$1" || fail "window $1 never came to the front"; }
+wait_exit() { poll "$limit" not running "$1" || fail "process $1 did not end"; }
+wait_log() { poll "$limit" logged "$@" || fail "no log line '$1'"; }
 
 # One message line per argument; prints the answers.
 send() {

@@ -18,11 +18,11 @@ printf '[Startup]\r\nStarted=1\r\n' >"$app/Marvokin.ini"
 # The centre of the selected row of the button list: the highlight colour in the window's right
 # part, where the list is (the profile list on the left has a highlighted row too).
 selected_row() {
-    local window=$1 x y w h shot box
+    local window=$1 x y w h shot box deadline=$((SECONDS + limit))
     eval "$(xdotool getwindowgeometry --shell "$window")"
     x=$X y=$Y w=$WIDTH h=$HEIGHT
     shot=$work/shot.png
-    for _ in $(seq 50); do
+    while ((SECONDS < deadline)); do
         import -window root "$shot" 2>/dev/null
         box=$(convert "$shot" -crop "$((w * 6 / 10))x${h}+$((x + w * 4 / 10))+$y" +repage \
             -fill black +opaque 'srgb(48,140,198)' -fill white -opaque 'srgb(48,140,198)' \

@@ -20,7 +20,7 @@ menu() {  # menu-key item-key title-of-the-dialog; prints the dialog's id
     for _ in 1 2 3; do
         xdotool windowactivate --sync "$main" >/dev/null 2>&1
         xdotool key "alt+$1" && xdotool key "$2"
-        poll 100 window_id "$3" && return 0
+        poll 20 window_id "$3" && return 0
         xdotool key Escape Escape
     done
     fail "menu $1 $2 opened no '$3'"
@@ -30,7 +30,7 @@ click_closing() {  # window x y title
     for _ in 1 2 3; do
         xdotool windowactivate --sync "$1" >/dev/null 2>&1
         click "$1" "$2" "$3"
-        poll 100 not shown "$4" && return 0
+        poll 20 not shown "$4" && return 0
     done
     fail "window '$4' still shown"
 }

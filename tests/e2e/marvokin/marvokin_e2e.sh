@@ -58,9 +58,9 @@ send 'WM_QXD_SWITCH_FILE 0 65' >/dev/null
 wait_title "Marvokin Ver5.9 : Alpha" >/dev/null
 
 send 'WM_QXD_MINIMIZE 0 0' >/dev/null
-poll 300 hidden "$window" || fail "WM_QXD_MINIMIZE left the window shown"
+poll "$limit" hidden "$window" || fail "WM_QXD_MINIMIZE left the window shown"
 send 'WM_QXD_SHOW 0 0' >/dev/null
-poll 300 not hidden "$window" || fail "WM_QXD_SHOW left the window minimised"
+poll "$limit" not hidden "$window" || fail "WM_QXD_SHOW left the window minimised"
 
 # Another client in front: the link switches to Racing.
 xev -event keyboard -name xev-target >/dev/null &
@@ -74,7 +74,7 @@ xprop -id "$target" -f _NET_WM_PID 32c -set _NET_WM_PID "$xev"
 # notices the window in between).
 for _ in $(seq 20); do
     xdotool windowactivate --sync "$window" windowactivate --sync "$target"
-    poll 10 shown "Marvokin Ver5.9 : Racing" && break
+    poll 1 shown "Marvokin Ver5.9 : Racing" && break
 done
 wait_title "Marvokin Ver5.9 : Racing" >/dev/null
 
@@ -132,12 +132,12 @@ desktops() { [ "$(xdotool get_num_desktops)" = "$1" ]; }
 wm_sync() {
     local count=$(($(xdotool get_num_desktops) == 1 ? 2 : 1))
     xdotool set_num_desktops "$count"
-    poll 100 desktops "$count" || fail "the window manager did not answer"
+    poll "$limit" desktops "$count" || fail "the window manager did not answer"
 }
 # The window is shown, and still is once the window manager and the program have caught up.
 shown_for_good() {
     for _ in $(seq 5); do
-        poll 300 viewable "$1" || return 1
+        poll "$limit" viewable "$1" || return 1
         wm_sync
         send 'WM_QXD_STATUS_CHANGED 0 0' >/dev/null
         viewable "$1" && return 0
@@ -153,9 +153,9 @@ start
 iconic() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
 managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state:'; }
 found() { xdotool search --name "$(pattern "Marvokin Ver5.9 : Racing")" 2>/dev/null | head -1; }
-poll 400 found >/dev/null || fail "no window for the start minimised"
+poll "$limit" found >/dev/null || fail "no window for the start minimised"
 window=$(found)
-poll 400 managed "$window" || fail "the window manager never took the window"
+poll "$limit" managed "$window" || fail "the window manager never took the window"
 wm_sync
 iconic "$window" || fail "started minimised, the window came up: $(xprop -id "$window" WM_STATE)"
 [ "$(send 'WM_QXD_RESTORE 0 0')" = 0 ] || fail "restore not answered"
@@ -168,7 +168,7 @@ setting StartIconified 0
 # gone; the window comes back every time and is hidden only by the minimises.
 "$trayHost" >"$work/tray" &
 pids+=($!)
-poll 100 grep -q tray "$work/tray" || fail "no tray host"
+poll "$limit" grep -q tray "$work/tray" || fail "no tray host"
 setting HideWhenMinimized 1
 start
 window=$(wait_title "Marvokin Ver5.9 : Racing")
@@ -176,7 +176,7 @@ hides=$(count 'ShowWindow(SW_HIDE)')
 for round in $(seq 10); do
     send 'WM_QXD_MINIMIZE 0 0' >/dev/null
     if ((round % 2 == 0)); then
-        poll 300 not viewable "$window" || fail "round $round: the window did not go to the tray"
+        poll "$limit" not viewable "$window" || fail "round $round: the window did not go to the tray"
     fi
     send 'WM_QXD_SHOW 0 0' >/dev/null
     shown_for_good "$window" || fail "round $round: the window did not come back from the tray"

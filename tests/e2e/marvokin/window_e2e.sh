@@ -49,7 +49,7 @@ on_screen() {
 start_window() {
     start
     window=$(wait_title "Marvokin Ver5.9 : Profile 1")
-    poll 400 framed || fail "the window was never framed"
+    poll "$limit" framed || fail "the window was never framed"
 }
 
 # The first start writes the settings; the greeting does not come again.
@@ -74,7 +74,7 @@ done
 while read -r left top width height; do
     set_geometry "$left" "$top" "$width" "$height" 230
     start_window
-    poll 400 on_screen || fail "$left $top ${width}x$height: shown at $(shown_geometry) ($extents)"
+    poll "$limit" on_screen || fail "$left $top ${width}x$height: shown at $(shown_geometry) ($extents)"
     stop
     read -r left top width height _ <<<"$(stored_geometry)"
     ((left >= 0 && top >= 0 && left + width <= 1280 && top + height <= 1024)) ||
@@ -92,7 +92,7 @@ marvokin=$!
 pids+=("$marvokin")
 box=$(wait_title "Could't detect joysticks!")
 xdotool windowactivate --sync "$box" key Return
-poll 400 not running "$marvokin" || fail "the program went on running after its controllers failed"
+poll "$limit" not running "$marvokin" || fail "the program went on running after its controllers failed"
 wait "$marvokin" || fail "exit status $? after the controllers failed"
 [ -e "$XDG_RUNTIME_DIR/Marvokin.TMainForm" ] && fail "socket left behind"
 start_window

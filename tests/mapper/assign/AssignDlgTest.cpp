@@ -5,6 +5,7 @@
 #include "KeyEdit.h"
 #include "Utils/Utils.h"
 #include "tests/support/AssignmentDifferences.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 
 #include <QApplication>
@@ -93,7 +94,7 @@ public:
     void Open(int joystick = 0, int slot = SlotButton1) {
         dialog_->Load(joystick, slot, QStringLiteral("Button 1"));
         dialog_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get(), EventLimitMs));
     }
     void ClickOK() { Find<QPushButton>("btnOK")->click(); }
     // Types into an edit as the user does, then leaves it with Tab.
@@ -626,7 +627,7 @@ TEST_F(AssignDialogTest, InvalidNumbersAreRefusedWithTheirMessageAndTheDialogSta
 
     Type("editShiftKeyDelay", QStringLiteral("99999999999"));
     QLineEdit* delay = Find<QLineEdit>("editShiftKeyDelay");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown_.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown_.isEmpty(); }, EventLimitMs));
     EXPECT_EQ(shown_, QStringList{"Error: 99999999999 is not a valid number"});
     EXPECT_TRUE(delay->hasFocus());
 
@@ -644,7 +645,7 @@ TEST_F(AssignDialogTest, InvalidNumbersAreRefusedWithTheirMessageAndTheDialogSta
     shown_.clear();
     Find<QTabWidget>("PageControl1")->setCurrentIndex(TAssignModel::PageMouse2);
     Type("editMouseCenterX", QStringLiteral("150"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown_.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown_.isEmpty(); }, EventLimitMs));
     EXPECT_EQ(shown_, QStringList{"Error: Please enter a number between 0.0 and 100.0"});
     EXPECT_TRUE(Find<QLineEdit>("editMouseCenterX")->hasFocus());
     shown_.clear();

@@ -5,6 +5,7 @@
 #include "KeyEdit.h"
 #include "Main.h"
 #include "tests/mapper/MainWindowTest.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 
 #include <QAction>
@@ -37,7 +38,7 @@ protected:
         dialog_ = std::make_unique<TAssignDialog>(form_.get());
         AssignDialog = dialog_.get();
         form_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get(), EventLimitMs));
     }
     void TearDown() override {
         AssignDialog = nullptr;
@@ -80,7 +81,7 @@ TEST_F(AssignFromListTest, EachEntryOpensTheDialogForTheRowAndTheRowShowsTheResu
         const int slot = row->data(0, Qt::UserRole).toInt();
         QString title;
         QTimer::singleShot(0, dialog_.get(), [&] {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->isVisible(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->isVisible(); }, EventLimitMs));
             title = dialog_->windowTitle();
             TKeyEdit* key = dialog_->findChild<TKeyEdit*>(QStringLiteral("Key0"));
             key->setFocus();

@@ -2,6 +2,7 @@
 
 #include "Utils/Utils.h"
 #include "platform/output/Output.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 
 #include <QAction>
@@ -115,7 +116,7 @@ TEST_F(KeyEditTest, KeyEventsGiveTheVirtualKeyAndTheListsName) {
         {"Shift synthesised", Qt::Key_Shift, Qt::ShiftModifier, 0, 0, 0x10, u"Shift"},
     };
     dialog_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get(), EventLimitMs));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         captures_.clear();
@@ -133,7 +134,7 @@ TEST_F(KeyEditTest, KeyEventsGiveTheVirtualKeyAndTheListsName) {
 
 TEST_F(KeyEditTest, HeldKeyIsOneCaptureAndNeverReachesTheNextControls) {
     dialog_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get(), EventLimitMs));
     Edit(0)->setFocus();
     Send(Edit(0), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, XKeycode(KEY_ENTER), XK_Return);
     ASSERT_TRUE(Edit(1)->hasFocus());
@@ -150,7 +151,7 @@ TEST_F(KeyEditTest, HeldKeyIsOneCaptureAndNeverReachesTheNextControls) {
 
 TEST_F(KeyEditTest, TabMovesTheFocusAndAModifierCountsWhenLetGoOrWithAnotherKey) {
     dialog_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get(), EventLimitMs));
     Edit(1)->setFocus();
     QTest::keyClick(Edit(1), Qt::Key_Tab);
     EXPECT_TRUE(Edit(2)->hasFocus());
@@ -186,7 +187,7 @@ TEST_F(KeyEditTest, EnterEscapeAndShortcutsAreKeysOfTheFieldNotOfTheWindow) {
     dialog_->addAction(shortcut);
     QObject::connect(shortcut, &QAction::triggered, [&] { ++shortcutRuns; });
     dialog_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get(), EventLimitMs));
     Edit(0)->setFocus();
     QTest::keyClick(Edit(0), Qt::Key_Escape);
     QTest::keyClick(Edit(1), Qt::Key_Return);
@@ -244,7 +245,7 @@ TEST_F(KeyEditTest, SpecialKeyMenuSetsWhatCannotBeTyped) {
 // Real key events from the X server: a held key repeats, and only its first press counts.
 TEST_F(KeyEditTest, RealHeldKeyFromTheServerIsCapturedOnce) {
     dialog_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get(), EventLimitMs));
     Edit(0)->setFocus();
     int repeats = 0;
     struct RepeatCounter : QObject {
@@ -260,7 +261,7 @@ TEST_F(KeyEditTest, RealHeldKeyFromTheServerIsCapturedOnce) {
     auto keyboard = platform::output::createXTestSynthesizer();
     keyboard->key(0x41, 0, 0);
     keyboard->flush();
-    const bool repeated = QTest::qWaitFor([&] { return repeats >= 2; }, 5000);
+    const bool repeated = QTest::qWaitFor([&] { return repeats >= 2; }, EventLimitMs);
     keyboard->key(0x41, 0, platform::output::KEYEVENTF_KEYUP);
     keyboard->flush();
     App().removeEventFilter(&counter);

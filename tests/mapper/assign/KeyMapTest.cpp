@@ -3,6 +3,7 @@
 #include "KeyEdit.h"
 
 #include "platform/desktop/DisplayQuery.h"
+#include "tests/support/EventLimit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -32,7 +33,7 @@ TEST(KeyMap, LetterFollowsTheKeyboardMap) {
     // The map change reaches this program's connection as an event of its own.
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return platform::desktop::DisplayQuery::shared().baseKeysym(keycodeOfY) == 'z'; },
-        5000));
+        EventLimitMs));
     TKeyEdit edit;
     std::vector<std::int32_t> captures;
     QObject::connect(&edit, &TKeyEdit::captured,

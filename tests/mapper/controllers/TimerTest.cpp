@@ -8,6 +8,7 @@
 #include "Timer.h"
 #include "Utils/LogFile.h"
 #include "WindowMessages.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ TEST_F(TimerTest, StartsWithTheSpeedModesIntervalTicksAndKeepsASuspension) {
 
     TimerEnable();
     const std::int32_t start = TickCount;
-    for (int i = 0; i < 2000 && TickCount - start < 5; ++i) std::this_thread::sleep_for(5ms);
-    EXPECT_GE(TickCount - start, 5);
+    EXPECT_TRUE(WaitUntil([&] { return TickCount - start >= 5; }));
     TimerTerminate();
     EXPECT_TRUE(TimerDisabled);
     TimerTerminate();  // a second stop does nothing more

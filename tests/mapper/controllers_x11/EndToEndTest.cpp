@@ -32,7 +32,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using platform::input::VirtualGamepad;
 using platform::input::VirtualJoystick;
 using KeyEvents = std::vector<std::pair<int, KeySym>>;
@@ -110,7 +109,7 @@ protected:
                 XGetWindowAttributes(display, target, &attributes);
                 return attributes.map_state == IsViewable;
             },
-            10s);
+            EventLimit);
         if (!shown) return false;
         const bool focused = WaitUntil([&] {
             XSetInputFocus(display, target, RevertToParent, CurrentTime);
@@ -122,7 +121,7 @@ protected:
         // The window manager takes its time to manage a new window and may move the focus
         // meanwhile; once it names the window active, the focus stays.
         platform::desktop::DisplayQuery query;
-        const bool active = WaitUntil([&] { return query.foregroundWindow() == target; }, 10s);
+        const bool active = WaitUntil([&] { return query.foregroundWindow() == target; });
         XSetInputFocus(display, target, RevertToParent, CurrentTime);
         XSync(display, False);
         return focused && active;
@@ -243,8 +242,7 @@ TEST_F(EndToEnd, AutoRepeatFollowsTheSpeedMode) {
         SetTimerProbe([](std::int64_t) { ++TicksRun; });
         stick->setButton(0, true);
         // Held for 600 ms of the timer's clock.
-        ASSERT_TRUE(
-            WaitUntil([&] { return TickCount.load() - startTick >= 600 / intervalMs; }, 20s));
+        ASSERT_TRUE(WaitUntil([&] { return TickCount.load() - startTick >= 600 / intervalMs; }));
         stick->setButton(0, false);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -261,7 +259,7 @@ TEST_F(EndToEnd, AutoRepeatFollowsTheSpeedMode) {
                 }
                 return presses > 0 && releases == presses;
             },
-            10s))
+            EventLimit))
             << presses << " presses, " << releases << " releases";
         SetTimerProbe(nullptr);
         TimerTerminate();

@@ -8,6 +8,7 @@
 #include "Timer.h"
 #include "platform/input/VirtualDevices.h"
 #include "platform/output/Output.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 
 #include <QApplication>
@@ -164,7 +165,7 @@ TEST_F(DeviceDialogTest, WithoutDevicesTheBarMovesOnlyItsLabel) {
     TDeviceConfigDialog& dialog = Open();
     dialog.PageControl1->setCurrentIndex(1);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, EventLimitMs));
     EXPECT_EQ(dialog.cbDeviceList->count(), 0);
     EXPECT_EQ(dialog.SelectedDevice, nullptr);
     dialog.tbAnalogDeadZone->setValue(37);
@@ -239,7 +240,7 @@ TEST_F(DeviceDialogTest, OpeningAndClosingLeavesTheSettingsFileAsItWas) {
         TDeviceConfigDialog& dialog = Open();
         dialog.PageControl1->setCurrentIndex(1);
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, EventLimitMs));
         for (int row : {1, 0, 1}) dialog.cbDeviceList->setCurrentIndex(row);
         EXPECT_EQ(dialog.cbStick1X->currentIndex(), -1);
         if (byButton) {
@@ -283,7 +284,7 @@ protected:
         dialog.PageControl1->setCurrentIndex(1);
         dialog.show();
         dialog.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog, EventLimitMs));
         return dialog;
     }
 
@@ -296,8 +297,8 @@ TEST_F(LiveDeviceDialogTest, MovingAnAxisMovesItsMark) {
     TDeviceConfigDialog& dialog = OpenInFront();
     ASSERT_NE(dialog.SelectedDevice, nullptr);
     TimerInit();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return ShownMarkCentre(dialog.pbStick1) == QPoint(50, 50); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownMarkCentre(dialog.pbStick1) == QPoint(50, 50); },
+                                EventLimitMs));
     joystick->setAxis(0, 32767);
     joystick->setAxis(1, -32768);
     EXPECT_TRUE(QTest::qWaitFor(
@@ -305,11 +306,11 @@ TEST_F(LiveDeviceDialogTest, MovingAnAxisMovesItsMark) {
             const auto mark = ShownMarkCentre(dialog.pbStick1);
             return mark && mark->x() > 85 && mark->y() < 15;
         },
-        5000));
+        EventLimitMs));
     joystick->setAxis(0, 0);
     joystick->setAxis(1, 0);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return ShownMarkCentre(dialog.pbStick1) == QPoint(50, 50); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownMarkCentre(dialog.pbStick1) == QPoint(50, 50); },
+                                EventLimitMs));
 }
 
 TEST_F(LiveDeviceDialogTest, TheDeadZoneTakesEffectOnTheNextTick) {
@@ -344,7 +345,7 @@ TEST_F(LiveDeviceDialogTest, OpeningAndClosingOnAConnectedDeviceChangesNoSetting
     EXPECT_EQ(dialog.SelectedDevice, device);
     EXPECT_EQ(dialog.tbAnalogDeadZone->value(), 10);
     joystick->setAxis(0, 20000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return device->AxisMonitor[0].load() != 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return device->AxisMonitor[0].load() != 0; }, EventLimitMs));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     TimerTerminate();
     DeviceConfigDialog = nullptr;

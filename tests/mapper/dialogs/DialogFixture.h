@@ -5,6 +5,7 @@
 #include "ConfigFileManager.h"
 #include "Utils/LogFile.h"
 #include "tests/mapper/ConfigFolderTest.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 
 #include <QDeadlineTimer>
@@ -14,7 +15,7 @@
 #include <functional>
 
 // Processes events until the condition holds or the time is up; whether it holds.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = EventLimitMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired()) return false;

@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 #include "PreferenceDlg.h"
 #include "Timer.h"
+#include "tests/support/EventLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,7 +141,7 @@ TEST_F(PreferenceDlgTest, ValuesBehindTheirBoxesToTheirSettingsAndBack) {
 TEST_F(PreferenceDlgTest, SizeIsFixedAndShowsEveryCaptionWhole) {
     TPreferenceDialog dialog(nullptr);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, EventLimitMs));
     const QSize opened = dialog.size();
     EXPECT_EQ(dialog.minimumSize(), opened);
     EXPECT_EQ(dialog.maximumSize(), opened);

@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 #include "TextDlg.h"
 #include "platform/text/Text.h"
+#include "tests/support/EventLimit.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,7 +43,7 @@ protected:
         errors_.clear();
         dialog.ShowError = [this](const QString& text) { errors_.push_back(text); };
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, EventLimitMs));
         QCoreApplication::processEvents();
         check(dialog);
         dialog.Button1->click();

@@ -67,7 +67,7 @@ protected:
                 XGetWindowAttributes(display_, window, &attributes);
                 return attributes.map_state == IsViewable;
             },
-            10s, kXPoll));
+            EventLimit, kXPoll));
         return window;
     }
     // Focuses the window until the window manager names it the active one.
@@ -79,7 +79,7 @@ protected:
                 XSync(display_, False);
                 return query.foregroundWindow() == window;
             },
-            10s, kXPoll);
+            EventLimit, kXPoll);
     }
 
     Display* display_ = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/output/Output.h"
 #include "tests/mapper/MainWindowTest.h"
 #include "tests/mapper/SlotLists.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 
 #include <QAction>
@@ -212,7 +213,7 @@ TEST_F(MainFormTest, PressedButtonOfAControllerHighlightsItsRow) {
     ASSERT_TRUE(joystick.attached());
     form.show();
     form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, EventLimitMs));
     ASSERT_GE(DetectJoysticks(), 1);
 
     QTreeWidgetItem* row = form.lvButtonList->topLevelItem(6);  // Button 3
@@ -225,10 +226,12 @@ TEST_F(MainFormTest, PressedButtonOfAControllerHighlightsItsRow) {
     };
     EXPECT_NE(rowColour(), QColor(HighlightColors[0]));
     joystick.setButton(2, true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rowColour() == QColor(HighlightColors[0]); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return rowColour() == QColor(HighlightColors[0]); }, EventLimitMs));
     EXPECT_EQ(form.TabHighlight(0), QColor(HighlightColors[0]));
     joystick.setButton(2, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rowColour() != QColor(HighlightColors[0]); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return rowColour() != QColor(HighlightColors[0]); }, EventLimitMs));
 }
 
 // Sends the lines over the program's channel from another thread, as another program would,
@@ -242,7 +245,7 @@ std::vector<std::int64_t> SendOverChannel(std::vector<platform::desktop::WindowM
                       .value_or(std::vector<std::int64_t>{});
         done = true;
     });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, EventLimitMs);
     sender.join();
     EXPECT_TRUE(finished);
     return answers;
@@ -283,9 +286,9 @@ TEST_F(MainFormTest, RemoteButtonsPressTheTargetMappingOverTheChannel) {
     // Joystick 2's mapping driven by remote button 1, pressed and released.
     EXPECT_EQ(SendOverChannel({{WM_QXD_VJOY_SELECT, -1, 1, {}}, {WM_QXD_VJOY_PRESS, 0, 0, {}}}),
               (std::vector<std::int64_t>{0, 0}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !keyEvents().empty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !keyEvents().empty(); }, EventLimitMs));
     SendOverChannel({{WM_QXD_VJOY_RELEASE, 0, 0, {}}});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keyEvents().size() >= 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyEvents().size() >= 2; }, EventLimitMs));
     EXPECT_EQ(keyEvents(), (std::vector<std::pair<int, bool>>{{'B', false}, {'B', true}}));
     form_.reset();
     keys->SetSynthesizer(previous);
@@ -295,7 +298,7 @@ TEST_F(MainFormTest, SuspendAndResumeKeepOneTimerAndTheUsersSuspension) {
     TMainForm& form = Open();
     const auto ticking = [] {
         const std::int32_t before = TickCount.load();
-        return QTest::qWaitFor([&] { return TickCount.load() - before >= 3; }, 10000);
+        return QTest::qWaitFor([&] { return TickCount.load() - before >= 3; }, EventLimitMs);
     };
     const auto power = [&](std::int64_t event) {
         form.Dispatch({WM_POWERBROADCAST, event, 0, {}});

@@ -1,4 +1,5 @@
 #include "NameDlg.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 
 #include <QApplication>
@@ -22,9 +23,10 @@ QString Answer(const QString& initial, const QString& typed,
     dialog.setWindowTitle(QStringLiteral("Create New Profile"));
     dialog.editNewFileName->setText(initial);
     QTimer::singleShot(0, &dialog, [&] {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, EventLimitMs));
         // The window manager activates the prompt when it gets round to it.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.editNewFileName->hasFocus(); }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return dialog.editNewFileName->hasFocus(); }, EventLimitMs));
         QTest::keyClicks(dialog.editNewFileName, typed);
         finish(dialog);
     });

@@ -5,6 +5,7 @@
 #include "Main.h"
 #include "WindowShowing.h"
 #include "tests/mapper/MainWindowTest.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TrayHost.h"
 
@@ -30,8 +31,6 @@ namespace {
 using TWanted = TShownState::TWanted;
 using TStep = TShownState::TStep;
 using TNotice = TShownState::TNotice;
-
-constexpr int kWaitMs = 10000;
 
 // One thing that happens to a window: a request of the program, a notice of the window manager
 // (minimised or not), or the window mapped or unmapped.
@@ -202,7 +201,7 @@ public:
         window_.setWindowTitle(QStringLiteral("sync"));
         window_.resize(8, 8);
         window_.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_, EventLimitMs));
     }
     bool RoundTrip() {
         above_ = !above_;
@@ -219,7 +218,7 @@ public:
         XSendEvent(display, DefaultRootWindow(display), False,
                    SubstructureRedirectMask | SubstructureNotifyMask, &request);
         XFlush(display);
-        return QTest::qWaitFor([&] { return IsAbove() == above_; }, kWaitMs);
+        return QTest::qWaitFor([&] { return IsAbove() == above_; }, EventLimitMs);
     }
 
 private:
@@ -258,7 +257,7 @@ void ExpectShownForGood(const std::vector<QWidget*>& windows) {
     };
     TWindowManagerSync sync;
     for (int round = 0; round < 10; ++round) {
-        ASSERT_TRUE(QTest::qWaitFor(shown, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor(shown, EventLimitMs));
         ASSERT_TRUE(sync.RoundTrip());
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
@@ -278,7 +277,7 @@ protected:
     TMainForm& Open() {
         form_ = std::make_unique<TMainForm>();
         form_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get(), EventLimitMs));
         return *form_;
     }
     // What the window manager says late: the window is minimised, or not.
@@ -313,7 +312,7 @@ TEST_F(WindowShowingTest, ARestoreEndsShownWhateverOrderTheNoticesComeIn) {
         if (c.waitForTheMinimise) {
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return c.toTray ? form.isHidden() : !form.windowHandle()->isExposed(); },
-                kWaitMs));
+                EventLimitMs));
         }
         const TShowCounter counter(&form);
         form.RestoreApplication();
@@ -330,7 +329,7 @@ TEST_F(WindowShowingTest, TheTrayKeepsTheWindowUntilTheProgramBringsItBack) {
     info_->HideWhenMinimized = true;
     TMainForm& form = Open();
     form.MinimizeApplication();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isHidden(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isHidden(); }, EventLimitMs));
     {
         const TShowCounter counter(&form);
         LateNotice(form, false);
@@ -345,7 +344,7 @@ TEST_F(WindowShowingTest, TheTrayKeepsTheWindowUntilTheProgramBringsItBack) {
     form.RestoreApplication();
     ExpectShownForGood({&form});
     LateNotice(form, true);  // the window's minimise button
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isHidden(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isHidden(); }, EventLimitMs));
 }
 
 // The capture of an application's path minimises every window of the program for its delay and
@@ -357,7 +356,7 @@ TEST_F(WindowShowingTest, TheCaptureDelayBringsEveryWindowBack) {
     links.setWindowTitle(QStringLiteral("Links"));
     links.resize(300, 200);
     links.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&links));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&links, EventLimitMs));
     for (const bool toTray : {true, false}) {
         for (const bool waitForTheMinimise : {false, true}) {
             SCOPED_TRACE(std::string(toTray ? "tray" : "taskbar") +
@@ -365,7 +364,7 @@ TEST_F(WindowShowingTest, TheCaptureDelayBringsEveryWindowBack) {
             info_->HideWhenMinimized = toTray;
             TAppCaptureDialog capture(&links);
             capture.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&capture));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&capture, EventLimitMs));
             capture.btnCaptureClick();
             capture.Timer1.stop();
             if (waitForTheMinimise) {
@@ -374,7 +373,7 @@ TEST_F(WindowShowingTest, TheCaptureDelayBringsEveryWindowBack) {
                         return !links.windowHandle()->isExposed() &&
                                !form.windowHandle()->isExposed();
                     },
-                    kWaitMs));
+                    EventLimitMs));
             }
             const TShowCounter counter(&form);
             capture.Timer1Timer();
@@ -396,7 +395,7 @@ TEST_F(WindowShowingTest, AStartMinimisedStaysMinimisedWithAStoredHeightBelowThe
     form_ = std::make_unique<TMainForm>();
     TMainForm& form = *form_;
     form.MinimizeApplication();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WmState(form).has_value(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WmState(form).has_value(); }, EventLimitMs));
     EXPECT_EQ(WmState(form), 3L);  // iconic
     EXPECT_FALSE(Viewable(form));
     EXPECT_TRUE(form.isMinimized());

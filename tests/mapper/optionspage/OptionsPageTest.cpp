@@ -11,6 +11,7 @@
 #include "platform/input/VirtualDevices.h"
 #include "platform/output/Output.h"
 #include "tests/mapper/MainWindowTest.h"
+#include "tests/support/EventLimit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -66,8 +67,6 @@ private:
 [[maybe_unused]] ::testing::Environment* const kApplication =
     ::testing::AddGlobalTestEnvironment(new TApplicationEnvironment);
 
-constexpr int kWaitMs = 5000;
-
 // Answers the modal windows that open while a step runs, in order: each answer gets the
 // window once it is active and must close it. A window shown again is a new question.
 class TModalAnswers : public QObject {
@@ -94,7 +93,7 @@ protected:
 private:
     void Poll() {
         QWidget* window = QApplication::activeModalWidget();
-        if (window != nullptr && window == answered_ && since_.elapsed() > kWaitMs) {
+        if (window != nullptr && window == answered_ && since_.elapsed() > EventLimitMs) {
             ADD_FAILURE() << "an answered window stayed open";
             window->close();
             return;
@@ -133,7 +132,7 @@ TModalAnswers::TAnswer Wizard(std::vector<QString>* prompts,
     return [prompts, act](QWidget* window) {
         auto* dialog = qobject_cast<TWizardDialog*>(window);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->Edit1->hasFocus(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->Edit1->hasFocus(); }, EventLimitMs));
         prompts->push_back(dialog->lblExplanation->text());
         act(*dialog);
     };
@@ -150,7 +149,7 @@ protected:
         form_ = std::make_unique<TMainForm>();
         form_->show();
         form_->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get(), EventLimitMs));
         return *form_;
     }
     TMainForm& OpenOptions() {
@@ -166,7 +165,7 @@ protected:
     // Types into an edit of the page and moves on with Tab, as the user leaves it.
     void TypeAndLeave(QLineEdit* edit, const QString& text) {
         edit->setFocus();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, EventLimitMs));
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
@@ -298,7 +297,7 @@ TEST_F(OptionsPageTest, NumberEditsRefuseWhatIsOutOfRangeAndKeepTheFocus) {
             TModalAnswers boxes(std::move(answers));
             TypeAndLeave(c.edit, QString::fromLatin1(c.typed));
             if (!c.box.isEmpty()) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, kWaitMs));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, EventLimitMs));
             }
         }
         EXPECT_EQ(shown, c.box);
@@ -306,7 +305,7 @@ TEST_F(OptionsPageTest, NumberEditsRefuseWhatIsOutOfRangeAndKeepTheFocus) {
         if (c.box.isEmpty()) {
             EXPECT_TRUE(Current().Modified);
         } else {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return c.edit->hasFocus(); }, kWaitMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return c.edit->hasFocus(); }, EventLimitMs));
             // Escape puts the stored number back.
             QTest::keyClick(c.edit, Qt::Key_Escape);
             EXPECT_EQ(c.edit->text(), QString::number(c.stored));
@@ -325,11 +324,11 @@ TEST_F(OptionsPageTest, EnterMovesOnAndStoresTheNumber) {
     WriteProfile(QStringLiteral("Enter"), Profile());
     TMainForm& form = OpenOptions();
     form.editNumButtons->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.editNumButtons->hasFocus(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.editNumButtons->hasFocus(); }, EventLimitMs));
     form.editNumButtons->selectAll();
     QTest::keyClicks(form.editNumButtons, QStringLiteral("5"));
     QTest::keyClick(form.editNumButtons, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Current().NumberOfButtons == 5; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Current().NumberOfButtons == 5; }, EventLimitMs));
     EXPECT_FALSE(form.editNumButtons->hasFocus());
 }
 
@@ -417,7 +416,7 @@ TEST_F(OptionsPageTest, ButtonClipboardCopiesPastesAndClears) {
 
     // The short cuts, with the list in focus.
     form.lvButtonList->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.lvButtonList->hasFocus(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.lvButtonList->hasFocus(); }, EventLimitMs));
     SelectRow(button1Row);
     QTest::keySequence(form.windowHandle(), QKeySequence::Copy);
     SelectRow(2);
@@ -481,14 +480,15 @@ TEST_F(OptionsPageTest, PastingOrClearingAHeldButtonLetsItsKeyGo) {
             AssignKeys(Current().Joysticks[0].Buttons[SlotButton1], {'A'});
         }
         joystick.setButton(0, true);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return keyEvents() == std::vector<int>{'A'}; }, kWaitMs));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return keyEvents() == std::vector<int>{'A'}; }, EventLimitMs));
         SelectRow(4);
         c.command->trigger();
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return keyEvents() == std::vector<int>{'A', -'A'};
             },
-            kWaitMs));
+            EventLimitMs));
         joystick.setButton(0, false);
     }
     form_.reset();
@@ -532,7 +532,7 @@ TEST_F(OptionsPageTest, JoystickClipboardCopiesAllInputsToAnotherTab) {
     const QPoint at = form.tcJoystick->tabRect(0).center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, form.tcJoystick->mapToGlobal(at));
     QApplication::sendEvent(form.tcJoystick, &click);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.PMJoystickTab->isVisible(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.PMJoystickTab->isVisible(); }, EventLimitMs));
     EXPECT_EQ(form.PMJoystickTab->actions(),
               (QList<QAction*>{form.PMJoyCopyToClipboard, form.PMJoyPasteFromClipboard,
                                form.PMJoyClear}));
@@ -668,7 +668,7 @@ TEST_F(OptionsPageTest, EditsGoToTheProfileThePageShowsWhileASwitchIsUnderWay) {
     const auto typeInto = [](QLineEdit* edit, const char* text) {
         return [=] {
             edit->setFocus();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, kWaitMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, EventLimitMs));
             edit->selectAll();
             QTest::keyClicks(edit, QString::fromLatin1(text));
         };

@@ -1,5 +1,6 @@
 #include "KeyEdit.h"
 #include "WzrdDlg.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 
 #include <QApplication>
@@ -17,8 +18,8 @@ namespace {
 // Shows the dialog modally and, once it is active, does what the user does.
 void ShowAndAnswer(TWizardDialog& dialog, std::function<void()> user) {
     QTimer::singleShot(0, &dialog, [&dialog, user] {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.Edit1->hasFocus(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog, EventLimitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.Edit1->hasFocus(); }, EventLimitMs));
         user();
     });
     dialog.exec();

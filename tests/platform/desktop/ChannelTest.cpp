@@ -190,7 +190,7 @@ TEST_F(Channel, SenderGivesUpOnAHandlerThatDoesNotAnswer) {
     std::atomic<bool> senderReturned = false;
     MessageServer server(
         [&](const WindowMessage&) {
-            WaitUntil([&] { return senderReturned.load(); }, std::chrono::seconds(20));
+            WaitUntil([&] { return senderReturned.load(); });
             return 1;
         },
         kNames);
@@ -211,9 +211,7 @@ TEST_F(Channel, TheAnswerLeavesBeforeWorkTheHandlerQueued) {
     std::atomic<bool> senderReturned = false;
     MessageServer server(
         [&](const WindowMessage&) {
-            QTimer::singleShot(0, [&] {
-                WaitUntil([&] { return senderReturned.load(); }, std::chrono::seconds(20));
-            });
+            QTimer::singleShot(0, [&] { WaitUntil([&] { return senderReturned.load(); }); });
             return 7;
         },
         kNames);

@@ -1,5 +1,6 @@
 #include "platform/dx/DisplayWidget.h"
 #include "platform/dx/Input.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ void paintTestPicture(TDirectDrawSurface& surface) {
 bool showWithTestPicture(TDXDraw& display, QSize size) {
     display.resize(size);
     display.show();
-    if (!QTest::qWaitForWindowExposed(&display)) return false;
+    if (!QTest::qWaitForWindowExposed(&display, EventLimitMs)) return false;
     display.Initialize();
     paintTestPicture(*display.Surface());
     return true;
@@ -129,7 +130,7 @@ TEST(DXDrawWidget, ScaledPresentationSendsOnlyTheChangedRectangles) {
         display.move(0, 0);
         ASSERT_TRUE(showWithTestPicture(display, c.widget));
         display.Flip();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !display.FrameInFlight(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !display.FrameInFlight(); }, EventLimitMs));
         TDirectDrawSurface& surface = *display.Surface();
         surface.Fill(c.part, qRgb(250, 20, 200));
         surface.Fill(c.part.adjusted(3, 3, -3, -3), qRgb(10, 240, 30));
@@ -141,7 +142,7 @@ TEST(DXDrawWidget, ScaledPresentationSendsOnlyTheChangedRectangles) {
         for (int attempt = 0; attempt < 5; ++attempt) {
             PaintRecorder recorder(&display);
             display.Flip(std::span<const QRect>(&c.part, 1));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !display.FrameInFlight(); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !display.FrameInFlight(); }, EventLimitMs));
             painted = recorder.painted.boundingRect();
             if (screenPart.contains(painted)) break;
         }
@@ -192,7 +193,7 @@ TEST(DXDrawWidget, WindowKeysReachTheKeyboardState) {
     window.resize(640, 480);
     FeedKeyboard(&window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, EventLimitMs));
     Keyboard().Clear();
     QTest::keyPress(display, Qt::Key_W);
     EXPECT_TRUE(Keyboard().Key(0x57));

@@ -1,4 +1,5 @@
 #include "platform/dx/Play.h"
+#include "tests/support/EventLimit.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractEventDispatcher>
@@ -26,7 +27,7 @@ namespace {
 const QByteArray AppId = QByteArray("tank-session-id!");
 
 bool waitFor(const std::function<bool()>& done) {
-    return QTest::qWaitFor(done, 10000);
+    return QTest::qWaitFor(done, EventLimitMs);
 }
 
 QByteArray u32(std::uint32_t v) {

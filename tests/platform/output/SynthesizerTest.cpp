@@ -41,10 +41,10 @@ bool waitsForInput(pid_t thread) {
     return (syscall >> number) && (number == SYS_poll || number == SYS_ppoll);
 }
 
-// Events come within moments: one missing fails after 3 s.
+// Polled often, as events come within moments.
 template <typename Condition>
 bool waitUntil(Condition condition) {
-    return WaitUntil(condition, 3s, 5ms);
+    return WaitUntil(condition, EventLimit, 5ms);
 }
 
 struct KeyCase {

@@ -4,6 +4,7 @@
 #include "tank/forms/Main.h"
 #include "tank/forms/ModeSelectFm.h"
 #include "tank/forms/OptionFm.h"
+#include "tests/support/EventLimit.h"
 #include "tests/tank/forms/LogCapture.h"
 #include "tests/tank/forms/RawHost.h"
 #include "tests/tank/forms/WhenModal.h"
@@ -52,7 +53,7 @@ void dropLine(TRawHost& host, platform::dx::TDXPlay& play) {
         lost = true;
     };
     host.Link->abort();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lost; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lost; }, EventLimitMs));
     play.OnSessionLost = nullptr;
 }
 
@@ -60,7 +61,7 @@ void dropLine(TRawHost& host, platform::dx::TDXPlay& play) {
 void drainEvents() {
     bool drained = false;
     QTimer::singleShot(0, [&] { drained = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, EventLimitMs));
 }
 
 struct SeenBox {
@@ -138,7 +139,8 @@ TEST(ClientWindow, TheGameEndsWithItsMessage) {
             else
                 host.Write(c.ending);
             // Without a box the options would stay open for good.
-            if (!QTest::qWaitFor([&] { return !watcher.Boxes().empty(); }, 10000)) d.reject();
+            if (!QTest::qWaitFor([&] { return !watcher.Boxes().empty(); }, EventLimitMs))
+                d.reject();
         });
         QTest::keyClick(game.DXDraw, Qt::Key_F9);
         ASSERT_TRUE(optionsShown);
@@ -150,7 +152,7 @@ TEST(ClientWindow, TheGameEndsWithItsMessage) {
         EXPECT_FALSE(box.OptionsShown) << "the options close first";
         EXPECT_EQ(game.OptionDialog, nullptr);
         if (c.closes) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !game.isVisible(); }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !game.isVisible(); }, EventLimitMs));
             EXPECT_TRUE(game.NetClient->ClientClosed);
         } else {
             // Whatever the window had queued has run: it still shows the last picture.
@@ -188,7 +190,8 @@ TEST(ClientWindow, AnEndingWaitingForTheWindowClosesIt) {
         // The answer to a ping comes once the machine has taken what came before it.
         host.Write(c.messages +
                    platform::dx::EncodeFrame(platform::dx::TFrameType::Ping, QByteArray(4, '\0')));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return host.Link->bytesAvailable() >= 9; }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return host.Link->bytesAvailable() >= 9; }, EventLimitMs));
 
         const BoxWatcher watcher;
         TfmMain game(nullptr, gmClient, &play);
@@ -224,7 +227,7 @@ protected:
     bool hostFrame() {
         const int drawn = game->ClientFrames + 1;
         host.Send(frame);
-        return QTest::qWaitFor([&] { return game->ClientFrames == drawn; }, 10000);
+        return QTest::qWaitFor([&] { return game->ClientFrames == drawn; }, EventLimitMs);
     }
     QRgb shown(int x, int y) const { return game->DXDraw->Surface()->Image().pixel(x, y); }
 
@@ -270,7 +273,7 @@ TEST_F(ClientDrawing, AFrameThatFailsIsLoggedAndTheNextIsDrawn) {
     auto* broken = new TBrokenSprite(&game->Loop.Engine());
     const int drawn = game->ClientFrames;
     host.Send(frame);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.lines().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.lines().isEmpty(); }, EventLimitMs));
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("tank: a frame was lost: a sprite broke")});
     EXPECT_EQ(game->ClientFrames, drawn);
     broken->Kill();

@@ -1,5 +1,6 @@
 #include "tank/forms/InputBoxFm.h"
 #include "tank/forms/Main.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 
 #include <QApplication>
@@ -182,12 +183,12 @@ TEST(ChatOverlay, ANetworkWindowDrawsItsRecentLinesASingleGameNone) {
         game.AddChatLine("（系统信息）", "甲 加入游戏。", 0x80FF80);
         EXPECT_EQ(game.ChatWindow != nullptr, c.drawn);
         const int frames = game.FrameCount + 3;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return game.FrameCount >= frames; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return game.FrameCount >= frames; }, EventLimitMs));
         EXPECT_EQ(!game.ChatExtent.isEmpty(), c.drawn) << c.mode;
         if (!c.drawn) continue;
         game.ShowMsg = false;
         const int later = game.FrameCount + 2;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return game.FrameCount >= later; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return game.FrameCount >= later; }, EventLimitMs));
         EXPECT_TRUE(game.ChatExtent.isEmpty()) << "hidden with the messages switched off";
     }
     QDir::setCurrent(previous);

@@ -5,6 +5,7 @@
 #include "tank/forms/ModeSelectFm.h"
 #include "tank/forms/OptionFm.h"
 #include "tank/game/rules/GbkText.h"
+#include "tests/support/EventLimit.h"
 #include "tests/tank/forms/WhenModal.h"
 #include "tests/tank/loop/WorkingFolderTest.h"
 
@@ -68,7 +69,7 @@ void typeText(QWidget* target, const QString& text) {
 void showNameDialog(TfmInputName& d) {
     d.SetProposedName(QStringLiteral("Ace"));
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, EventLimitMs));
     d.Edit1()->setFocus();
     d.Edit1()->end(false);
 }
@@ -136,7 +137,7 @@ TEST_F(OptionsTest, OkWritesExactlyWhatChanged) {
 TEST_F(OptionsTest, KeysAreCapturedForEveryActionOfBothPlayers) {
     TfmOption d(nullptr);
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, EventLimitMs));
     d.PageControl1()->setCurrentWidget(d.sgControl()->parentWidget());
     d.sgControl()->setFocus();
     // One key per action: letters, an arrow (captured, not moving the cell), Tab, F12, keypad.
@@ -193,12 +194,12 @@ TEST_F(OptionsTest, EveryCodeTheSettingsFileAcceptsTheDialogShowsAndStoresAgain)
 TEST_F(OptionsTest, CheckBoxRowsHandTheFocusToTheirBoxAndJoystickNumbersFollowTheUpDowns) {
     TfmOption d(nullptr);
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, EventLimitMs));
     d.PageControl1()->setCurrentWidget(d.sgControl()->parentWidget());
     for (auto [row, column, box] : {std::tuple{1, 1, 0}, {1, 2, 1}, {8, 1, 2}, {8, 2, 3}}) {
         d.sgControl()->setCurrentCell(row, column);
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return d.ControlChecks()[std::size_t(box)]->hasFocus(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.ControlChecks()[std::size_t(box)]->hasFocus(); },
+                                    EventLimitMs));
         EXPECT_TRUE(d.sgControl()->selectedItems().isEmpty());
         EXPECT_EQ(d.sgControl()->currentRow(), -1);
     }
@@ -335,7 +336,7 @@ TEST(GameOptions, F9OpensTheOptionsAndOkAppliesAndSavesThem) {
     QFile::remove(SettingsFileName());
     TfmMain game(nullptr, gmSingle);
     game.show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
     const bool fps = game.ShowFPS;
     bool seen = false;
     whenModal<TfmOption>([&](TfmOption& d) {
@@ -401,7 +402,7 @@ TEST(GameOptions, AHostKicksAMachineFromItsOptions) {
     guestPlay.SetDispatch(true);
     guestPlay.JoinTcp(QStringLiteral("127.0.0.1"), hostPlay.Port(), "guest");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return hostPlay.Players().size() == 2 && guestPlay.Opened(); }, 10000));
+        [&] { return hostPlay.Players().size() == 2 && guestPlay.Opened(); }, EventLimitMs));
     const TPlayerId guestId = guestPlay.LocalPlayerId();
     ASSERT_FALSE(game.NetHost->GetPlayerRights(guestId).Kicked);
 
@@ -418,7 +419,7 @@ TEST(GameOptions, AHostKicksAMachineFromItsOptions) {
     EXPECT_TRUE(seen);
     EXPECT_TRUE(game.NetHost->GetPlayerRights(guestId).Kicked);
     EXPECT_FALSE(game.NetHost->GetPlayerRights(hostPlay.LocalPlayerId()).Kicked);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !closed.empty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closed.empty(); }, EventLimitMs));
     EXPECT_EQ(closed, "游戏主机结束了您的游戏。");
 }
 
@@ -439,7 +440,7 @@ struct Guest {
         Net.OnChatLine = [this](const TChatLine& line) { Chat.push_back(line); };
         Play.SetDispatch(true);
         Play.JoinTcp(QStringLiteral("127.0.0.1"), port, name);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Play.Opened(); }, 10000)) << name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Play.Opened(); }, EventLimitMs)) << name;
     }
     void Say(TPlayerId to, const std::string& text) {
         Net.MsgClient.ChatText = text;
@@ -457,7 +458,7 @@ TEST(GameOptions, TheNetworkPageFollowsMachinesJoiningAndLeaving) {
     TfmMain game(nullptr, gmHost, &hostPlay);
     game.show();
     Guest a(hostPlay.Port(), "a");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hostPlay.Players().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hostPlay.Players().size() == 2; }, EventLimitMs));
     std::unique_ptr<Guest> b;
 
     bool seen = false;
@@ -469,13 +470,15 @@ TEST(GameOptions, TheNetworkPageFollowsMachinesJoiningAndLeaving) {
         d.RightsRows[0].AcceptMsg->setChecked(false);
 
         b = std::make_unique<Guest>(hostPlay.Port(), "b");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf(d, QStringLiteral("b")) == 3; }, 10000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return rowOf(d, QStringLiteral("b")) == 3; }, EventLimitMs));
         EXPECT_TRUE(d.RightsRows[3].JoinP1->isChecked()) << "a new machine has the defaults";
         EXPECT_FALSE(d.RightsRows[2].JoinP1->isChecked()) << "the change to a stays";
         EXPECT_FALSE(d.RightsRows[0].AcceptMsg->isChecked()) << "the change to the defaults stays";
 
         a.Play.Close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf(d, QStringLiteral("a")) == -1; }, 10000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return rowOf(d, QStringLiteral("a")) == -1; }, EventLimitMs));
         EXPECT_EQ(rowOf(d, QStringLiteral("b")), 2);
         EXPECT_TRUE(d.RightsRows[2].JoinP1->isChecked()) << "b's row is b's";
         EXPECT_FALSE(d.RightsRows[3].Player->isVisibleTo(&d));
@@ -505,11 +508,11 @@ TEST(GameOptions, AClientKeepsItsChoiceOfWhomToHear) {
 
     platform::dx::TDXPlay play(NetApplicationId());
     play.JoinTcp(QStringLiteral("127.0.0.1"), hostPlay.Port(), "me");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return play.Opened(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play.Opened(); }, EventLimitMs));
     TfmMain game(nullptr, gmClient, &play);
     game.show();
     Guest other(hostPlay.Port(), "other");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return play.Players().size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play.Players().size() == 3; }, EventLimitMs));
     const TPlayerId me = play.LocalPlayerId();
     const TPlayerId otherId = other.Play.LocalPlayerId();
 
@@ -526,7 +529,7 @@ TEST(GameOptions, AClientKeepsItsChoiceOfWhomToHear) {
         // Rights from the host while the page is open show at once; the choice stays.
         host.SetPlayerRights(otherId, {0, 1, 0, 1});
         host.HostSend(MSG_RIGHTS);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !r.JoinP1->isChecked(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !r.JoinP1->isChecked(); }, EventLimitMs));
         EXPECT_FALSE(r.AcceptMsg->isChecked());
         QTest::mouseClick(d.OKBtn(), Qt::LeftButton);
     });
@@ -545,12 +548,13 @@ TEST(GameOptions, AClientKeepsItsChoiceOfWhomToHear) {
         other.Say(me, hushed);
         const std::size_t before = hostChat.size();
         other.Say(hostPlay.LocalPlayerId(), "relay");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hostChat.size() > before; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hostChat.size() > before; }, EventLimitMs));
         TMsgServer& server = host.MsgServer();
         server.ChatText = spoken;
         const TMsgBytes bytes = server.BuildMessage(MSG_CHAT);
         hostPlay.Send(me, bytes.data(), bytes.size());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return heard(QString::fromStdString(spoken)); }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return heard(QString::fromStdString(spoken)); }, EventLimitMs));
         EXPECT_FALSE(heard(QString::fromStdString(hushed)));
     };
     round("hush", "hello");

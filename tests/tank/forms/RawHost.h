@@ -3,6 +3,7 @@
 // itself "host", id 9) and then writes what the test gives it, as host messages or raw frames.
 
 #include "platform/dx/Play.h"
+#include "tests/support/EventLimit.h"
 
 #include <QByteArray>
 #include <QTcpServer>
@@ -29,14 +30,16 @@ public:
     bool Welcome(platform::dx::TDXPlay& play) {
         if (!server_.listen(QHostAddress::LocalHost, 0)) return false;
         play.JoinTcp(QStringLiteral("127.0.0.1"), server_.serverPort(), "me");
-        if (!QTest::qWaitFor([&] { return server_.hasPendingConnections(); }, 10000)) return false;
+        if (!QTest::qWaitFor([&] { return server_.hasPendingConnections(); }, EventLimitMs))
+            return false;
         Link.reset(server_.nextPendingConnection());
-        if (!QTest::qWaitFor([&] { return Link->bytesAvailable() > 0; }, 10000)) return false;
+        if (!QTest::qWaitFor([&] { return Link->bytesAvailable() > 0; }, EventLimitMs))
+            return false;
         Link->readAll();  // the hello
         const QByteArray welcome = u32(ClientId) + u32(HostId) + char(2) + u32(ClientId) + char(2) +
                                    "me" + u32(HostId) + char(4) + "host";
         Write(platform::dx::EncodeFrame(platform::dx::TFrameType::Welcome, welcome));
-        return QTest::qWaitFor([&] { return play.Opened(); }, 10000);
+        return QTest::qWaitFor([&] { return play.Opened(); }, EventLimitMs);
     }
     // One message of the host, as its link carries it.
     static QByteArray FromHost(const QByteArray& message) {

@@ -8,6 +8,7 @@
 #include "tank/forms/OptionFm.h"
 #include "tank/game/files/ImageListFormat.h"
 #include "tank/game/loop/CommonDM.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/WriteLimit.h"
 #include "tests/tank/forms/LogCapture.h"
 #include "tests/tank/forms/WhenModal.h"
@@ -48,7 +49,8 @@ constexpr QRgb Red = 0xFFFF0000;
 bool runsFrames(TfmMain& game, int frames, int ticks) {
     const int f = game.FrameCount + frames;
     const int t = game.Clock.TickCount + ticks;
-    return QTest::qWaitFor([&] { return game.FrameCount >= f && game.Clock.TickCount >= t; }, 5000);
+    return QTest::qWaitFor([&] { return game.FrameCount >= f && game.Clock.TickCount >= t; },
+                           EventLimitMs);
 }
 
 // A red 32 x 32 block on the game's field.
@@ -163,7 +165,7 @@ TEST_F(WindowTest, SavedGameListShowsEveryTextWhole) {
     ASSERT_TRUE(WriteSaveFile(QStringLiteral("Save/Tank0001.sav"), rec));
     TfmLoad list(nullptr);
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, EventLimitMs));
     ASSERT_EQ(list.SaveCount, 1);
     const QTableWidget* grid = list.StringGrid1();
     const QFontMetrics metrics(grid->font());
@@ -250,7 +252,7 @@ TEST_F(WindowTest, MessageBoxButtonsAreChinese) {
     TfmModeSelect menu;
     TfmMain game(nullptr, gmSingle);
     game.show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
     const struct {
         const char* box;
         std::function<void()> open;
@@ -309,7 +311,7 @@ TEST_F(WindowTest, MenuHighlightsFollowTheMouse) {
 TEST_F(WindowTest, SingleGameRunsItsLoopAndReturnsToTheMenu) {
     TfmModeSelect menu;
     menu.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, EventLimitMs));
     bool ran = false;
     whenModal<TfmMain>([&](TfmMain& game) {
         EXPECT_FALSE(menu.isVisible());
@@ -347,12 +349,12 @@ TEST_F(WindowTest, AKeyLetGoWhileADialogIsOpenDoesNotStayDown) {
     constexpr std::uint8_t KeyA = 65;
     TfmMain game(nullptr, gmSingle);
     game.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&game));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&game, EventLimitMs));
     QTest::keyPress(game.DXDraw, Qt::Key_A);
     ASSERT_TRUE(platform::dx::Keyboard().Key(KeyA));
     bool answered = false;
     whenModal<QMessageBox>([&](QMessageBox& box) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !game.isActiveWindow(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !game.isActiveWindow(); }, EventLimitMs));
         QTest::keyRelease(&box, Qt::Key_A);
         box.button(QMessageBox::No)->click();
         answered = true;
@@ -367,7 +369,7 @@ TEST_F(WindowTest, AKeyLetGoWhileADialogIsOpenDoesNotStayDown) {
 TEST_F(WindowTest, HelpPagesStopTheGameAndAnyKeyLeadsBack) {
     TfmMain game(nullptr, gmSingle);
     game.show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
     const QString before = game.Stage.BackName;
     const struct {
         Qt::Key key;
@@ -413,7 +415,7 @@ TEST_F(WindowTest, HandledKeysPlayTheSelectSound) {
     constexpr int Select = 17;
     TListeningGame game(nullptr, gmSingle);
     game.show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
     const struct {
         Qt::Key key;
         int sounds;
@@ -437,7 +439,7 @@ TEST_F(WindowTest, TheStagePictureComesBackAfterFullScreen) {
     ASSERT_TRUE(picture.save(QStringLiteral("Map/Hiscore.jpg")));
     TfmMain game(nullptr, gmSingle);
     game.show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
     const auto shown = [&] {
         return runsFrames(game, 2, 1) && game.Stage.BackLoaded &&
                qRed(game.DXDraw->Surface()->Image().pixel(320, 470)) > 200;
@@ -463,7 +465,7 @@ TEST_F(WindowTest, TheGroundShowsOnlyTheStagesOwnPicture) {
     ASSERT_TRUE(picture("Other.png", Qt::blue));
     TfmMain game(nullptr, gmSingle);
     game.show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
     const auto ground = [&] {
         EXPECT_TRUE(runsFrames(game, 2, 1));
         return QColor(game.DXDraw->Surface()->Image().pixel(320, 470));
@@ -526,7 +528,7 @@ TEST_F(WindowTest, AMovedSpriteLeavesNoTrace) {
     TfmMain game(nullptr, gmSingle);
     game.show();
     // Entering a screen state clears the field: the block comes after.
-    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
     TImageSprite* block = redBlock(game, 116, 116);
     ASSERT_TRUE(runsFrames(game, 2, 1));
     ASSERT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), Red);
@@ -541,7 +543,7 @@ TEST_F(WindowTest, FullScreenAndBackKeepsThePicture) {
     TfmModeSelect menu;
     menu.show();
     whenModal<TfmMain>([&](TfmMain& game) {
-        ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
         redBlock(game, 116, 116);  // screen (100, 100)
         ASSERT_TRUE(runsFrames(game, 3, 1));
         EXPECT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), Red);
@@ -549,7 +551,7 @@ TEST_F(WindowTest, FullScreenAndBackKeepsThePicture) {
 
         QTest::keyClick(game.DXDraw, Qt::Key_F4);
         EXPECT_TRUE(game.FullScreen());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return game.DXDraw->width() > 640; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return game.DXDraw->width() > 640; }, EventLimitMs));
         ASSERT_TRUE(runsFrames(game, 3, 1));
         EXPECT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), Red);
         const QRect shown =
@@ -563,7 +565,7 @@ TEST_F(WindowTest, FullScreenAndBackKeepsThePicture) {
 
         QTest::keyClick(game.DXDraw, Qt::Key_F4);
         EXPECT_FALSE(game.FullScreen());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return game.DXDraw->width() == 640; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return game.DXDraw->width() == 640; }, EventLimitMs));
         ASSERT_TRUE(runsFrames(game, 3, 1));
         EXPECT_EQ(game.size(), QSize(640, 480));
         EXPECT_EQ(game.DXDraw->Surface()->Image().pixel(110, 110), Red);
@@ -586,7 +588,7 @@ TEST_F(WindowTest, SettingsFileShapesTheLoop) {
     game.show();
     // Activation comes from the window manager; once it is there it cannot restart the timer
     // in the middle of the pause below.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&game));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&game, EventLimitMs));
     EXPECT_EQ(game.DXTimer.Interval(), 10);
     EXPECT_EQ(game.GameSpeed, 3);
     ASSERT_TRUE(runsFrames(game, 3, 3));
@@ -626,7 +628,7 @@ TEST_F(WindowTest, TheTimeModeTextFitsAtTheRightEdge) {
     TfmMain game(nullptr, gmSingle);
     QFile::remove(SettingsFileName());
     game.show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
     ASSERT_TRUE(runsFrames(game, 3, 1));
     const QSize extent = game.FpsExtent;
     ASSERT_GT(extent.width(), 0);
@@ -660,7 +662,7 @@ TEST_F(WindowTest, FailedWritesAreToldAndKeepTheOldFile) {
     menu.SettingsFile = QStringLiteral("menu.ini");
     TfmMain game(nullptr, gmSingle);
     game.show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
     const auto acceptOptions = [] {
         whenModal<TfmOption>([](TfmOption& options) { options.OKBtn()->click(); });
     };
@@ -707,7 +709,7 @@ TEST_F(WindowTest, FailedWritesAreToldAndKeepTheOldFile) {
                 if (!readOnly) full.emplace(4);
                 c.write();
             }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, EventLimitMs));
             EXPECT_TRUE(told.startsWith(QStringLiteral("无法写入文件"))) << told.toStdString();
             EXPECT_TRUE(told.contains(QFileInfo(c.file).fileName())) << told.toStdString();
             EXPECT_TRUE(std::any_of(
@@ -734,7 +736,7 @@ TEST_F(WindowTest, AnErrorInATickEndsOnlyTheGame) {
     whenModal<TfmMain>([&](TfmMain& game) {
         ASSERT_TRUE(runsFrames(game, 2, 2));
         new Saboteur(&game.DXSpriteEngine.Engine());
-        ended = QTest::qWaitFor([&] { return !game.isVisible(); }, 3000);
+        ended = QTest::qWaitFor([&] { return !game.isVisible(); }, EventLimitMs);
         if (!ended) game.close();
     });
     QTest::mouseClick(menu.sbSimple(), Qt::LeftButton);
@@ -745,7 +747,7 @@ TEST_F(WindowTest, AnErrorInATickEndsOnlyTheGame) {
 TEST_F(WindowTest, TheLoadButtonOpensTheSavedGameList) {
     TfmModeSelect menu;
     menu.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, EventLimitMs));
     bool opened = false;
     whenModal<TfmLoad>([&](TfmLoad& list) {
         opened = true;
@@ -780,7 +782,7 @@ TEST_F(WindowTest, LoadingASavedGameStartsItsStage) {
     bool ran = false;
     whenModal<TfmMain>([&](TfmMain& game) {
         EXPECT_EQ(game.SaveFileName, QStringLiteral("Save\\Tank0001.sav"));
-        ran = QTest::qWaitFor([&] { return GameState == gsStageIntro; }, 3000);
+        ran = QTest::qWaitFor([&] { return GameState == gsStageIntro; }, EventLimitMs);
         EXPECT_EQ(StageNumber, 9);
         EXPECT_EQ(StageIndex, 10);
         EXPECT_EQ(StartCredits, 5);
@@ -804,11 +806,12 @@ TEST_F(WindowTest, AJoinedPlayersExtraLifeIsSavedAndContinued) {
     {
         TfmMain game(nullptr, gmSingle);
         game.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&game));
-        ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&game, EventLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
         // Player 1's fire: the title, then a join with a credit.
         QTest::keyPress(game.DXDraw, Qt::Key_U);
-        const bool joined = QTest::qWaitFor([] { return GameGeneral->GetLives(1) == 100; }, 5000);
+        const bool joined =
+            QTest::qWaitFor([] { return GameGeneral->GetLives(1) == 100; }, EventLimitMs);
         QTest::keyRelease(game.DXDraw, Qt::Key_U);
         ASSERT_TRUE(joined);
         GameGeneral->AddScore(1, 10000);
@@ -825,7 +828,7 @@ TEST_F(WindowTest, AJoinedPlayersExtraLifeIsSavedAndContinued) {
         if (auto* box = dynamic_cast<QMessageBox*>(&shown)) {
             refused = box->text();
         } else if (dynamic_cast<TfmMain*>(&shown)) {
-            EXPECT_TRUE(QTest::qWaitFor([] { return GameState == gsStageIntro; }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([] { return GameState == gsStageIntro; }, EventLimitMs));
             lives = GameGeneral->GetLives(1);
         }
         shown.close();

@@ -10,8 +10,11 @@ cleanup() { kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; }
 trap cleanup EXIT
 fail() { echo "$1"; exit 1; }
 
-# A window whose name matches, waited for at most 20 s.
-window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | tail -1; }
+# Seconds a wait for tank or the window manager may take: long, for a loaded machine and the
+# sanitizer build; a wait ends as soon as what it waits for comes.
+limit=60
+# A window whose name matches, waited for at most the limit.
+window() { timeout "$limit" xdotool search --sync --onlyvisible --name "$1" | tail -1; }
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
 # Starts tank and opens a network game from its menu; $1 picks the join choice.
@@ -48,7 +51,7 @@ xdotool windowmove "$client" 640 500
 
 # The client starts black and draws only what the host sends; the title screen's animation
 # keeps the two from being equal, but most of the picture must match.
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + limit))
 until python3 -c "import sys; sys.exit(0 if $(difference "$host" "$client") < 0.2 else 1)"; do
     ((SECONDS < deadline)) || fail "the client does not show the host's picture"
     sleep 0.2

@@ -7,8 +7,13 @@ fail() {
     exit 1
 }
 
-# The first visible window whose name matches $1, waited for at most 15 s; nothing without one.
-window() { timeout 15 xdotool search --sync --onlyvisible --name "$1" | head -1; }
+# Seconds a wait for tank or the window manager may take: long, for a loaded machine and the
+# sanitizer build; a wait ends as soon as what it waits for comes.
+limit=60
 
-# Waits for tank to end, at most 10 s; false when it still runs.
-ends() { timeout 10 tail --pid="$pid" -s 0.05 -f /dev/null; }
+# The first visible window whose name matches $1, waited for at most the limit; nothing without
+# one.
+window() { timeout "$limit" xdotool search --sync --onlyvisible --name "$1" | head -1; }
+
+# Waits for tank to end, at most the limit; false when it still runs.
+ends() { timeout "$limit" tail --pid="$pid" -s 0.05 -f /dev/null; }

@@ -4,6 +4,7 @@
 #include "tank/game/net/NetRoles.h"
 
 #include "tank/game/sprites/Random.h"
+#include "tests/support/EventLimit.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ namespace {
 const QByteArray AppId("tank-net-game-id");
 
 bool waitFor(const std::function<bool()>& done) {
-    return QTest::qWaitFor(done, 15000);
+    return QTest::qWaitFor(done, EventLimitMs);
 }
 
 // What a screen shows: the three map blocks and the frame's sprites with their texts.

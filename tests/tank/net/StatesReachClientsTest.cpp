@@ -8,6 +8,7 @@
 #include "tank/game/net/ClientSprites.h"
 #include "tank/game/net/NetHostFrame.h"
 #include "tank/game/net/NetRoles.h"
+#include "tests/support/EventLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +26,7 @@ namespace {
 const QByteArray AppId("tank-states-test");
 
 bool waitFor(const std::function<bool()>& done) {
-    return QTest::qWaitFor(done, 10000);
+    return QTest::qWaitFor(done, EventLimitMs);
 }
 
 class TNetStatesHost : public TStateHost {

@@ -5,6 +5,7 @@
 #include "RulesWorld.h"
 
 #include "tank/game/net/NetSteering.h"
+#include "tests/support/EventLimit.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -46,8 +47,8 @@ struct THostGame {
             auto& machine = Machines[name] = std::make_unique<platform::dx::TDXPlay>(AppId);
             machine->SetDispatch(true);
             machine->JoinLocal(Hub, "game", name);
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return Play.FindPlayer(machine->LocalPlayerId()); }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Play.FindPlayer(machine->LocalPlayerId()); },
+                                        EventLimitMs));
         }
     }
     bool joins(int p) {
@@ -77,7 +78,7 @@ struct THostGame {
             Machines.erase(name);
         else
             Machines.at(name)->Close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Left == left + 1; }, 10000)) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Left == left + 1; }, EventLimitMs)) << name;
     }
     std::string SteeredBy(int p) const {
         const TPlayerId id = GameGeneral->GetPlayerDXPlay(p);
@@ -164,7 +165,8 @@ TEST(Steering, EachTankIsSteeredByTheMachineTheRuleBindsItTo) {
              g.Input("a", Fire1);
              g.Leave("a", false);
              g.Machines["a"]->JoinLocal(g.Hub, "game", "a");
-             ASSERT_TRUE(QTest::qWaitFor([&] { return g.Play.FindPlayer(g.Id("a")); }, 10000));
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return g.Play.FindPlayer(g.Id("a")); }, EventLimitMs));
              g.Input("b", Up1);
              g.Input("a", Fire1);
          },
