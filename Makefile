@@ -40,7 +40,9 @@ test-sanitize: deps
 		bash tools/with-x.sh ctest --test-dir $(BUILD)-san --output-on-failure -j $(JOBS) --timeout 120
 
 # Every libFuzzer target built with clang (sanitizers included) and run for FUZZ_SECONDS each,
-# starting from its committed seeds (tests/fuzz/NAME/seeds) and those its build generates.
+# starting from its committed seeds (tests/fuzz/NAME/seeds) and those its build generates. Leaks
+# are not looked for here (the sanitizer run does), so libFuzzer need not run an input a second
+# time whenever it allocated more than it freed.
 FUZZ_SECONDS ?= 5
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -57,7 +59,8 @@ fuzz: deps
 		echo "$$t: $(FUZZ_SECONDS) s, $$(ls $$corpus | wc -l) seeds"; \
 		ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 			SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen \
-			$$exe -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -print_final_stats=0 $$corpus 2>$$corpus.log \
+			$$exe -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -detect_leaks=0 \
+				-print_final_stats=0 $$corpus 2>$$corpus.log \
 			|| { tail -n 60 $$corpus.log; rm -rf $$corpus $$corpus.log; exit 1; }; \
 		grep -h "^#[0-9]*.*DONE" $$corpus.log | tail -n1; \
 		rm -rf $$corpus $$corpus.log; \

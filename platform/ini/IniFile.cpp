@@ -4,8 +4,6 @@
 #include "platform/files/RegularFile.h"
 #include "platform/text/Text.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace platform::ini {
@@ -76,7 +74,11 @@ void IniFile::clear() {
 void IniFile::loadFromText(const QString& text) {
     clear();
     std::vector<Line>* target = &preamble_;
-    const QStringList rows = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    // CR LF, LF and CR each end a line. Without a regular expression: one built for every file
+    // cost more than reading the file.
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const QStringList rows = unified.split(u'\n');
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QString row = rows[i];
         if (row.size() > MaxLineLength) {

@@ -1,7 +1,10 @@
 #pragma once
-// The seed writers' one argument: the folder they fill, made when missing.
+// The seed writers' one argument: the folder they fill, made when missing; and the one way they
+// put a seed into it.
 
+#include <QByteArrayView>
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <cstdio>
@@ -18,4 +21,14 @@ inline std::optional<QDir> SeedFolder(int argc, char** argv) {
         return std::nullopt;
     }
     return folder;
+}
+
+// False, and says so, when the seed cannot be written whole.
+inline bool WriteSeed(const QDir& folder, const QString& name, QByteArrayView bytes) {
+    QFile file(folder.filePath(name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(bytes.data(), bytes.size()) == bytes.size())
+        return true;
+    std::fprintf(stderr, "cannot write the seed %s\n", qPrintable(file.fileName()));
+    return false;
 }

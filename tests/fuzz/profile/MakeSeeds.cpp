@@ -1,13 +1,12 @@
-// Writes large profiles with the program's own writer into the folder given: many joysticks,
-// every slot assigned, every kind of assignment and switch mode, keys of every category, aliases,
-// names and comments in other scripts, and the same content under an old file version.
+// Writes profiles with the program's own writer into the folder given: between them every kind
+// of assignment and switch mode, slots of every part of a joystick, all joysticks, keys of every
+// category, aliases, names and comments in other scripts, and a profile under an old file
+// version. Each is small: the fuzzer's inputs grow only to the largest seed, and a small input
+// runs many times a second.
 #include "ConfigFile.h"
 #include "platform/ini/IniFile.h"
 
 #include "tests/fuzz/SeedFolder.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <cstdint>
 
@@ -68,8 +67,9 @@ void fill(TJoyButton& b, int kind, Sequence& s) {
     b.Comment = comments[s.next(0, 4)];
 }
 
-// Every spread-th slot is assigned; the others keep the defaults and are not written.
-TConfigFile profile(int joysticks, int buttons, int spread, std::uint32_t seed) {
+// Every spread-th slot is assigned, kinds from firstKind on; the others keep the defaults and
+// are not written.
+TConfigFile profile(int joysticks, int buttons, int spread, std::uint32_t seed, int firstKind) {
     Sequence s{seed};
     TConfigFile p;
     p.NumberOfJoysticks = joysticks;
@@ -86,19 +86,12 @@ TConfigFile profile(int joysticks, int buttons, int spread, std::uint32_t seed) 
         const int slot = SlotButton1 - 1 + n;
         p.ButtonAlias[slot] = {s.next(0, NumButtons - 1), s.next(-1, NumButtons - 1)};
     }
-    int kind = 0;
+    int kind = firstKind;
     for (int j = 0; j < joysticks; ++j) {
         for (int slot = j % spread; slot < SlotButton1 + buttons; slot += spread)
             fill(p.Joysticks[j].Buttons[slot], kind++, s);
     }
     return p;
-}
-
-bool write(const QDir& folder, const char* name, const QString& text) {
-    QFile file(folder.filePath(QLatin1String(name)));
-    const QByteArray bytes = text.toUtf8();
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 QString written(const TConfigFile& p) {
@@ -112,13 +105,23 @@ QString written(const TConfigFile& p) {
 int main(int argc, char** argv) {
     const auto folder = SeedFolder(argc, argv);
     if (!folder) return 1;
-    // Large enough to reach every kind and joystick, small enough for many runs a second.
-    const QString everyKind = written(profile(3, 32, 1, 1));
-    QString old = everyKind;
-    old.replace(QStringLiteral("FileVersion=%1").arg(TConfigFile::FileVersion),
-                QStringLiteral("FileVersion=43"));
-    const bool ok = write(*folder, "every-kind.cfg", everyKind) &&
-                    write(*folder, "old-version.cfg", old) &&
-                    write(*folder, "32-joysticks.cfg", written(profile(MaxJoysticks, 32, 11, 2)));
-    return ok ? 0 : 1;
+    // Every fifth slot over the axes, the hat and eight buttons, thirteen a profile: six profiles
+    // reach the 72 kinds.
+    constexpr int Buttons = 8;
+    constexpr int Spread = 5;
+    constexpr int KindsEach = (SlotButton1 + Buttons + Spread - 1) / Spread;
+    constexpr int Kinds = 8 * 9;
+    bool ok = true;
+    for (int first = 0; ok && first < Kinds; first += KindsEach) {
+        const QString text = written(profile(1, Buttons, Spread, 1 + first, first));
+        ok = WriteSeed(*folder, QStringLiteral("kinds-%1.cfg").arg(first), text.toUtf8());
+        if (first > 0) continue;
+        QString old = text;
+        old.replace(QStringLiteral("FileVersion=%1").arg(TConfigFile::FileVersion),
+                    QStringLiteral("FileVersion=43"));
+        ok = ok && WriteSeed(*folder, QStringLiteral("old-version.cfg"), old.toUtf8());
+    }
+    // One slot on each joystick.
+    const QString joysticks = written(profile(MaxJoysticks, Buttons, SlotButton1 + Buttons, 2, 0));
+    return ok && WriteSeed(*folder, QStringLiteral("32-joysticks.cfg"), joysticks.toUtf8()) ? 0 : 1;
 }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TFrame& f : frames)
         if (std::size_t(f.Payload.size()) + 1 > MaxFrameLength) std::abort();
 
-    const QByteArray appId("fuzz-session-id!");
+    const QByteArray appId = FuzzSessionId();
     TLocalHub hub;
     TDXPlay host(appId);
     host.SetDispatch(true);

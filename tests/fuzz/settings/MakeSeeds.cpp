@@ -1,6 +1,7 @@
-// Writes large settings files with the program's own writer into the folder given: every setting
-// away from its default and many device records, each with its own axis mapping, preferred
-// number, dead zone and a name in another script.
+// Writes settings files with the program's own writer into the folder given: every setting away
+// from its default and device records, each with its own axis mapping, preferred number, dead zone
+// and a name in another script. Each is small: the fuzzer's inputs grow only to the largest seed,
+// and a small input runs many times a second.
 #include "AppInfo.h"
 #include "Deviceconfigmanager.h"
 
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     const QString exeFile = home.filePath(QStringLiteral("Marvokin"));
     bool ok = true;
-    for (const int devices : {4, 32, 120}) {
+    for (const int devices : {1, 4, 12}) {
         ok = ok && write(folder->filePath(QStringLiteral("%1-devices.ini").arg(devices)), exeFile,
                          devices);
     }

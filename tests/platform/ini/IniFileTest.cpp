@@ -50,6 +50,24 @@ TEST(IniFile, ReadsEveryEncoding) {
     EXPECT_EQ(ansi.readString(u"General"_qs, u"Name"_qs, {}), u"Käse"_qs);
 }
 
+// CR LF, LF and CR each end a line, however they are mixed; CR LF is one break, LF CR two.
+TEST(IniFile, ReadsEveryLineEnding) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"[S]\r\na=1\r\nb=2\r\n", u"[S]\r\na=1\r\nb=2\r\n"},
+        {u"[S]\na=1\nb=2", u"[S]\r\na=1\r\nb=2\r\n"},
+        {u"[S]\ra=1\rb=2\r", u"[S]\r\na=1\r\nb=2\r\n"},
+        {u"[S]\r\r\na=1\n\rb=2", u"[S]\r\n\r\na=1\r\n\r\nb=2\r\n"},
+    };
+    for (const auto& [text, written] : cases) {
+        SCOPED_TRACE(QString::fromUtf16(written).toStdString());
+        IniFile ini;
+        ini.loadFromText(QString::fromUtf16(text));
+        EXPECT_EQ(ini.readString(u"S"_qs, u"a"_qs, {}), u"1"_qs);
+        EXPECT_EQ(ini.readString(u"S"_qs, u"b"_qs, {}), u"2"_qs);
+        EXPECT_EQ(ini.toText(), QString::fromUtf16(written));
+    }
+}
+
 TEST(IniFile, ReadsTypedValuesWithDefaults) {
     IniFile ini;
     ini.loadFromText(
