@@ -8,10 +8,13 @@ noControllers=$2
 source "$(dirname "$0")/../marvokin-session.sh"
 ini=$app/Marvokin.ini
 
+exists() { xwininfo -id "$1" >/dev/null 2>&1; }
+# Ends the program; its window is gone from the display before the next start looks for one.
 stop() {
     send 'WM_QUERYENDSESSION 0 0' >/dev/null
     wait_exit "$marvokin"
     wait "$marvokin" || fail "exit status $?"
+    poll "$limit" not exists "$window" || fail "the window outlived the program"
 }
 setting() {
     sed -n "s/^$1=\([-0-9]*\)\r\?$/\1/p" "$ini"
@@ -31,24 +34,43 @@ framed() {
     extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ')
     [ -n "$extents" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable'
 }
-# The frame's left and top edges, then the width and height inside it, as the X server has them.
+# The frame's left and top edges, then the width and height inside it, as the X server has them;
+# nothing, and false, once the window is gone.
 shown_geometry() {
+    local info
+    info=$(xwininfo -id "$window" 2>/dev/null) || return 1
     IFS=, read -r frameLeft _ frameTop _ <<<"$extents"
-    xwininfo -id "$window" | awk -v l="$frameLeft" -v t="$frameTop" '
+    awk -v l="$frameLeft" -v t="$frameTop" '
         /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
         /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF}
-        END {print x - l, y - t, w, h}'
+        END {print x - l, y - t, w, h}' <<<"$info"
+}
+# What the window is like now, for a failure.
+described() {
+    if ! exists "$window"; then
+        echo "window $window is gone"
+    elif ! framed; then
+        echo "window $window is not shown in a frame: $(xwininfo -id "$window" | grep 'Map State')"
+    else
+        echo "shown at $(shown_geometry) ($extents)"
+    fi
 }
 # The whole frame inside the 1280 x 1024 screen.
 on_screen() {
     framed || return 1
     IFS=, read -r l r t b <<<"$extents"
-    read -r x y w h <<<"$(shown_geometry)"
+    read -r x y w h <<<"$(shown_geometry)" || return 1
     ((x >= 0 && y >= 0 && x + l + w + r <= 1280 && y + t + h + b <= 1024))
+}
+# The main window of the program just started: never one of an earlier start that the display
+# has not yet taken down.
+own_window() {
+    xdotool search --all --onlyvisible --pid "$marvokin" --name "$(pattern "$1")" 2>/dev/null |
+        head -1 | grep .
 }
 start_window() {
     start
-    window=$(wait_title "Marvokin Ver5.9 : Profile 1")
+    window=$(poll "$limit" own_window "Marvokin Ver5.9 : Profile 1") || fail "no main window"
     poll "$limit" framed || fail "the window was never framed"
 }
 
@@ -64,7 +86,7 @@ expected="140 90 720 540 230"
 for run in $(seq 20); do
     start_window
     shown=$(shown_geometry)
-    [ "$shown" = "140 90 720 540" ] || fail "start $run: frame at and size inside '$shown'"
+    [ "$shown" = "140 90 720 540" ] || fail "start $run: $(described)"
     stop
     [ "$(stored_geometry)" = "$expected" ] || fail "start $run: stored '$(stored_geometry)'"
 done
@@ -74,7 +96,7 @@ done
 while read -r left top width height; do
     set_geometry "$left" "$top" "$width" "$height" 230
     start_window
-    poll "$limit" on_screen || fail "$left $top ${width}x$height: shown at $(shown_geometry) ($extents)"
+    poll "$limit" on_screen || fail "$left $top ${width}x$height: $(described)"
     stop
     read -r left top width height _ <<<"$(stored_geometry)"
     ((left >= 0 && top >= 0 && left + width <= 1280 && top + height <= 1024)) ||
