@@ -14,6 +14,9 @@ endfunction()
 # test ends the run instead of stalling it. A sanitizer build runs every test several times
 # slower, so there every limit is scaled once, here, rather than test by test.
 set(MARVOKIN_TEST_TIMEOUT 120 CACHE STRING "Time limit of a single test in seconds")
+# The tests labelled "simulation" play whole games: several minutes in a sanitizer build on a
+# loaded machine.
+set(MARVOKIN_SIMULATION_TIMEOUT 300 CACHE STRING "Time limit of a simulation test in seconds")
 set(MARVOKIN_SANITIZED_TIMEOUT_SCALE 4 CACHE STRING
     "Factor on every test's time limit in a sanitizer build")
 
@@ -33,13 +36,17 @@ function(set_x_test_properties test seconds)
 endfunction()
 
 # add_gtest(NAME sources... LIBS libs... [NEEDS_X] [LABEL label]) builds a GoogleTest program and
-# registers its tests with CTest, each with the time limit. Tests that need the X display get a
-# shared resource lock so they never overlap.
+# registers its tests with CTest, each with the time limit (the simulation one for the label
+# "simulation"). Tests that need the X display get a shared resource lock so they never overlap.
 function(add_gtest name)
     cmake_parse_arguments(T "NEEDS_X" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-    scaled_test_time_limit(timeout ${MARVOKIN_TEST_TIMEOUT})
+    set(timeout ${MARVOKIN_TEST_TIMEOUT})
+    if(T_LABEL STREQUAL "simulation")
+        set(timeout ${MARVOKIN_SIMULATION_TIMEOUT})
+    endif()
+    scaled_test_time_limit(timeout ${timeout})
     scaled_test_time_limit(discovery 60)
     set(properties TIMEOUT ${timeout})
     if(T_NEEDS_X)
