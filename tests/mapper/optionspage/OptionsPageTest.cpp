@@ -162,8 +162,12 @@ protected:
     void SelectRow(int row) {
         form_->lvButtonList->setCurrentItem(form_->lvButtonList->topLevelItem(row));
     }
-    // Types into an edit of the page and moves on with Tab, as the user leaves it.
+    // Types into an edit of the page and moves on with Tab, as the user leaves it. After a box
+    // closed, the window manager gives the window back the focus in its own time, on a loaded
+    // machine after the next step began; a user would click the window first, and so does this.
     void TypeAndLeave(QLineEdit* edit, const QString& text) {
+        edit->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(edit->window(), EventLimitMs));
         edit->setFocus();
         EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, EventLimitMs));
         edit->selectAll();
@@ -305,7 +309,9 @@ TEST_F(OptionsPageTest, NumberEditsRefuseWhatIsOutOfRangeAndKeepTheFocus) {
         if (c.box.isEmpty()) {
             EXPECT_TRUE(Current().Modified);
         } else {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return c.edit->hasFocus(); }, EventLimitMs));
+            // The edit gets the focus back: the window's focus, whether or not the window
+            // manager has made the window active again yet.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form.focusWidget() == c.edit; }, EventLimitMs));
             // Escape puts the stored number back.
             QTest::keyClick(c.edit, Qt::Key_Escape);
             EXPECT_EQ(c.edit->text(), QString::number(c.stored));
