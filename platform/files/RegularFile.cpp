@@ -1,6 +1,7 @@
 #include "platform/files/RegularFile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include <fcntl.h>
@@ -54,7 +55,16 @@ FileContent readRegularFile(const QString& path, qint64 maxBytes) {
         content.result = ReadResult::TooLarge;
         return content;
     }
-    content.bytes = file.read(maxBytes + 1);
+    // As much as the size said and a byte: a buffer of the whole limit for every small file cost
+    // more than reading it. Only a file that grew since its size was taken has more: it is read
+    // on in small pieces, up to one byte past the limit.
+    content.bytes = file.read(size + 1);
+    while (content.bytes.size() > size && content.bytes.size() <= maxBytes) {
+        const QByteArray more =
+            file.read(std::min<qint64>(64 * 1024, maxBytes + 1 - content.bytes.size()));
+        if (more.isEmpty()) break;
+        content.bytes += more;
+    }
     if (content.bytes.size() > maxBytes) {
         content.result = ReadResult::TooLarge;
         content.bytes.clear();
