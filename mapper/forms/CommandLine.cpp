@@ -3,6 +3,10 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <algorithm>
+#include <span>
+#include <string_view>
+
 namespace {
 
 const QString kVersion = QStringLiteral("Marvokin Ver5.9");
@@ -22,6 +26,40 @@ const QString kUsage = QStringLiteral(
     "                 A name that begins with \"-\" follows \"--\".\n");
 const QString kEndOfOptions = QStringLiteral("--");
 const QString kStandardInput = QStringLiteral("-");
+
+// The options that the application object and its X11 platform take for themselves, written
+// with one dash or two: those followed by their value, those that stand alone, and those with
+// their value after "=". A valued option at the end goes too: the later reading of what the
+// application object leaves decides on it.
+constexpr std::u16string_view kToolkitValued[] = {u"platform",
+                                                  u"platformpluginpath",
+                                                  u"platformtheme",
+                                                  u"plugin",
+                                                  u"qwindowgeometry",
+                                                  u"geometry",
+                                                  u"qwindowtitle",
+                                                  u"title",
+                                                  u"qwindowicon",
+                                                  u"icon",
+                                                  u"session",
+                                                  u"style",
+                                                  u"stylesheet",
+                                                  u"display",
+                                                  u"name",
+                                                  u"visual",
+                                                  u"qmljsdebugger"};
+constexpr std::u16string_view kToolkitFlags[] = {
+    u"reverse", u"testability", u"nograb", u"dograb", u"widgetcount", u"qdevel", u"qdebug"};
+constexpr std::u16string_view kToolkitWithValue[] = {u"style=", u"stylesheet=", u"qmljsdebugger="};
+
+bool IsOneOf(QStringView name, std::span<const std::u16string_view> names) {
+    return std::ranges::any_of(names, [name](std::u16string_view known) { return name == known; });
+}
+
+bool BeginsWithOneOf(QStringView name, std::span<const std::u16string_view> prefixes) {
+    return std::ranges::any_of(
+        prefixes, [name](std::u16string_view prefix) { return name.startsWith(prefix); });
+}
 
 TCommandLine Refused(const QString& error) {
     return {
@@ -47,4 +85,23 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
         return Refused(QStringLiteral("Unknown option '-'."));
     }
     return {TCommandLine::Run, {}, parser.positionalArguments().mid(0, 1)};
+}
+
+QStringList WithoutToolkitOptions(const QStringList& arguments) {
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (i == 0 || !argument.startsWith(u'-')) {
+            kept << argument;
+            continue;
+        }
+        // The toolkit reads its options wherever they stand, "--" or not.
+        const QStringView name = QStringView(argument).mid(argument.startsWith(u"--") ? 2 : 1);
+        if (IsOneOf(name, kToolkitValued)) {
+            ++i;
+        } else if (!IsOneOf(name, kToolkitFlags) && !BeginsWithOneOf(name, kToolkitWithValue)) {
+            kept << argument;
+        }
+    }
+    return kept;
 }

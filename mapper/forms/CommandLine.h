@@ -18,3 +18,8 @@ struct TCommandLine {
 
 // arguments: the program's name first, as the application object gives them.
 TCommandLine ParseCommandLine(const QStringList& arguments);
+
+// The arguments without the toolkit's own options and their values (the display, the platform,
+// the style, the session and the like), as the application object will take them away; so that
+// the line can be read before the display is opened, which fails without one.
+QStringList WithoutToolkitOptions(const QStringList& arguments);

@@ -99,17 +99,19 @@ int Answer(const TCommandLine& command) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // The usage and the version need no display. Qt's own options are known only to the
-    // application object, so anything else waits for it.
+    // The usage, the version and a refusal need no display: without one, the application object
+    // would end the program before the line is read.
     QStringList raw;
     for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
-    if (const TCommandLine early = ParseCommandLine(raw); early.Action == TCommandLine::Print) {
+    if (const TCommandLine early = ParseCommandLine(WithoutToolkitOptions(raw));
+        early.Action != TCommandLine::Run) {
         return Answer(early);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marvokin"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // What the application object has left of the line is the program's.
     const TCommandLine command = ParseCommandLine(QApplication::arguments());
     if (command.Action != TCommandLine::Run) return Answer(command);
     auto info =
