@@ -7,6 +7,7 @@
 #include "ConfigFileManager.h"
 #include "EngineRunner.h"
 #include "Joybutton.h"
+#include "ModalTrayClicks.h"
 #include "platform/desktop/MessageChannel.h"
 #include "ui_Main.h"
 
@@ -221,6 +222,7 @@ private:
     void OnRemoteMinimize();
 
     std::unique_ptr<TProfilePrompts> Prompts;
+    std::unique_ptr<TModalTrayClicks> TrayClicks;
     // Picture, balloon and sound when the current profile changes.
     std::unique_ptr<TProfileNotice> Notice;
     bool GreetingQueued = false;

@@ -19,6 +19,7 @@ void TMainForm::CreateTray() {
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) TrayIconClick();
             });
+    TrayClicks = std::make_unique<TModalTrayClicks>(this, [this] { TrayIconClick(); });
     TrayIcon->show();
 }
 

@@ -2,7 +2,12 @@
 // the window manager's notices coming late and in the wrong order.
 
 #include "AppCaptureDlg.h"
+#include "AppLinkDlg.h"
+#include "AppLinkItemDlg.h"
 #include "Main.h"
+#include "ModalTrayClicks.h"
+#include "PreferenceDlg.h"
+#include "Timer.h"
 #include "WindowShowing.h"
 #include "tests/mapper/MainWindowTest.h"
 #include "tests/support/EventLimit.h"
@@ -11,15 +16,18 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -384,6 +392,157 @@ TEST_F(WindowShowingTest, TheCaptureDelayBringsEveryWindowBack) {
             ExpectShownForGood({&form, &links});
             EXPECT_EQ(counter.hides, 0);
             EXPECT_TRUE(capture.Captured);
+        }
+    }
+}
+
+// The tray icon's own window, once the tray shows it.
+QWidget* ShownTrayIcon() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("QSystemTrayIconSys") &&
+            window->windowHandle() != nullptr && window->windowHandle()->isExposed()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// A user's left clicks on the tray icon, through the X server; each away from the one before, so
+// that no two make a double click.
+class TTrayClicker {
+public:
+    void Click(const TMainForm& form) {
+        side_ = -side_;
+        const QPoint at = form.TrayIcon->geometry().center() + QPoint(6 * side_, 6 * side_);
+        Display* display = ProgramDisplay();
+        XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+    }
+
+private:
+    int side_ = 1;
+};
+
+bool InTheTray(const TMainForm& form, const std::vector<QWidget*>& dialogs) {
+    return form.isHidden() && std::all_of(dialogs.begin(), dialogs.end(), [](QWidget* dialog) {
+               return dialog->isMinimized() && !dialog->windowHandle()->isExposed();
+           });
+}
+
+// Modal dialogs as the main window opens them, without the loop of their own that would hold up
+// the test.
+std::unique_ptr<QDialog> Modal(std::unique_ptr<QDialog> dialog) {
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), EventLimitMs));
+    return dialog;
+}
+
+// A left click on the tray icon minimises the application to the tray and the next brings it
+// back, dialogs included, whatever modal dialog is open: the toolkit blocks the icon's window
+// with every other window of the program. A modal dialog's own minimise takes the application to
+// the tray as well, so that the tray brings it back.
+TEST_F(WindowShowingTest, TrayClicksMinimiseAndRestoreWhateverModalDialogIsOpen) {
+    const testsupport::TTrayHost tray;
+    info_->HideWhenMinimized = true;
+    TMainForm& form = Open();
+    // Shown the normal way, as at a start: the first click minimises.
+    WindowMirror.ShowMainForm = true;
+    ASSERT_TRUE(QTest::qWaitFor([] { return ShownTrayIcon() != nullptr; }, EventLimitMs));
+    TTrayClicker clicks;
+    const struct {
+        const char* name;
+        std::function<std::vector<std::unique_ptr<QDialog>>()> open;
+        // The top dialog is minimised by the user before the tray clicks.
+        bool minimisedByTheUser;
+    } cases[] = {
+        {"no dialog", [] { return std::vector<std::unique_ptr<QDialog>>{}; }, false},
+        {"preferences",
+         [&] {
+             std::vector<std::unique_ptr<QDialog>> dialogs;
+             dialogs.push_back(Modal(std::make_unique<TPreferenceDialog>(&form)));
+             return dialogs;
+         },
+         false},
+        {"the link list with its editor",
+         [&] {
+             std::vector<std::unique_ptr<QDialog>> dialogs;
+             dialogs.push_back(Modal(std::make_unique<TAppLinkDialog>(&form)));
+             dialogs.push_back(Modal(std::make_unique<TAppLinkItemDialog>(dialogs[0].get())));
+             return dialogs;
+         },
+         false},
+        {"the link list minimised by its own button",
+         [&] {
+             std::vector<std::unique_ptr<QDialog>> dialogs;
+             dialogs.push_back(Modal(std::make_unique<TAppLinkDialog>(&form)));
+             return dialogs;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<QDialog>> opened = c.open();
+        std::vector<QWidget*> dialogs;
+        for (const auto& dialog : opened) dialogs.push_back(dialog.get());
+        std::vector<QWidget*> everything = dialogs;
+        everything.push_back(&form);
+        if (c.minimisedByTheUser) {
+            XIconifyWindow(ProgramDisplay(), Window(dialogs.back()->winId()),
+                           DefaultScreen(ProgramDisplay()));
+            XFlush(ProgramDisplay());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return InTheTray(form, dialogs); }, EventLimitMs));
+            clicks.Click(form);
+            ExpectShownForGood(everything);
+        }
+        for (int round = 0; round < 2; ++round) {
+            clicks.Click(form);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return InTheTray(form, dialogs); }, EventLimitMs));
+            clicks.Click(form);
+            ExpectShownForGood(everything);
+        }
+        // Closed from the last: a dialog deletes its own dialogs.
+        while (!opened.empty()) opened.pop_back();
+    }
+}
+
+// Presses on the icon that a modal dialog blocks count as the toolkit counts clicks when nothing
+// blocks it: the second press of a double click is none, nor is the input extension's second
+// report of one press; a third press is a click again.
+TEST(ModalTrayClicks, PressesCountAsClicksAsTheToolkitCountsThem) {
+    App();
+    using TPress = TModalTrayClicks::TPress;
+    const std::uint32_t interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    const struct {
+        const char* name;
+        std::vector<TPress> presses;
+        std::vector<bool> counts;
+    } cases[] = {
+        {"one press reported twice", {{1, 1000, {10, 10}}, {1, 1000, {10, 10}}}, {true, false}},
+        {"a double click",
+         {{1, 1000, {10, 10}}, {1, 1000, {10, 10}}, {1, 999 + interval, {10 + distance, 10}}},
+         {true, false, false}},
+        {"a triple click",
+         {{1, 1000, {10, 10}}, {1, 1100, {10, 10}}, {1, 1200, {10, 10}}},
+         {true, false, true}},
+        {"too slow for a double click",
+         {{1, 1000, {10, 10}}, {1, 1000 + interval, {10, 10}}},
+         {true, true}},
+        {"too far for a double click",
+         {{1, 1000, {10, 10}}, {1, 1001, {10, 11 + distance}}},
+         {true, true}},
+        {"a double click across the server clock's wrap",
+         {{1, 0xFFFFFFF0u, {10, 10}}, {1, 20, {10, 10}}},
+         {true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TModalTrayClicks clicks(nullptr, [] {});
+        for (std::size_t i = 0; i < c.presses.size(); ++i) {
+            EXPECT_EQ(clicks.Counts(c.presses[i]), c.counts[i]) << "press " << i;
         }
     }
 }
