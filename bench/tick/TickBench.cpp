@@ -40,6 +40,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/VirtualDevices.h"
 #include "platform/output/Output.h"
+#include "platform/output/RecordingSynthesizer.h"
 #include "platform/output/XSynthesizer.h"
 
 namespace {

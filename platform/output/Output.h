@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace platform::output {
 
@@ -73,44 +72,5 @@ public:
 
 std::unique_ptr<UinputSynthesizer> createUinputSynthesizer(
     const std::string& devicePath = "/dev/uinput");
-
-// Everything a synthesizer was asked to do, in order; for tests.
-struct RecordedEvent {
-    enum class Kind { Key, Mouse, KeyMessage } kind;
-    std::uint8_t vk = 0;
-    std::uint8_t scan = 0;
-    std::uint32_t flags = 0;
-    int dx = 0;
-    int dy = 0;
-    int data = 0;
-    WindowId window = 0;
-    std::uint32_t message = 0;
-    std::uint32_t wParam = 0;
-    std::uint32_t lParam = 0;
-
-    bool operator==(const RecordedEvent&) const = default;
-};
-
-class RecordingSynthesizer final : public Synthesizer {
-public:
-    void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
-        events.push_back(
-            {.kind = RecordedEvent::Kind::Key, .vk = vk, .scan = scan, .flags = flags});
-    }
-    void mouse(std::uint32_t flags, int dx, int dy, int data) override {
-        events.push_back(
-            {.kind = RecordedEvent::Kind::Mouse, .flags = flags, .dx = dx, .dy = dy, .data = data});
-    }
-    void keyMessage(WindowId window, std::uint32_t message, std::uint32_t wParam,
-                    std::uint32_t lParam) override {
-        events.push_back({.kind = RecordedEvent::Kind::KeyMessage,
-                          .window = window,
-                          .message = message,
-                          .wParam = wParam,
-                          .lParam = lParam});
-    }
-
-    std::vector<RecordedEvent> events;
-};
 
 }  // namespace platform::output

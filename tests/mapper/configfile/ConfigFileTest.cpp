@@ -2,6 +2,7 @@
 #include "Eventimpl.h"
 #include "Utils/LogFile.h"
 #include "platform/ini/IniFile.h"
+#include "platform/output/RecordingSynthesizer.h"
 #include "platform/text/Text.h"
 #include "tests/support/GermanLocale.h"
 

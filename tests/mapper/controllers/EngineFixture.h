@@ -19,7 +19,7 @@
 #include "JoystickDI.h"
 #include "platform/input/Input.h"
 #include "platform/input/VirtualDevices.h"
-#include "platform/output/Output.h"
+#include "platform/output/RecordingSynthesizer.h"
 
 class TTestHost final : public TEngineHost {
 public:

@@ -7,7 +7,7 @@
 #include "JoystickDI.h"
 #include "Timer.h"
 #include "platform/input/VirtualDevices.h"
-#include "platform/output/Output.h"
+#include "platform/output/RecordingSynthesizer.h"
 #include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 

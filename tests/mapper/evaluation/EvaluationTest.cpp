@@ -2,6 +2,7 @@
 #include "Eventimpl.h"
 #include "Joybutton.h"
 #include "Timer.h"
+#include "platform/output/RecordingSynthesizer.h"
 
 #include <gtest/gtest.h>
 

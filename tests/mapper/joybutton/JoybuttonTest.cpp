@@ -2,6 +2,7 @@
 #include "Joybutton.h"
 #include "Joystick.h"
 #include "Utils/LogFile.h"
+#include "platform/output/RecordingSynthesizer.h"
 
 #include <gtest/gtest.h>
 

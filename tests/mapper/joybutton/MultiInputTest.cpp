@@ -1,5 +1,6 @@
 #include "Eventimpl.h"
 #include "Joybutton.h"
+#include "platform/output/RecordingSynthesizer.h"
 
 #include <gtest/gtest.h>
 

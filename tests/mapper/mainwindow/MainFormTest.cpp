@@ -12,7 +12,7 @@
 #include "platform/desktop/MessageChannel.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/input/VirtualDevices.h"
-#include "platform/output/Output.h"
+#include "platform/output/RecordingSynthesizer.h"
 #include "tests/mapper/MainWindowTest.h"
 #include "tests/mapper/SlotLists.h"
 #include "tests/support/EventLimit.h"

@@ -9,7 +9,7 @@
 #include "Timer.h"
 #include "WzrdDlg.h"
 #include "platform/input/VirtualDevices.h"
-#include "platform/output/Output.h"
+#include "platform/output/RecordingSynthesizer.h"
 #include "tests/mapper/MainWindowTest.h"
 #include "tests/support/EventLimit.h"
 
@@ -311,7 +311,8 @@ TEST_F(OptionsPageTest, NumberEditsRefuseWhatIsOutOfRangeAndKeepTheFocus) {
         } else {
             // The edit gets the focus back: the window's focus, whether or not the window
             // manager has made the window active again yet.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return form.focusWidget() == c.edit; }, EventLimitMs));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return form.focusWidget() == c.edit; }, EventLimitMs));
             // Escape puts the stored number back.
             QTest::keyClick(c.edit, Qt::Key_Escape);
             EXPECT_EQ(c.edit->text(), QString::number(c.stored));
