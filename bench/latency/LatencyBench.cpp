@@ -6,9 +6,18 @@
 //
 // Without a display it starts itself again under its own Xvfb (tools/with-x.sh).
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
+#include "AppInfo.h"
+#include "BenchSupport.h"
+#include "ConfigFile.h"
+#include "Engine.h"
+#include "Eventimpl.h"
+#include "JoystickDI.h"
+#include "Timer.h"
+#include "platform/input/Input.h"
+#include "platform/input/VirtualDevices.h"
+#include "platform/output/Output.h"
 
+// After every Qt header: Xlib's macros take names that Qt uses.
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <unistd.h>
@@ -23,17 +32,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "AppInfo.h"
-#include "BenchSupport.h"
-#include "ConfigFile.h"
-#include "Engine.h"
-#include "Eventimpl.h"
-#include "JoystickDI.h"
-#include "Timer.h"
-#include "platform/input/Input.h"
-#include "platform/input/VirtualDevices.h"
-#include "platform/output/Output.h"
 
 namespace {
 
@@ -151,16 +149,13 @@ void Measure(int turboMode, int presses, platform::input::VirtualJoystick& stick
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!bench::EnsureDisplay(argc, argv)) return 1;
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    TApplicationInfo appInfo(dir.filePath("Marvokin"), {});
-    AppInfo = &appInfo;
+    bench::EngineBench engine(argc, argv);
+    if (!engine.ok()) return 1;
     // The window in front is this program's own; input must still be mapped while it is.
-    appInfo.SkipForegroundProcessing = false;
+    engine.settings().SkipForegroundProcessing = false;
     KeyWindow window;
-    if (!window.ok() || !InitInputDevices()) {
-        std::fprintf(stderr, "needs a display and the controller subsystem\n");
+    if (!window.ok()) {
+        std::fprintf(stderr, "no window to send the keys to\n");
         return 1;
     }
     auto stick = std::make_unique<platform::input::VirtualJoystick>();
@@ -168,15 +163,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "expected one joystick\n");
         return 1;
     }
-    auto profile = std::make_unique<TConfigFile>();
-    profile->NumberOfJoysticks = 1;
-    TJoyButton& button = profile->Joysticks[0].Buttons[SlotButton1];
+    TConfigFile& profile = engine.profile();
+    profile.NumberOfJoysticks = 1;
+    TJoyButton& button = profile.Joysticks[0].Buttons[SlotButton1];
     button.Type = ButtonTypeKeyboard;
     button.Keys[0][0] = 0x41;
     button.Prepare();
-    bench::Host host;
-    host.profile = profile.get();
-    SetEngineHost(&host);
     ResetActiveJoysticks();
     const auto xtest = platform::output::createXTestSynthesizer();
     StampingSynthesizer stamps(*xtest);
@@ -193,9 +185,5 @@ int main(int argc, char** argv) {
 
     ReleaseAllOutput();
     for (int mode = 0; mode < 4; ++mode) GetEventImplForMode(mode)->SetSynthesizer(nullptr);
-    SetEngineHost(nullptr);
-    stick.reset();
-    DeinitInputDevices();
-    AppInfo = nullptr;
     return 0;
 }

@@ -9,9 +9,7 @@
 // Arguments: "tick" skips the timer measurement; "recorder" or "xtest" runs only that output;
 // 1, 4 or 32 only that many controllers; "rest", "held" or "changing" only that case.
 
-#include <QCoreApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <time.h>
 #include <unistd.h>
@@ -370,21 +368,11 @@ bool Wants(int argc, char** argv, std::initializer_list<const char*> group,
 
 int main(int argc, char** argv) {
     // A private display, so that real XTest output has somewhere to go.
-    if (!bench::EnsureDisplay(argc, argv)) return 1;
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    TApplicationInfo appInfo(dir.filePath("Marvokin"), {});
-    AppInfo = &appInfo;
-    if (!InitInputDevices()) {
-        std::fprintf(stderr, "no controller subsystem: %s\n", platform::input::lastError().c_str());
-        return 1;
-    }
+    bench::EngineBench engine(argc, argv);
+    if (!engine.ok()) return 1;
     Sticks sticks;
-    auto profile = std::make_unique<TConfigFile>();
-    FillProfile(*profile);
-    bench::Host host;
-    host.profile = profile.get();
-    SetEngineHost(&host);
+    TConfigFile& profile = engine.profile();
+    FillProfile(profile);
     ResetActiveJoysticks();
     // Another program's window in front, as on a desktop in use.
     QProcess other;
@@ -441,7 +429,7 @@ int main(int argc, char** argv) {
                 }
                 const bool replayed = output.synthesizer == xtest.get() && kind == Case::Changing;
                 const Row row =
-                    Measure(output.name, controllers, kind, *profile, sticks, counter, replayed);
+                    Measure(output.name, controllers, kind, profile, sticks, counter, replayed);
                 PrintRow(row);
                 if (replayed) lines.push_back(MeasurePlatformShare(row, sticks, *xtest));
                 recorder.events.clear();
@@ -464,9 +452,5 @@ int main(int argc, char** argv) {
     other.kill();
     other.waitForFinished();
     ReleaseAllOutput();
-    SetEngineHost(nullptr);
-    sticks.clear();
-    DeinitInputDevices();
-    AppInfo = nullptr;
     return 0;
 }
