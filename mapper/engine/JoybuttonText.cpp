@@ -3,6 +3,7 @@
 #include "Joybutton.h"
 #include "ScanFormat.h"
 #include "Utils/Utils.h"
+#include "platform/ini/IniFile.h"
 #include "platform/text/Text.h"
 
 #include <QStringList>
@@ -133,8 +134,7 @@ QString TJoyButton::SaveToString() const {
     }
     if (!Comment.isEmpty()) text += u"  ##"_qs + Comment;
     // The entry is one line of an INI file: a line break in a name or comment must not split it.
-    text.replace(u'\r', u' ').replace(u'\n', u' ');
-    return text;
+    return platform::ini::IniFile::withoutLineBreaks(text);
 }
 
 void TJoyButton::LoadFromString(const QString& text, int fileVersion) {

@@ -128,11 +128,23 @@ TEST(EntryText, KindsWithoutAFormOfTheirOwnAreStoredAsDisabled) {
 }
 
 TEST(EntryText, LineBreaksNeverSplitTheEntry) {
-    TJoyButton b;
-    b.Type = 6;
-    b.ProfileName = u"a\nb"_qs;
-    b.Comment = u"x\r\n[Joystick 1]"_qs;
-    EXPECT_EQ(b.SaveToString(), u"6, \"a b\", 0  ##x  [Joystick 1]"_qs);
+    const struct {
+        const char16_t* profileName;
+        const char16_t* comment;
+        const char16_t* written;
+    } cases[] = {
+        {u"a\nb", u"x\r\n[Joystick 1]", u"6, \"a b\", 0  ##x  [Joystick 1]"},
+        {u"a\u2028b", u"x\u2029[Joystick 1]\u2028", u"6, \"a b\", 0  ##x [Joystick 1] "},
+        // Other control characters are the user's text and stay.
+        {u"a\tb", u"x\ty", u"6, \"a\tb\", 0  ##x\ty"},
+    };
+    for (const auto& c : cases) {
+        TJoyButton b;
+        b.Type = 6;
+        b.ProfileName = QString::fromUtf16(c.profileName);
+        b.Comment = QString::fromUtf16(c.comment);
+        EXPECT_EQ(b.SaveToString(), QString::fromUtf16(c.written));
+    }
 }
 
 // What a text reads as, shown by the text the button writes back.
