@@ -51,7 +51,6 @@ public:
     void Redetect();
 
     bool InputDevicesReady() const { return InputDevicesReady_; }
-    bool TimerStarted() const { return TimerStarted_; }
 
     TConfigFile* CurrentProfile() override;
     void LoadConfigFile(const QString& name) override;
