@@ -71,16 +71,14 @@ QByteArray temporaryStem(const QByteArray& name, long limit) {
     return name.left(keep) + '~' + digest;
 }
 
-// The stem, '.', one to eight lowercase hex digits (earlier versions wrote them without leading
-// zeros) and ".tmp", nothing else.
+// Exactly what createTemporary names: the stem, '.', eight lowercase hex digits and ".tmp". A
+// user's file that merely looks alike ("Hiscore.Dat.1.tmp") is not ours to remove.
 bool isTemporaryOf(QByteArrayView entry, const QByteArray& stem) {
-    if (entry.size() < stem.size() + 2 + TemporaryEnd.size() || !entry.startsWith(stem) ||
-        !entry.endsWith(TemporaryEnd))
+    if (entry.size() != stem.size() + TemporaryTail || !entry.startsWith(stem) ||
+        !entry.endsWith(TemporaryEnd) || entry[stem.size()] != '.')
         return false;
-    const QByteArrayView middle =
-        entry.sliced(stem.size(), entry.size() - stem.size() - TemporaryEnd.size());
-    if (middle.size() > 1 + RandomDigits || middle.front() != '.') return false;
-    return std::all_of(middle.begin() + 1, middle.end(),
+    const QByteArrayView digits = entry.sliced(stem.size() + 1, RandomDigits);
+    return std::all_of(digits.begin(), digits.end(),
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 

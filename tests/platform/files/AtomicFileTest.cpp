@@ -156,19 +156,24 @@ TEST(WriteAtomically, TakesOnlyItsOwnDeadTemporaries) {
         bool taken;
     } entries[] = {
         {"table.dat.0badf00d.tmp", File, true},
-        {"table.dat.1a2b.tmp", File, true},  // as earlier versions named them
-        {"table.dat.cafe.tmp", Held, false},
-        {"table.dat.abcd.tmp", Link, false},
-        {"table.dat.beef.tmp", Folder, false},
-        {"table.dat.1a2b.tmp.bak", File, false},
+        {"table.dat.00000001.tmp", File, true},
+        {"table.dat.cafe0000.tmp", Held, false},
+        {"table.dat.abcd0000.tmp", Link, false},
+        {"table.dat.beef0000.tmp", Folder, false},
+        // A user's own files that only look alike.
+        {"table.dat.1.tmp", File, false},
+        {"table.dat.cafe.tmp", File, false},
+        {"table.dat.1a2b3c4.tmp", File, false},
+        {"table.dat.1a2b3c4d.tmp.bak", File, false},
         {"table.dat.1a2b3c4d5.tmp", File, false},
-        {"table.dat.ABCD.tmp", File, false},
+        {"table.dat.ABCD0000.tmp", File, false},
         {"table.dat..tmp", File, false},
-        {"table.dat.12g4.tmp", File, false},
+        {"table.dat.12g40000.tmp", File, false},
         {"table.dat.tmp", File, false},
-        {"table.da.1a2b.tmp", File, false},
-        {"other.dat.1a2b.tmp", File, false},
-        {"xtable.dat.1a2b.tmp", File, false},
+        {"table.dat-1a2b3c4d.tmp", File, false},
+        {"table.da.1a2b3c4d.tmp", File, false},
+        {"other.dat.1a2b3c4d.tmp", File, false},
+        {"xtable.dat.1a2b3c4d.tmp", File, false},
     };
     ASSERT_TRUE(writeAtomically(at("table.dat"), "old"));
     ASSERT_TRUE(writeAtomically(at("other.dat"), "linked"));
