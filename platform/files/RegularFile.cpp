@@ -1,7 +1,7 @@
 #include "platform/files/RegularFile.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -80,6 +80,14 @@ QString refusalReason(FileContent::ReadResult result, qint64 maxBytes) {
     if (result == ReadResult::NotAFile) return QStringLiteral("It is not a file");
     if (result != ReadResult::TooLarge) return {};
     return QStringLiteral("The file is larger than %1 MB").arg(maxBytes / (1024 * 1024));
+}
+
+bool fitsReadLimit(const QByteArray& bytes, qint64 maxBytes, QString* error) {
+    if (bytes.size() <= maxBytes) return true;
+    if (error != nullptr)
+        *error =
+            QStringLiteral("The file would be larger than %1 MB").arg(maxBytes / (1024 * 1024));
+    return false;
 }
 
 }  // namespace platform::files

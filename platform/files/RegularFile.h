@@ -28,4 +28,8 @@ FileContent readRegularFile(const QString& path, qint64 maxBytes);
 // larger than 4 MB"); empty for a file that was read, is missing or failed.
 QString refusalReason(FileContent::ReadResult result, qint64 maxBytes);
 
+// A program never writes a file it would refuse to read: false, with why in error when given, for
+// more bytes than the reader's limit.
+bool fitsReadLimit(const QByteArray& bytes, qint64 maxBytes, QString* error = nullptr);
+
 }  // namespace platform::files

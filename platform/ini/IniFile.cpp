@@ -117,12 +117,16 @@ QString IniFile::toText() const {
     return out;
 }
 
-bool IniFile::updateFile(QString* error) const {
-    if (refusal() != Refusal::NotRefused) {
-        if (error != nullptr) *error = refusalReason();
-        return false;
+bool IniFile::updateFile(QString* error, Refusal* refused) const {
+    Refusal why = refusal();
+    if (why != Refusal::NotRefused && error != nullptr) *error = refusalReason();
+    QByteArray bytes;
+    if (why == Refusal::NotRefused) {
+        bytes = text::encodeUtf8WithBom(toText());
+        if (!files::fitsReadLimit(bytes, MaxFileSize, error)) why = Refusal::TooLarge;
     }
-    return files::writeAtomically(fileName_, text::encodeUtf8WithBom(toText()), error);
+    if (refused != nullptr) *refused = why;
+    return why == Refusal::NotRefused && files::writeAtomically(fileName_, bytes, error);
 }
 
 IniFile::Section* IniFile::findSection(const QString& name) {

@@ -46,9 +46,11 @@ public:
     // Lines the last read cut to MaxLineLength.
     int cutLines() const { return cutLines_; }
     // Replaces the whole file in one step (UTF-8 with byte-order mark). Returns false when it
-    // cannot or the file was refused; the old file then stays as it was and error, when given,
-    // receives why.
-    bool updateFile(QString* error = nullptr) const;
+    // cannot, when the file was refused, or when the text would pass MaxFileSize (the next read
+    // would refuse it); the old file then stays as it was and error, when given, receives why.
+    // refused, when given, receives the file's refusal, TooLarge for text past the limit, or
+    // NotRefused.
+    bool updateFile(QString* error = nullptr, Refusal* refused = nullptr) const;
 
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;

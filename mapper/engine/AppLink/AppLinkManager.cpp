@@ -132,8 +132,9 @@ bool TAppLinkManager::Save(const QString& configDir, QString* errorText) const {
     }
     QString text;
     for (const QString& line : ToLines()) text += line + QLatin1String("\r\n");
-    return platform::files::writeAtomically(configDir + QLatin1String(FileName),
-                                            platform::text::encodeUtf16LEWithBom(text), errorText);
+    const QByteArray bytes = platform::text::encodeUtf16LEWithBom(text);
+    return platform::files::fitsReadLimit(bytes, MaxFileSize, errorText) &&
+           platform::files::writeAtomically(configDir + QLatin1String(FileName), bytes, errorText);
 }
 
 int TAppLinkManager::FindMatch(const QString& path) const {

@@ -177,10 +177,18 @@ void logRefusal(const platform::ini::IniFile& ini) {
              qUtf8Printable(ini.refusalReason()));
 }
 
-QString refusalText(const platform::ini::IniFile& ini) {
-    return ini.refusal() == platform::ini::IniFile::Refusal::NotAFile
-               ? QStringLiteral("不是普通文件")
-               : QStringLiteral("文件大于 %1 MB").arg(platform::ini::IniFile::MaxFileSize >> 20);
+// Why a save was refused, as the failure box shows it.
+QString refusalText(const platform::ini::IniFile& ini, platform::ini::IniFile::Refusal refused) {
+    using Refusal = platform::ini::IniFile::Refusal;
+    switch (refused) {
+        case Refusal::NotAFile:
+            return QStringLiteral("不是普通文件");
+        case Refusal::TooLarge:
+            return QStringLiteral("文件大于 %1 MB").arg(platform::ini::IniFile::MaxFileSize >> 20);
+        case Refusal::NotRefused:
+            break;
+    }
+    return ini.refusalReason();
 }
 
 }  // namespace
@@ -212,10 +220,6 @@ void ReadSettings(TGameSettings& s, const QString& fileName) {
 
 bool WriteSettings(const TGameSettings& s, const QString& fileName, QString* error) {
     platform::ini::IniFile ini(fileName);
-    if (ini.refusal() != platform::ini::IniFile::Refusal::NotRefused) {
-        if (error) *error = refusalText(ini);
-        return false;
-    }
     ini.writeInteger(General, QStringLiteral("Difficulty"), s.Difficulty);
     ini.writeInteger(General, QStringLiteral("Credit"), s.Credit);
     ini.writeString(General, QStringLiteral("P1Name"), s.P1Name);
@@ -234,7 +238,11 @@ bool WriteSettings(const TGameSettings& s, const QString& fileName, QString* err
     ini.writeInteger(Performance, QStringLiteral("ShadowAlpha"),
                      std::int32_t(platform::text::delphiRound(s.ShadowAlpha / 32.0)));
     ini.writeInteger(Performance, QStringLiteral("NetworkSpeed"), s.NetworkSpeed);
-    return ini.updateFile(error);
+    auto refused = platform::ini::IniFile::Refusal::NotRefused;
+    if (ini.updateFile(error, &refused)) return true;
+    if (error && refused != platform::ini::IniFile::Refusal::NotRefused)
+        *error = refusalText(ini, refused);
+    return false;
 }
 
 TSaveRecord::Bytes TSaveRecord::ToBytes() const {

@@ -184,6 +184,41 @@ TEST(IniFile, FilesPastTheLimitAndNonFilesAreNeitherReadNorReplaced) {
     }
 }
 
+// The next read would refuse a file past the limit and fall back to the defaults for good: a write
+// that would pass it is refused like any failed write, the old file kept. One that ends exactly
+// at the limit is written and reads back.
+TEST(IniFile, AWriteThatWouldPassTheLimitIsRefusedAndTheFileKept) {
+    QTemporaryDir dir;
+    const QByteArray head = "\xEF\xBB\xBF[S]\r\n";
+    const QByteArray line = "; filler line of a settings file grown large\r\n";
+    QByteArray full = head;
+    while (full.size() + line.size() <= IniFile::MaxFileSize) full += line;
+    // A last comment line brings the file to the limit exactly.
+    full += ';' + QByteArray(IniFile::MaxFileSize - full.size() - 3, 'x') + "\r\n";
+    ASSERT_EQ(full.size(), IniFile::MaxFileSize);
+    const QString path = writeFile(dir, full);
+
+    IniFile ini(path);
+    ASSERT_EQ(ini.refusal(), IniFile::Refusal::NotRefused);
+    ASSERT_TRUE(ini.updateFile()) << "unchanged, the text still fits";
+    EXPECT_EQ(readFile(path), full);
+    ini.writeString(u"S"_qs, u"k"_qs, u"v"_qs);
+    QString error;
+    IniFile::Refusal refused = IniFile::Refusal::NotRefused;
+    EXPECT_FALSE(ini.updateFile(&error, &refused));
+    EXPECT_EQ(refused, IniFile::Refusal::TooLarge);
+    EXPECT_EQ(error, u"The file would be larger than 4 MB"_qs);
+    EXPECT_EQ(readFile(path), full);
+    EXPECT_EQ(IniFile(path).refusal(), IniFile::Refusal::NotRefused);
+
+    // The key in place of as many bytes of the last comment ends at the limit again.
+    ini.loadFromText(platform::text::decode(full.left(full.size() - 7) + "\r\nk=v\r\n"));
+    ASSERT_TRUE(ini.updateFile(&error, &refused)) << error.toStdString();
+    EXPECT_EQ(refused, IniFile::Refusal::NotRefused);
+    EXPECT_EQ(readFile(path).size(), IniFile::MaxFileSize);
+    EXPECT_EQ(IniFile(path).readString(u"S"_qs, u"k"_qs, {}), u"v"_qs);
+}
+
 TEST(IniFile, NumbersStayInCLocaleUnderGermanLocale) {
     const GermanLocale german;
     if (!german.active()) GTEST_SKIP() << german.reason();

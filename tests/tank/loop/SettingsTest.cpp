@@ -195,5 +195,25 @@ TEST_F(SettingsTest, WrittenSettingsReadBackAndForeignKeysStay) {
     EXPECT_EQ(input2_.KeyAssigns[5][0], 101);
 }
 
+// A file at the limit that Options -> OK would make larger: the next start would refuse it and
+// play with the defaults for good, so the save is refused with the box's reason, the file kept.
+TEST_F(SettingsTest, ASaveThatWouldPassTheLimitIsRefusedAndTheFileKept) {
+    const QByteArray line = "; notes kept in the settings file\r\n";
+    QByteArray full = "[General]\r\nDifficulty=4\r\n";
+    while (full.size() + line.size() + 80 <= platform::ini::IniFile::MaxFileSize) full += line;
+    full += ';' + QByteArray(platform::ini::IniFile::MaxFileSize - full.size() - 3, 'x') + "\r\n";
+    ASSERT_EQ(full.size(), platform::ini::IniFile::MaxFileSize);
+    writeText(full);
+
+    TGameSettings s = read();
+    EXPECT_EQ(s.Difficulty, 4);
+    s.Difficulty = 1;
+    QString error;
+    EXPECT_FALSE(WriteSettings(s, file(), &error));
+    EXPECT_EQ(error, QStringLiteral("文件大于 4 MB"));
+    EXPECT_TRUE(bytes() == full) << "the file was replaced";
+    EXPECT_EQ(read().Difficulty, 4) << "the next start reads the file";
+}
+
 }  // namespace
 }  // namespace tank
