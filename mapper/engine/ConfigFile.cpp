@@ -136,7 +136,9 @@ void TConfigFile::Load(const QString& path) {
     }
     // A file that exists but is no profile is left alone until the user changes the profile, and
     // a refused one even then (Save fails); only a missing file is created by the next save.
-    if (!LoadFromIni(file)) Modified = !QFileInfo::exists(path);
+    if (!LoadFromIni(file))
+        Modified = file.refusal() == platform::ini::IniFile::Refusal::NotRefused &&
+                   !QFileInfo::exists(path);
 }
 
 bool TConfigFile::LoadFromIni(const platform::ini::IniFile& file) {

@@ -45,6 +45,7 @@ QString IniFile::oneLine(const QString& text) {
 IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {
     const files::FileContent content = files::readRegularFile(fileName_, MaxFileSize);
     readResult_ = content.result;
+    readError_ = content.error;
     if (readResult_ == files::FileContent::ReadResult::Read)
         loadFromText(text::decode(content.bytes));
 }
@@ -55,12 +56,18 @@ IniFile::Refusal IniFile::refusal() const {
             return Refusal::NotAFile;
         case files::FileContent::ReadResult::TooLarge:
             return Refusal::TooLarge;
-        default:
-            return Refusal::NotRefused;
+        case files::FileContent::ReadResult::Failed:
+            return Refusal::Unreadable;
+        case files::FileContent::ReadResult::Read:
+        case files::FileContent::ReadResult::Missing:
+            break;
     }
+    return Refusal::NotRefused;
 }
 
 QString IniFile::refusalReason() const {
+    if (refusal() == Refusal::Unreadable)
+        return readError_.isEmpty() ? QStringLiteral("The file cannot be read") : readError_;
     return files::refusalReason(readResult_, MaxFileSize);
 }
 

@@ -24,8 +24,9 @@ public:
     static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
     // Why a file was not read. Nothing of it is kept, and updateFile leaves it as it is, so that
-    // defaults never replace what the user has there.
-    enum class Refusal { NotRefused, NotAFile, TooLarge };
+    // defaults never replace what the user has there: a file that is there but cannot be read
+    // (no permission, a loop of links) is refused as well.
+    enum class Refusal { NotRefused, NotAFile, TooLarge, Unreadable };
 
     // Text that must stay on one line of a file, with every line break (CR, LF, line and
     // paragraph separators) as a blank; oneLine blanks every other control character as well.
@@ -33,13 +34,13 @@ public:
     static QString oneLine(const QString& text);
 
     IniFile() = default;
-    // Reads the file when it exists; a missing or unreadable file gives an empty one, and so does
-    // a refused one.
+    // Reads the file when it exists; a missing file gives an empty one, and so does a refused one.
     explicit IniFile(QString fileName);
 
     const QString& fileName() const { return fileName_; }
     Refusal refusal() const;
-    // The refusal in words ("The file is larger than 4 MB"); empty when not refused.
+    // The refusal in words ("The file is larger than 4 MB", the system's text for an unreadable
+    // file); empty when not refused.
     QString refusalReason() const;
     void loadFromText(const QString& text);
     QString toText() const;
@@ -102,6 +103,7 @@ private:
     QHash<QString, std::size_t> sectionIndex_;  // case-folded name -> position
     int cutLines_ = 0;
     files::FileContent::ReadResult readResult_ = files::FileContent::ReadResult::Missing;
+    QString readError_;  // the system's text when the read failed
 };
 
 }  // namespace platform::ini

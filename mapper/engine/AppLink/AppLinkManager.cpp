@@ -106,9 +106,12 @@ void TAppLinkManager::Load(const QString& configDir) {
         LogFile.Error(kUnit, __LINE__, "TAppLinkManager::Load",
                       ("Failed to open \"AppLink.dat\": " + why).toStdString());
     };
-    refusal_ = platform::files::refusalReason(file.result, MaxFileSize);
+    // A file that is there but cannot be read is no more to be replaced than one too large.
+    refusal_ = file.result == FileContent::ReadResult::Failed
+                   ? file.error
+                   : platform::files::refusalReason(file.result, MaxFileSize);
     if (file.result != FileContent::ReadResult::Read) {
-        failed(refusal_.isEmpty() ? file.error : refusal_);
+        failed(refusal_);
         return;
     }
     const QStringList lines = ReadLines(file.bytes);

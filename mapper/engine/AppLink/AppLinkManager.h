@@ -40,8 +40,8 @@ public:
     // Fills the freshly made manager from configDir's "AppLink.dat" (configDir ends with "/").
     void Load(const QString& configDir);
     // Writes the whole file in the header form, UTF-16 LE. False with errorText when it cannot,
-    // when the file would pass MaxFileSize, or when Load refused the file (too large, not a file):
-    // that file stays as it is.
+    // when the file would pass MaxFileSize, or when Load refused the file (too large, not a file,
+    // there but unreadable): that file stays as it is.
     bool Save(const QString& configDir, QString* errorText = nullptr) const;
     // The file's lines for the members, and the members for the lines (an empty list is a file
     // without content). Load and Save are these around the file.

@@ -168,8 +168,8 @@ void DefaultSettings(platform::dx::TDXInput* input1, platform::dx::TDXInput* inp
 
 namespace {
 
-// A pipe or device named like the settings file, or a file larger than any real one, is not read
-// (the defaults hold) and never written over.
+// A pipe or device named like the settings file, a file larger than any real one or one that is
+// there but cannot be read, is not read (the defaults hold) and never written over.
 void logRefusal(const platform::ini::IniFile& ini) {
     if (ini.refusal() == platform::ini::IniFile::Refusal::NotRefused) return;
     qWarning("tank: cannot read %s: %s; the defaults are used",
@@ -177,7 +177,7 @@ void logRefusal(const platform::ini::IniFile& ini) {
              qUtf8Printable(ini.refusalReason()));
 }
 
-// Why a save was refused, as the failure box shows it.
+// Why a save was refused, as the failure box shows it; an unreadable file keeps the system's text.
 QString refusalText(const platform::ini::IniFile& ini, platform::ini::IniFile::Refusal refused) {
     using Refusal = platform::ini::IniFile::Refusal;
     switch (refused) {
@@ -185,6 +185,7 @@ QString refusalText(const platform::ini::IniFile& ini, platform::ini::IniFile::R
             return QStringLiteral("不是普通文件");
         case Refusal::TooLarge:
             return QStringLiteral("文件大于 %1 MB").arg(platform::ini::IniFile::MaxFileSize >> 20);
+        case Refusal::Unreadable:
         case Refusal::NotRefused:
             break;
     }

@@ -1,6 +1,6 @@
-// A settings file, profile or link file padded past any real size must not stall the start: it is
-// not read, the defaults hold, and no later save replaces what the user has there. No save makes a
-// file the next start would refuse.
+// A settings file, profile or link file padded past any real size must not stall the start, nor
+// may one that cannot be read cost the user its content: it is not read, the defaults hold, and no
+// later save replaces what the user has there. No save makes a file the next start would refuse.
 
 #include "AppInfo.h"
 #include "AppLink/AppLinkManager.h"
@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -159,7 +161,7 @@ ino_t inodeOf(const QString& path) {
     return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-TEST_F(LargeFiles, PastTheLimitTheDefaultsHoldAndASaveLeavesTheFile) {
+TEST_F(LargeFiles, PastTheLimitOrUnreadableTheDefaultsHoldAndASaveLeavesTheFile) {
     const struct Way {
         const char* name;
         bool read;
@@ -177,6 +179,12 @@ TEST_F(LargeFiles, PastTheLimitTheDefaultsHoldAndASaveLeavesTheFile) {
          [](LargeFiles& test, const Kind& kind, const QString&) {
              test.write(QString::fromLatin1(kind.name), kind.head, kind.limit + 1);
          }},
+        // There, but it cannot be read.
+        {"a loop of links", false, QString::fromLocal8Bit(std::strerror(ELOOP)),
+         [](LargeFiles&, const Kind& kind, const QString& path) {
+             QFile::remove(path);
+             ASSERT_TRUE(QFile::link(QString::fromLatin1(kind.name), path));
+         }},
     };
     for (const Kind& kind : kinds(*this)) {
         for (const Way& way : ways) {
@@ -184,12 +192,14 @@ TEST_F(LargeFiles, PastTheLimitTheDefaultsHoldAndASaveLeavesTheFile) {
             const QString path = dir + QString::fromLatin1(kind.name);
             way.make(*this, kind, path);
             const QByteArray before = readFile(path);
+            const bool link = QFileInfo(path).isSymLink();
             const ino_t inode = inodeOf(path);
             EXPECT_EQ(kind.load(path), way.read);
             kind.save(path);
             EXPECT_EQ(inodeOf(path) != inode, way.read) << "whether the file was written";
             if (way.read) continue;
             EXPECT_TRUE(readFile(path) == before) << "the file was replaced";
+            EXPECT_EQ(QFileInfo(path).isSymLink(), link) << "the link was replaced";
             const QByteArray line = QString(kind.refused)
                                         .replace(u"%1"_qs, path)
                                         .replace(u"%2"_qs, way.reason)

@@ -9,7 +9,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
 
 using platform::ini::IniFile;
 
@@ -217,6 +221,48 @@ TEST(IniFile, AWriteThatWouldPassTheLimitIsRefusedAndTheFileKept) {
     EXPECT_EQ(refused, IniFile::Refusal::NotRefused);
     EXPECT_EQ(readFile(path).size(), IniFile::MaxFileSize);
     EXPECT_EQ(IniFile(path).readString(u"S"_qs, u"k"_qs, {}), u"v"_qs);
+}
+
+// Runs read as a user who may not read what is only its owner's; for root, under another file
+// system user, which takes away root's right to read everything.
+template <typename Read>
+void asAnotherUser(Read read) {
+    if (geteuid() != 0) {
+        read();
+        return;
+    }
+    const int previous = setfsuid(65534);
+    read();
+    setfsuid(previous);
+}
+
+// A file that is there but cannot be read must not be taken for a missing one: its content would
+// be lost to the defaults at the next write.
+TEST(IniFile, AFileThatIsThereButCannotBeReadIsNeitherReadNorReplaced) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Others may enter the folder, so only the file's own mode keeps them out.
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QByteArray old = "[Own]\r\nkept=1\r\n";
+    const QString writeOnly = writeFile(dir, old);
+    ASSERT_EQ(chmod(QFile::encodeName(writeOnly).constData(), 0200), 0);
+    const QString loop = dir.filePath(u"loop.ini"_qs);
+    ASSERT_TRUE(QFile::link(u"loop.ini"_qs, loop));
+    for (const QString& path : {writeOnly, loop}) {
+        SCOPED_TRACE(path.toStdString());
+        std::optional<IniFile> ini;
+        asAnotherUser([&] { ini.emplace(path); });
+        EXPECT_EQ(ini->refusal(), IniFile::Refusal::Unreadable);
+        EXPECT_FALSE(ini->refusalReason().isEmpty());
+        ini->writeString(u"S"_qs, u"k"_qs, u"new"_qs);
+        QString error;
+        IniFile::Refusal refused = IniFile::Refusal::NotRefused;
+        EXPECT_FALSE(ini->updateFile(&error, &refused));
+        EXPECT_EQ(refused, IniFile::Refusal::Unreadable);
+        EXPECT_EQ(error, ini->refusalReason());
+    }
+    EXPECT_EQ(readFile(writeOnly), old);
+    EXPECT_EQ(QFileInfo(loop).symLinkTarget(), loop);
 }
 
 TEST(IniFile, NumbersStayInCLocaleUnderGermanLocale) {

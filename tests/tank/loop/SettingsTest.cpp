@@ -3,12 +3,15 @@
 #include "platform/ini/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <vector>
@@ -213,6 +216,29 @@ TEST_F(SettingsTest, ASaveThatWouldPassTheLimitIsRefusedAndTheFileKept) {
     EXPECT_EQ(error, QStringLiteral("文件大于 4 MB"));
     EXPECT_TRUE(bytes() == full) << "the file was replaced";
     EXPECT_EQ(read().Difficulty, 4) << "the next start reads the file";
+}
+
+// A settings file that is there but cannot be read gives the defaults, and the next save keeps it
+// rather than replacing its content with them; the box gives the system's reason.
+TEST_F(SettingsTest, AFileThatCannotBeReadGivesTheDefaultsAndIsNotWrittenOver) {
+    static QStringList warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    // A loop of links: there, and no user can read it.
+    ASSERT_TRUE(QFile::link(QStringLiteral("tank.ini"), file()));
+    const QString reason = QString::fromLocal8Bit(std::strerror(ELOOP));
+    TGameSettings s = read();
+    EXPECT_EQ(s.Difficulty, 2);
+    EXPECT_EQ(
+        warnings,
+        QStringList(
+            QStringLiteral("tank: cannot read %1: %2; the defaults are used").arg(file(), reason)));
+    s.Difficulty = 1;
+    QString error;
+    EXPECT_FALSE(WriteSettings(s, file(), &error));
+    EXPECT_EQ(error, reason);
+    EXPECT_EQ(QFileInfo(file()).symLinkTarget(), file()) << "the link was replaced";
 }
 
 }  // namespace
