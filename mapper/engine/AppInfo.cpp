@@ -234,7 +234,15 @@ int TApplicationInfo::HandOverToRunningInstance(const QString& folder) {
         messages.push_back({WM_COPYDATA, 0, 0, FileName.toUtf8()});
     }
     messages.push_back({WM_QXD_RESTORE, 0, 0, {}});
-    platform::desktop::sendMessages(folder, MessageSocketName, messages, kHandOverTimeoutMs);
+    const auto answers =
+        platform::desktop::sendMessages(folder, MessageSocketName, messages, kHandOverTimeoutMs);
+    // This instance has no log of its own: the running one keeps it.
+    if (!answers || answers->size() < messages.size()) {
+        std::fprintf(stderr,
+                     "Marvokin: another instance runs, but it did not take this start's %s\n",
+                     FileName.isEmpty() ? "request to show its window"
+                                        : "profile and request to show its window");
+    }
     return 1;
 }
 
@@ -370,6 +378,14 @@ QString TApplicationInfo::InstanceFolder(QString* why) {
 bool TApplicationInfo::StartMessageServer(platform::desktop::MessageServer::Handler handler) {
     QString why;
     const QString folder = InstanceFolder(&why);
+    if (!folder.isEmpty() && !platform::desktop::messageSocketPathFits(folder, MessageSocketName)) {
+        LogFile.Info("AppInfo", __LINE__, "TApplicationInfo::StartMessageServer",
+                     ("The message channel's socket \"" +
+                      platform::desktop::messageSocketPath(folder, MessageSocketName) +
+                      "\" is longer than a socket address holds: it is reached through "
+                      "/proc/self/fd")
+                         .toStdString());
+    }
     auto server =
         std::make_unique<platform::desktop::MessageServer>(std::move(handler), MessageNames);
     if (folder.isEmpty() || !server->listen(folder, MessageSocketName)) {
@@ -377,8 +393,9 @@ bool TApplicationInfo::StartMessageServer(platform::desktop::MessageServer::Hand
             why = server->errorString().isEmpty() ? QStringLiteral("another instance serves it")
                                                   : server->errorString();
         }
-        LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::StartMessageServer",
-                      ("Failed to open the message channel: " + why).toStdString());
+        LogFile.Error(
+            "AppInfo", __LINE__, "TApplicationInfo::StartMessageServer",
+            ("Failed to open the message channel, which stays off: " + why).toStdString());
         return false;
     }
     server->setErrorReporter([](const QString& text) {

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocalServer>
@@ -9,12 +10,16 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -107,10 +112,61 @@ QString messageSocketPath(const QString& folder, const QString& socketName) {
     return folder + u'/' + socketName;
 }
 
+bool messageSocketPathFits(const QString& folder, const QString& socketName) {
+    return QFile::encodeName(messageSocketPath(folder, socketName)).size() <
+           qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
+namespace {
+
+// Where the socket is reached: its own path, or, when that is too long for a socket address, the
+// same socket through a descriptor of its folder, held open as long as this lives.
+class SocketPlace {
+public:
+    SocketPlace(const QString& folder, const QString& socketName) {
+        if (messageSocketPathFits(folder, socketName)) {
+            path_ = messageSocketPath(folder, socketName);
+            return;
+        }
+        folder_ = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int why = errno;
+        const QString through = QStringLiteral("/proc/self/fd/%1").arg(folder_);
+        if (folder_ < 0 || !QFileInfo(through).isDir()) {
+            error_ = QStringLiteral(
+                         "the socket path \"%1\" is longer than a socket address "
+                         "holds, and its folder cannot be reached through /proc (%2)")
+                         .arg(messageSocketPath(folder, socketName),
+                              folder_ < 0 ? QString::fromLocal8Bit(std::strerror(why))
+                                          : QStringLiteral("/proc is not mounted"));
+            return;
+        }
+        path_ = messageSocketPath(through, socketName);
+    }
+    ~SocketPlace() {
+        if (folder_ >= 0) ::close(folder_);
+    }
+    SocketPlace(const SocketPlace&) = delete;
+    SocketPlace& operator=(const SocketPlace&) = delete;
+
+    // Empty when the socket cannot be reached; error() tells why.
+    const QString& path() const { return path_; }
+    const QString& error() const { return error_; }
+
+private:
+    QString path_;
+    QString error_;
+    int folder_ = -1;
+};
+
+}  // namespace
+
 struct MessageServer::Impl {
     Handler handler;
     std::vector<MessageName> names;
     Limits limits;
+    // Outlives the server, whose socket path may lead through it.
+    std::optional<SocketPlace> place;
+    QString placeError;  // why listen() found no place for the socket
     QLocalServer server;
     QString path;  // what listen() serves; empty before
     QTimer watch;
@@ -293,11 +349,13 @@ MessageServer::~MessageServer() {
 }
 
 bool MessageServer::listen(const QString& folder, const QString& socketName) {
-    return impl_->listenAt(messageSocketPath(folder, socketName));
+    const SocketPlace& place = impl_->place.emplace(folder, socketName);
+    impl_->placeError = place.error();
+    return !place.path().isEmpty() && impl_->listenAt(place.path());
 }
 
 QString MessageServer::errorString() const {
-    return impl_->server.errorString();
+    return impl_->placeError.isEmpty() ? impl_->server.errorString() : impl_->placeError;
 }
 
 void MessageServer::setErrorReporter(std::function<void(const QString&)> reporter) {
@@ -309,8 +367,10 @@ std::optional<std::vector<std::int64_t>> sendMessages(const QString& folder,
                                                       std::span<const WindowMessage> messages,
                                                       int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
+    const SocketPlace place(folder, socketName);
+    if (place.path().isEmpty()) return std::nullopt;
     QLocalSocket socket;
-    socket.connectToServer(messageSocketPath(folder, socketName));
+    socket.connectToServer(place.path());
     if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
     std::vector<std::int64_t> answers;
     for (const WindowMessage& message : messages) {

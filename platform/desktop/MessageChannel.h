@@ -45,6 +45,9 @@ std::optional<QByteArray> formatMessageLine(const WindowMessage& message);
 
 // The socket socketName (the program's own name for it) in the instance folder.
 QString messageSocketPath(const QString& folder, const QString& socketName);
+// Whether that path fits a socket address (107 bytes). A longer one is reached through a
+// descriptor of the folder, /proc/self/fd/N/socketName, which needs /proc.
+bool messageSocketPathFits(const QString& folder, const QString& socketName);
 
 // Any program of the same user may connect, so what connections cost is bounded.
 struct MessageServerLimits {

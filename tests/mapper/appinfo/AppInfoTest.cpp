@@ -436,7 +436,9 @@ int runFirstInstance(const QString& exeFile, int restores) {
     return QCoreApplication::exec();
 }
 
-TEST_F(Settings, ASecondInstanceHandsItsProfileToTheFirstAndEnds) {
+// Starts the first instance in a child process, then two more starts here; the first ends after
+// their two restore requests.
+void handOverTwice(const QString& exeDir) {
     QProcess first;
     first.setProgram(QCoreApplication::applicationFilePath());
     first.setProcessEnvironment([] {
@@ -449,11 +451,15 @@ TEST_F(Settings, ASecondInstanceHandsItsProfileToTheFirstAndEnds) {
     ASSERT_TRUE(first.waitForReadyRead(10000)) << first.readAllStandardError().toStdString();
     ASSERT_EQ(first.readLine(), "ready\n");
 
-    auto second = start({QStringLiteral("Racing.cfg")});
+    auto second = std::make_unique<TApplicationInfo>(exeDir + QStringLiteral("Marvokin"),
+                                                     QStringList{QStringLiteral("Racing.cfg")});
+    AppInfo = second.get();
     EXPECT_EQ(second->LoadIniFile(), 1);
     EXPECT_EQ(second->InstanceMutex, nullptr);
     second.reset();
-    auto third = start();
+    auto third =
+        std::make_unique<TApplicationInfo>(exeDir + QStringLiteral("Marvokin"), QStringList());
+    AppInfo = third.get();
     EXPECT_EQ(third->LoadIniFile(), 1);
     third.reset();
 
@@ -464,6 +470,29 @@ TEST_F(Settings, ASecondInstanceHandsItsProfileToTheFirstAndEnds) {
     EXPECT_TRUE(log.contains(QStringLiteral("Starting Marvokin Ver5.9")));
     EXPECT_EQ(log.count(QStringLiteral("Received WM_COPYDATA Message: ")), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Info   Received WM_COPYDATA Message: Racing\r\n")))
+        << log.toStdString();
+}
+
+TEST_F(Settings, ASecondInstanceHandsItsProfileToTheFirstAndEnds) {
+    handOverTwice(exeDir);
+}
+
+// A long home folder puts the channel's socket past what a socket address holds: the hand-over
+// works all the same, and the running instance's log says how its socket is reached.
+TEST_F(Settings, ASecondInstanceReachesTheFirstThroughALongFolder) {
+    QString run = root.filePath(QStringLiteral("run"));
+    while (platform::desktop::messageSocketPathFits(run, MessageSocketName))
+        run += QStringLiteral("/a-long-folder-name");
+    ASSERT_TRUE(QDir().mkpath(run));
+    ASSERT_EQ(chmod(QFile::encodeName(run).constData(), 0700), 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+    handOverTwice(exeDir);
+    const QString log = QString::fromUtf8(readFile(exeDir + QStringLiteral("Marvokin.log")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("The message channel's socket \"%1\" is longer than a "
+                                    "socket address holds: it is reached through "
+                                    "/proc/self/fd")
+                         .arg(platform::desktop::messageSocketPath(run, MessageSocketName))))
         << log.toStdString();
 }
 

@@ -532,4 +532,39 @@ TEST(InstanceFolder, ASquattedTmpFolderGivesWayToOneInTheCache) {
     qputenv("XDG_CACHE_HOME", savedCache);
 }
 
+// A long home folder makes the socket's path longer than a socket address holds: the server still
+// listens there, and a later instance still reaches it, through a descriptor of the folder.
+TEST_F(Channel, AFolderWhoseSocketPathPassesTheAddressLimitIsServedAllTheSame) {
+    QString deep = folder;
+    while (messageSocketPathFits(deep, kSocket)) deep += QStringLiteral("/a-long-folder-name");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_GE(QFile::encodeName(messageSocketPath(deep, kSocket)).size(),
+              qsizetype(sizeof(sockaddr_un::sun_path)));
+    std::vector<WindowMessage> received;
+    MessageServer server(
+        [&](const WindowMessage& m) {
+            received.push_back(m);
+            return 5;
+        },
+        kNames);
+    ASSERT_TRUE(server.listen(deep, kSocket)) << server.errorString().toStdString();
+    EXPECT_TRUE(QFileInfo(messageSocketPath(deep, kSocket)).exists()) << "in the folder itself";
+
+    const std::vector<WindowMessage> sent = {{WM_COPYDATA, 0, 0, "Racing"},
+                                             {WM_QXD_RESTORE, 0, 0, {}}};
+    std::optional<std::vector<std::int64_t>> answers;
+    runSender([&] { answers = sendMessages(deep, kSocket, sent, 20000); });
+    ASSERT_TRUE(answers);
+    EXPECT_EQ(*answers, (std::vector<std::int64_t>{5, 5}));
+    EXPECT_EQ(received, sent);
+
+    MessageServer second([](const WindowMessage&) { return 0; }, kNames);
+    EXPECT_FALSE(second.listen(deep, kSocket)) << "the first one serves it";
+    // Where the folder cannot be had, the server says why it stays off.
+    MessageServer nowhere([](const WindowMessage&) { return 0; }, kNames);
+    EXPECT_FALSE(nowhere.listen(deep + QStringLiteral("/missing"), kSocket));
+    EXPECT_TRUE(nowhere.errorString().contains(QStringLiteral("longer than a socket address")))
+        << nowhere.errorString().toStdString();
+}
+
 }  // namespace
