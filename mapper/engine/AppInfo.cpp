@@ -350,7 +350,7 @@ void TApplicationInfo::SaveIniFile() {
     QString why;
     if (!ini.updateFile(&why)) {
         LogFile.Error("AppInfo", __LINE__, "TApplicationInfo::SaveIniFile",
-                      ("Failed to write " + IniFile + ": " + why).toStdString());
+                      ("Failed to write \"" + IniFile + "\": " + why).toStdString());
         ReportWriteFailure(IniFile, why);
         return;
     }

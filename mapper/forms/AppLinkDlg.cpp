@@ -6,6 +6,7 @@
 #include "ConfigFileManager.h"
 #include "FormFont.h"
 #include "Timer.h"
+#include "Utils/LogFile.h"
 #include "Utils/Utils.h"
 #include "ui_AppLinkDlg.h"
 
@@ -146,8 +147,10 @@ void TAppLinkDialog::btnOKClick() {
     }
     QString why;
     if (!AppLinkManager->Save(AppInfo->ConfigDir, &why)) {
-        ShowError(WriteFailureText(
-            {{AppInfo->ConfigDir + QLatin1String(TAppLinkManager::FileName), why}}));
+        const QString path = AppInfo->ConfigDir + QLatin1String(TAppLinkManager::FileName);
+        LogFile.Error("AppLinkDlg", __LINE__, "TAppLinkDialog::btnOKClick",
+                      ("Failed to write \"" + path + "\": " + why).toStdString());
+        ShowError(WriteFailureText({{path, why}}));
     }
     accept();
 }

@@ -347,7 +347,7 @@ TEST_F(Settings, AFailedWriteIsToldOnceUntilTheFileIsWrittenAgain) {
     } files[] = {
         {"profile", profile, "Failed to write ConfigFile \"" + profile + "\": ",
          [&] { return TConfigFile().Save(profile); }},
-        {"settings", info->IniFile, "Failed to write " + info->IniFile + ": ",
+        {"settings", info->IniFile, "Failed to write \"" + info->IniFile + "\": ",
          [&] {
              // A save replaces the file: the name then leads to another one.
              const auto inode = [&] {

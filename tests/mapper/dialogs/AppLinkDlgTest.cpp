@@ -6,12 +6,15 @@
 #include "platform/desktop/DisplayQuery.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -279,6 +282,21 @@ TEST_F(AppLinkDlgTest, LineBreaksInAFieldCannotBreakTheLinkFile) {
     manager_.DefaultConfig = QStringLiteral("Beta\nEvil|Alpha|/z");
     ASSERT_TRUE(manager_.Save(Dir()));
     EXPECT_EQ(Links(Reloaded()), (std::vector<TLink>{{"A  B", "Alpha", "x y"}}));
+}
+
+// A save that fails is shown and logged, as a failed save of a profile or the settings is.
+TEST_F(AppLinkDlgTest, AFailedSaveIsShownAndLogged) {
+    const QString path = Dir() + QStringLiteral("AppLink.dat");
+    ASSERT_TRUE(QDir().mkpath(path));
+    auto dialog = Open();
+    fill_ = [](TAppLinkItemDialog& item) { Fill(item, "Editor", "/usr/bin/editor", "Alpha"); };
+    dialog->btnAddClick();
+    dialog->btnOKClick();
+    ASSERT_EQ(questions_.size(), 1U);
+    EXPECT_TRUE(questions_[0].contains(path)) << questions_[0].toStdString();
+    const QByteArray line =
+        "Error  Failed to write \"" + QFile::encodeName(path) + "\": " + std::strerror(EISDIR);
+    EXPECT_TRUE(Log().contains(line)) << Log().toStdString();
 }
 
 TEST_F(AppLinkDlgTest, CaptureDelayIsAtLeastOneSecond) {
