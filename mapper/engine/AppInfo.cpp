@@ -1,6 +1,7 @@
 #include "AppInfo.h"
 
 #include "Deviceconfigmanager.h"
+#include "Overloaded.h"
 #include "Utils/LogFile.h"
 #include "Utils/Utils.h"
 #include "WindowMessages.h"
@@ -11,11 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 TApplicationInfo* AppInfo = nullptr;
@@ -64,6 +69,148 @@ QString profileNameOf(const QString& argument) {
 
 QString folderOf(const QString& argument) {
     return argument.left(std::max(argument.lastIndexOf(u'/'), argument.lastIndexOf(u'\\')) + 1);
+}
+
+// One entry per key of the settings file, with its default and the range a read accepts. Saving
+// writes them in this order (a new file lists them so); reading walks the same list, so no key is
+// read and then forgotten at save.
+struct TFlagSetting {
+    bool TApplicationInfo::*Member;
+    bool Fallback;
+    // When set, the default is this setting's value, read before.
+    bool TApplicationInfo::*FallbackFrom = nullptr;
+};
+struct TNumberSetting {
+    std::int32_t TApplicationInfo::*Member;
+    std::int32_t Fallback;
+    std::int32_t Min = kIntMin;
+    std::int32_t Max = kIntMax;
+};
+struct TFloatSetting {
+    float TApplicationInfo::*Member;
+    float Fallback;
+};
+// Text defaults to empty. A file path is kept with "/", whichever separator the file holds.
+struct TTextSetting {
+    QString TApplicationInfo::*Member;
+    bool IsPath = false;
+};
+struct TSetting {
+    const QString& Section;
+    const char* Key;
+    std::variant<TFlagSetting, TNumberSetting, TFloatSetting, TTextSetting> Value;
+};
+
+using App = TApplicationInfo;
+const TSetting kSettings[] = {
+    {kDirectInput, "AnalogDeadZone",
+     TNumberSetting{&App::AnalogDeadZone, App::DefaultAnalogDeadZone, 0, 10000}},
+    {kDirectInput, "AnalogSaturation", TNumberSetting{&App::AnalogSaturation, 10000, 0, 10000}},
+    {kLastStatus, "AllowMultipleRunning", TFlagSetting{&App::AllowMultipleRunning, false}},
+    {kLastStatus, "StartIconified", TFlagSetting{&App::StartIconified, false}},
+    {kLastStatus, "ExitMeansMinimize", TFlagSetting{&App::ExitMeansMinimize, true}},
+    {kLastStatus, "HideWhenMinimized", TFlagSetting{&App::HideWhenMinimized, false}},
+    {kLastStatus, "WindowPositionTop", TNumberSetting{&App::WindowPositionTop, -1}},
+    {kLastStatus, "WindowPositionLeft", TNumberSetting{&App::WindowPositionLeft, -1}},
+    {kLastStatus, "WindowWidth", TNumberSetting{&App::WindowWidth, 710}},
+    {kLastStatus, "WindowHeight", TNumberSetting{&App::WindowHeight, 500}},
+    {kLastStatus, "SplitterPosition", TNumberSetting{&App::SplitterPosition, 248}},
+    {kLastStatus, "ListColumnWidthButton", TNumberSetting{&App::ListColumnWidthButton, 75}},
+    {kLastStatus, "ListColumnWidthKeyboard", TNumberSetting{&App::ListColumnWidthKeyboard, 144}},
+    {kLastStatus, "ListColumnWidthAuto", TNumberSetting{&App::ListColumnWidthAuto, 44}},
+    {kLastStatus, "ListColumnWidthComment", TNumberSetting{&App::ListColumnWidthComment, 140}},
+    {kLastStatus, "FileName", TTextSetting{&App::FileName}},
+    {kLastStatus, "HighlightButtons", TFlagSetting{&App::HighlightButtons, true}},
+    {kLastStatus, "HighlightButtonsForAllTabs",
+     TFlagSetting{&App::HighlightButtonsForAllTabs, false}},
+    {kLastStatus, "SkipForegroundProcessing",
+     TFlagSetting{&App::SkipForegroundProcessing, true, &App::HighlightButtons}},
+    {kLastStatus, "NotifyBalloon", TFlagSetting{&App::NotifyBalloon, false}},
+    {kLastStatus, "NotifySoundFile", TTextSetting{&App::NotifySoundFile, true}},
+    {kLastStatus, "NotifyProfileImage", TFlagSetting{&App::NotifyProfileImage, false}},
+    {kLastStatus, "ProfileImageDuration", TNumberSetting{&App::ProfileImageDuration, 2000, 0}},
+    {kLastStatus, "ProfileImagePosition", TNumberSetting{&App::ProfileImagePosition, 3, 0, 4}},
+    {kLastStatus, "IgnoreInputAfterProfileSwitch",
+     TNumberSetting{&App::IgnoreInputAfterProfileSwitch, 0, 0}},
+    {kLastStatus, "IgnoreInputAfterShiftSwitch",
+     TNumberSetting{&App::IgnoreInputAfterShiftSwitch, 0, 0}},
+    {kLastStatus, "ShowDebugLog", TFlagSetting{&App::ShowDebugLog, false}},
+    {kLastStatus, "TurboMode", TNumberSetting{&App::TurboMode, 0, 0, 4}},
+    {kLastStatus, "XInputSupport", TNumberSetting{&App::XInputSupport, 2, 0, 2}},
+    {kLastStatus, "AccelerationSharpness", TFloatSetting{&App::AccelerationSharpness, 3.0f}},
+    {kLastStatus, "FontSizeProfileList", TNumberSetting{&App::FontSizeProfileList, 0, 0}},
+    {kLastStatus, "FontSizeButtonList", TNumberSetting{&App::FontSizeButtonList, 0, 0}},
+    {kLastStatus, "ProfileImageFullScreenRatio",
+     TFloatSetting{&App::ProfileImageFullScreenRatio, 0.0f}},
+};
+
+const TSetting& settingOf(std::string_view key) {
+    return *std::find_if(std::begin(kSettings), std::end(kSettings),
+                         [&](const TSetting& setting) { return setting.Key == key; });
+}
+
+bool fallbackOf(const TFlagSetting& flag, const TApplicationInfo& info) {
+    return flag.FallbackFrom != nullptr ? info.*flag.FallbackFrom : flag.Fallback;
+}
+
+QString withForwardSlashes(QString path) {
+    return path.replace(u'\\', u'/');
+}
+
+void applyDefault(const TSetting& setting, TApplicationInfo& info) {
+    std::visit(overloaded{
+                   [&](const TFlagSetting& flag) { info.*flag.Member = fallbackOf(flag, info); },
+                   [&](const TNumberSetting& number) { info.*number.Member = number.Fallback; },
+                   [&](const TFloatSetting& real) { info.*real.Member = real.Fallback; },
+                   [&](const TTextSetting& text) { (info.*text.Member).clear(); },
+               },
+               setting.Value);
+}
+
+void readSetting(const platform::ini::IniFile& ini, const TSetting& setting,
+                 TApplicationInfo& info) {
+    const QString key = QString::fromLatin1(setting.Key);
+    std::visit(overloaded{
+                   [&](const TFlagSetting& flag) {
+                       info.*flag.Member =
+                           ini.readBool(setting.Section, key, fallbackOf(flag, info));
+                   },
+                   [&](const TNumberSetting& number) {
+                       info.*number.Member = ReadIniInteger(
+                           ini, setting.Section, key, number.Fallback, number.Min, number.Max);
+                   },
+                   [&](const TFloatSetting& real) {
+                       info.*real.Member = ReadIniFloat(ini, setting.Section, key, real.Fallback);
+                   },
+                   [&](const TTextSetting& text) {
+                       const QString value = ReadIniText(ini, setting.Section, key, {});
+                       info.*text.Member = text.IsPath ? withForwardSlashes(value) : value;
+                   },
+               },
+               setting.Value);
+}
+
+void writeSetting(platform::ini::IniFile& ini, const TSetting& setting,
+                  const TApplicationInfo& info) {
+    const QString key = QString::fromLatin1(setting.Key);
+    std::visit(overloaded{
+                   [&](const TFlagSetting& flag) {
+                       ini.writeBool(setting.Section, key, info.*flag.Member);
+                   },
+                   [&](const TNumberSetting& number) {
+                       ini.writeInteger(setting.Section, key, info.*number.Member);
+                   },
+                   [&](const TFloatSetting& real) {
+                       ini.writeFloat(setting.Section, key, info.*real.Member);
+                   },
+                   [&](const TTextSetting& text) {
+                       const QString& value = info.*text.Member;
+                       ini.writeString(
+                           setting.Section, key,
+                           SingleLineText(text.IsPath ? withForwardSlashes(value) : value));
+                   },
+               },
+               setting.Value);
 }
 
 // Clears a read-only state of the file or folder; the error text when that cannot be done.
@@ -119,6 +266,7 @@ QString SingleLineText(const QString& text) {
 
 TApplicationInfo::TApplicationInfo(const QString& exeFile, const QStringList& arguments)
     : ExeFile(exeFile) {
+    for (const TSetting& setting : kSettings) applyDefault(setting, *this);
     ExeDir = withSlash(QFileInfo(exeFile).absolutePath());
     ConfigDir = ExeDir;
     if (!arguments.isEmpty()) {
@@ -199,8 +347,8 @@ int TApplicationInfo::LoadIniFile() {
                               .toStdString());
             IniFileKept = ini.refusalReason();
         }
-        AllowMultipleRunning =
-            ini.readBool(kLastStatus, QStringLiteral("AllowMultipleRunning"), false);
+        // Needed before the rest: a second instance ends without reading them.
+        readSetting(ini, settingOf("AllowMultipleRunning"), *this);
         if (!AllowMultipleRunning) {
             QString why;
             const QString folder = InstanceFolder(&why);
@@ -248,50 +396,10 @@ int TApplicationInfo::HandOverToRunningInstance(const QString& folder) {
 
 void TApplicationInfo::ReadSettings(const platform::ini::IniFile& ini) {
     FirstStart = !ini.readBool(kStartup, kStarted, false);
-    const auto flag = [&](const QString& section, const char* key, bool fallback) {
-        return ini.readBool(section, QString::fromLatin1(key), fallback);
-    };
-    const auto number = [&](const QString& section, const char* key, std::int32_t fallback,
-                            std::int32_t min = kIntMin, std::int32_t max = kIntMax) {
-        return ReadIniInteger(ini, section, QString::fromLatin1(key), fallback, min, max);
-    };
-    StartIconified = flag(kLastStatus, "StartIconified", false);
-    ExitMeansMinimize = flag(kLastStatus, "ExitMeansMinimize", true);
-    HideWhenMinimized = flag(kLastStatus, "HideWhenMinimized", false);
-    AnalogDeadZone = number(kDirectInput, "AnalogDeadZone", 1000, 0, 10000);
-    AnalogSaturation = number(kDirectInput, "AnalogSaturation", 10000, 0, 10000);
-    WindowPositionTop = number(kLastStatus, "WindowPositionTop", -1);
-    WindowPositionLeft = number(kLastStatus, "WindowPositionLeft", -1);
-    WindowWidth = number(kLastStatus, "WindowWidth", 710);
-    WindowHeight = number(kLastStatus, "WindowHeight", 500);
-    SplitterPosition = number(kLastStatus, "SplitterPosition", 248);
-    ListColumnWidthButton = number(kLastStatus, "ListColumnWidthButton", 75);
-    ListColumnWidthKeyboard = number(kLastStatus, "ListColumnWidthKeyboard", 144);
-    ListColumnWidthAuto = number(kLastStatus, "ListColumnWidthAuto", 44);
-    ListColumnWidthComment = number(kLastStatus, "ListColumnWidthComment", 140);
-    if (FileName.isEmpty())
-        FileName = ReadIniText(ini, kLastStatus, QStringLiteral("FileName"), {});
-    HighlightButtons = flag(kLastStatus, "HighlightButtons", true);
-    HighlightButtonsForAllTabs = flag(kLastStatus, "HighlightButtonsForAllTabs", false);
-    SkipForegroundProcessing = flag(kLastStatus, "SkipForegroundProcessing", HighlightButtons);
-    NotifyBalloon = flag(kLastStatus, "NotifyBalloon", false);
-    // A settings file made on Windows separates folders with "\".
-    NotifySoundFile =
-        ReadIniText(ini, kLastStatus, QStringLiteral("NotifySoundFile"), {}).replace(u'\\', u'/');
-    NotifyProfileImage = flag(kLastStatus, "NotifyProfileImage", false);
-    ProfileImageDuration = number(kLastStatus, "ProfileImageDuration", 2000, 0);
-    ProfileImagePosition = number(kLastStatus, "ProfileImagePosition", 3, 0, 4);
-    IgnoreInputAfterProfileSwitch = number(kLastStatus, "IgnoreInputAfterProfileSwitch", 0, 0);
-    IgnoreInputAfterShiftSwitch = number(kLastStatus, "IgnoreInputAfterShiftSwitch", 0, 0);
-    TurboMode = number(kLastStatus, "TurboMode", 0, 0, 4);
-    ShowDebugLog = flag(kLastStatus, "ShowDebugLog", false);
-    XInputSupport = number(kLastStatus, "XInputSupport", 2, 0, 2);
-    AccelerationSharpness =
-        ReadIniFloat(ini, kLastStatus, QStringLiteral("AccelerationSharpness"), 3.0f);
-    FontSizeProfileList = number(kLastStatus, "FontSizeProfileList", 0, 0);
-    FontSizeButtonList = number(kLastStatus, "FontSizeButtonList", 0, 0);
-    ProfileImageFullScreenRatio =
-        ReadIniFloat(ini, kLastStatus, QStringLiteral("ProfileImageFullScreenRatio"), 0.0f);
+    // A profile named on the command line wins over the one the file remembers.
+    const QString given = FileName;
+    for (const TSetting& setting : kSettings) readSetting(ini, setting, *this);
+    if (!given.isEmpty()) FileName = given;
 }
 
 void TApplicationInfo::SaveIniFile() {
@@ -303,49 +411,7 @@ void TApplicationInfo::SaveIniFile() {
     }
     platform::ini::IniFile ini(IniFile);
     ini.writeBool(kStartup, kStarted, true);
-    const auto flag = [&](const char* key, bool value) {
-        ini.writeBool(kLastStatus, QString::fromLatin1(key), value);
-    };
-    const auto number = [&](const QString& section, const char* key, std::int32_t value) {
-        ini.writeInteger(section, QString::fromLatin1(key), value);
-    };
-    const auto text = [&](const char* key, const QString& value) {
-        ini.writeString(kLastStatus, QString::fromLatin1(key), SingleLineText(value));
-    };
-    number(kDirectInput, "AnalogDeadZone", AnalogDeadZone);
-    number(kDirectInput, "AnalogSaturation", AnalogSaturation);
-    flag("AllowMultipleRunning", AllowMultipleRunning);
-    flag("StartIconified", StartIconified);
-    flag("ExitMeansMinimize", ExitMeansMinimize);
-    flag("HideWhenMinimized", HideWhenMinimized);
-    number(kLastStatus, "WindowPositionTop", WindowPositionTop);
-    number(kLastStatus, "WindowPositionLeft", WindowPositionLeft);
-    number(kLastStatus, "WindowWidth", WindowWidth);
-    number(kLastStatus, "WindowHeight", WindowHeight);
-    number(kLastStatus, "SplitterPosition", SplitterPosition);
-    number(kLastStatus, "ListColumnWidthButton", ListColumnWidthButton);
-    number(kLastStatus, "ListColumnWidthKeyboard", ListColumnWidthKeyboard);
-    number(kLastStatus, "ListColumnWidthAuto", ListColumnWidthAuto);
-    number(kLastStatus, "ListColumnWidthComment", ListColumnWidthComment);
-    text("FileName", FileName);
-    flag("HighlightButtons", HighlightButtons);
-    flag("HighlightButtonsForAllTabs", HighlightButtonsForAllTabs);
-    flag("SkipForegroundProcessing", SkipForegroundProcessing);
-    flag("NotifyBalloon", NotifyBalloon);
-    text("NotifySoundFile", QString(NotifySoundFile).replace(u'\\', u'/'));
-    flag("NotifyProfileImage", NotifyProfileImage);
-    number(kLastStatus, "ProfileImageDuration", ProfileImageDuration);
-    number(kLastStatus, "ProfileImagePosition", ProfileImagePosition);
-    number(kLastStatus, "IgnoreInputAfterProfileSwitch", IgnoreInputAfterProfileSwitch);
-    number(kLastStatus, "IgnoreInputAfterShiftSwitch", IgnoreInputAfterShiftSwitch);
-    flag("ShowDebugLog", ShowDebugLog);
-    number(kLastStatus, "TurboMode", TurboMode);
-    number(kLastStatus, "XInputSupport", XInputSupport);
-    ini.writeFloat(kLastStatus, QStringLiteral("AccelerationSharpness"), AccelerationSharpness);
-    number(kLastStatus, "FontSizeProfileList", FontSizeProfileList);
-    number(kLastStatus, "FontSizeButtonList", FontSizeButtonList);
-    ini.writeFloat(kLastStatus, QStringLiteral("ProfileImageFullScreenRatio"),
-                   ProfileImageFullScreenRatio);
+    for (const TSetting& setting : kSettings) writeSetting(ini, setting, *this);
     DeviceConfigs->SaveToIni(ini);
     QString why;
     if (!ini.updateFile(&why)) {

@@ -49,39 +49,41 @@ public:
     QString IniFile;
     bool FirstStart = false;
 
-    bool AllowMultipleRunning = false;
-    bool StartIconified = false;
-    bool ExitMeansMinimize = true;
-    bool HideWhenMinimized = false;
-    std::int32_t AnalogDeadZone = DefaultAnalogDeadZone;
-    std::int32_t AnalogSaturation = 10000;
-    std::int32_t WindowPositionTop = -1;
-    std::int32_t WindowPositionLeft = -1;
-    std::int32_t WindowWidth = 710;
-    std::int32_t WindowHeight = 500;
-    std::int32_t SplitterPosition = 248;
-    std::int32_t ListColumnWidthButton = 75;
-    std::int32_t ListColumnWidthKeyboard = 144;
-    std::int32_t ListColumnWidthAuto = 44;
-    std::int32_t ListColumnWidthComment = 140;
+    // Every setting of the file; the constructor gives each its default from the settings table
+    // (AppInfo.cpp), which also holds the ranges a read accepts.
+    bool AllowMultipleRunning{};
+    bool StartIconified{};
+    bool ExitMeansMinimize{};
+    bool HideWhenMinimized{};
+    std::int32_t AnalogDeadZone{};
+    std::int32_t AnalogSaturation{};
+    std::int32_t WindowPositionTop{};
+    std::int32_t WindowPositionLeft{};
+    std::int32_t WindowWidth{};
+    std::int32_t WindowHeight{};
+    std::int32_t SplitterPosition{};
+    std::int32_t ListColumnWidthButton{};
+    std::int32_t ListColumnWidthKeyboard{};
+    std::int32_t ListColumnWidthAuto{};
+    std::int32_t ListColumnWidthComment{};
     QString FileName;
-    bool HighlightButtons = true;
-    bool HighlightButtonsForAllTabs = false;
-    bool SkipForegroundProcessing = true;
-    std::int32_t IgnoreInputAfterShiftSwitch = 0;    // ms
-    std::int32_t IgnoreInputAfterProfileSwitch = 0;  // ms
-    bool NotifyBalloon = false;
+    bool HighlightButtons{};
+    bool HighlightButtonsForAllTabs{};
+    bool SkipForegroundProcessing{};
+    std::int32_t IgnoreInputAfterShiftSwitch{};    // ms
+    std::int32_t IgnoreInputAfterProfileSwitch{};  // ms
+    bool NotifyBalloon{};
     QString NotifySoundFile;
-    bool NotifyProfileImage = false;
-    std::int32_t ProfileImageDuration = 2000;  // ms
-    std::int32_t ProfileImagePosition = 3;
-    std::int32_t TurboMode = 0;
-    bool ShowDebugLog = false;
-    std::int32_t XInputSupport = 2;
-    float AccelerationSharpness = 3.0f;
-    std::int32_t FontSizeProfileList = 0;
-    std::int32_t FontSizeButtonList = 0;
-    float ProfileImageFullScreenRatio = 0.0f;
+    bool NotifyProfileImage{};
+    std::int32_t ProfileImageDuration{};  // ms
+    std::int32_t ProfileImagePosition{};
+    std::int32_t TurboMode{};
+    bool ShowDebugLog{};
+    std::int32_t XInputSupport{};
+    float AccelerationSharpness{};
+    std::int32_t FontSizeProfileList{};
+    std::int32_t FontSizeButtonList{};
+    float ProfileImageFullScreenRatio{};
 
 private:
     // False when the start told the user the folder or file is read-only.

@@ -1,9 +1,12 @@
 #include "Deviceconfigmanager.h"
 
 #include "AppInfo.h"
+#include "Overloaded.h"
 #include "Utils/Utils.h"
 
 #include <algorithm>
+#include <iterator>
+#include <variant>
 #include <vector>
 
 TDeviceConfigManager* DeviceConfigManager = nullptr;
@@ -35,6 +38,72 @@ std::vector<int> recordSections(const platform::ini::IniFile& ini, int count) {
     }
     std::sort(numbers.begin(), numbers.end());
     return numbers;
+}
+
+// The stored members of a record, in the order a save writes them; loading walks the same list.
+// A value that is missing or out of range keeps what a new record has.
+struct TTextKey {
+    QString TDeviceConfig::*Member;
+    bool Required;  // an empty value drops the whole record
+};
+struct TNumberKey {
+    std::int32_t TDeviceConfig::*Member;
+    std::int32_t Min;
+    std::int32_t Max;
+};
+struct TMappingKey {};  // required as well
+struct TRecordKey {
+    const char* Key;
+    std::variant<TTextKey, TNumberKey, TMappingKey> Value;
+};
+
+const TRecordKey kRecordKeys[] = {
+    {"GUID", TTextKey{&TDeviceConfig::GUID, true}},
+    {"Name", TTextKey{&TDeviceConfig::Name, false}},
+    {"PreferredNumber", TNumberKey{&TDeviceConfig::PreferredNumber, -1, kJoystickCount - 1}},
+    {"AnalogDeadZone", TNumberKey{&TDeviceConfig::AnalogDeadZone, 0, kMaxDeadZone}},
+    {"AxisMapping", TMappingKey{}},
+};
+
+// False when a required value is missing.
+bool readKey(const platform::ini::IniFile& ini, const QString& section, const TRecordKey& key,
+             TDeviceConfig& record) {
+    const QString name = QString::fromLatin1(key.Key);
+    return std::visit(overloaded{
+                          [&](const TTextKey& text) {
+                              record.*text.Member = ReadIniText(ini, section, name, {});
+                              return !text.Required || !(record.*text.Member).isEmpty();
+                          },
+                          [&](const TNumberKey& number) {
+                              record.*number.Member =
+                                  ReadIniInteger(ini, section, name, record.*number.Member,
+                                                 number.Min, number.Max);
+                              return true;
+                          },
+                          [&](const TMappingKey&) {
+                              const QString mapping = ReadIniText(ini, section, name, {});
+                              AxisMappingFromText(mapping, record.AxisMapping);
+                              return !mapping.isEmpty();
+                          },
+                      },
+                      key.Value);
+}
+
+void writeKey(platform::ini::IniFile& ini, const QString& section, const TRecordKey& key,
+              const TDeviceConfig& record) {
+    const QString name = QString::fromLatin1(key.Key);
+    std::visit(overloaded{
+                   [&](const TTextKey& text) {
+                       ini.writeString(section, name, SingleLineText(record.*text.Member));
+                   },
+                   [&](const TNumberKey& number) {
+                       ini.writeInteger(section, name, record.*number.Member);
+                   },
+                   [&](const TMappingKey&) {
+                       ini.writeString(section, name, AxisMappingToText(record.AxisMapping));
+                   },
+               },
+               key.Value);
 }
 
 }  // namespace
@@ -69,18 +138,14 @@ void TDeviceConfigManager::LoadFromIni(const platform::ini::IniFile& ini) {
     const int count = ini.readInteger(kIndexSection, QStringLiteral("Count"), 0);
     for (const int k : recordSections(ini, count)) {
         const QString section = kRecordPrefix + QString::number(k);
+        // The identifier makes the record; the walk reads it again with the rest.
         const QString guid = ReadIniText(ini, section, QStringLiteral("GUID"), {});
         if (guid.isEmpty()) continue;
         auto record = std::make_unique<TDeviceConfig>(guid);
-        record->Name = ReadIniText(ini, section, QStringLiteral("Name"), {});
-        record->PreferredNumber = ReadIniInteger(ini, section, QStringLiteral("PreferredNumber"),
-                                                 -1, -1, kJoystickCount - 1);
-        record->AnalogDeadZone = ReadIniInteger(ini, section, QStringLiteral("AnalogDeadZone"),
-                                                record->AnalogDeadZone, 0, kMaxDeadZone);
-        const QString mapping = ReadIniText(ini, section, QStringLiteral("AxisMapping"), {});
-        if (mapping.isEmpty()) continue;
-        AxisMappingFromText(mapping, record->AxisMapping);
-        List.push_back(std::move(record));
+        const bool complete =
+            std::all_of(std::begin(kRecordKeys), std::end(kRecordKeys),
+                        [&](const TRecordKey& key) { return readKey(ini, section, key, *record); });
+        if (complete) List.push_back(std::move(record));
     }
 }
 
@@ -90,12 +155,7 @@ void TDeviceConfigManager::SaveToIni(platform::ini::IniFile& ini) const {
     int number = 0;
     for (const auto& record : List) {
         const QString section = kRecordPrefix + QString::number(++number);
-        ini.writeString(section, QStringLiteral("GUID"), SingleLineText(record->GUID));
-        ini.writeString(section, QStringLiteral("Name"), SingleLineText(record->Name));
-        ini.writeInteger(section, QStringLiteral("PreferredNumber"), record->PreferredNumber);
-        ini.writeInteger(section, QStringLiteral("AnalogDeadZone"), record->AnalogDeadZone);
-        ini.writeString(section, QStringLiteral("AxisMapping"),
-                        AxisMappingToText(record->AxisMapping));
+        for (const TRecordKey& key : kRecordKeys) writeKey(ini, section, key, *record);
     }
 }
 

@@ -104,6 +104,39 @@ TEST_F(Settings, FirstStartInAnEmptyFolderWritesTheDefaults) {
     EXPECT_FALSE(again->FirstStart);
 }
 
+// Every key read from one file is written to a new one, in its place and with its value: a key
+// that a save forgot, or that a start did not read, would show here.
+TEST_F(Settings, EverySettingReadIsWrittenBackAsItWas) {
+    const QByteArray file =
+        "\xEF\xBB\xBF"
+        "[Startup]\r\nStarted=1\r\n"
+        "[DirectInput]\r\nAnalogDeadZone=2500\r\nAnalogSaturation=9000\r\n"
+        "[LastStatus]\r\nAllowMultipleRunning=1\r\nStartIconified=1\r\nExitMeansMinimize=0\r\n"
+        "HideWhenMinimized=1\r\nWindowPositionTop=12\r\nWindowPositionLeft=34\r\n"
+        "WindowWidth=800\r\nWindowHeight=600\r\nSplitterPosition=300\r\n"
+        "ListColumnWidthButton=76\r\nListColumnWidthKeyboard=145\r\nListColumnWidthAuto=45\r\n"
+        "ListColumnWidthComment=141\r\nFileName=Racing\r\nHighlightButtons=0\r\n"
+        "HighlightButtonsForAllTabs=1\r\nSkipForegroundProcessing=1\r\nNotifyBalloon=1\r\n"
+        "NotifySoundFile=/sounds/bell.wav\r\nNotifyProfileImage=1\r\n"
+        "ProfileImageDuration=1500\r\nProfileImagePosition=4\r\n"
+        "IgnoreInputAfterProfileSwitch=250\r\nIgnoreInputAfterShiftSwitch=125\r\n"
+        "ShowDebugLog=1\r\nTurboMode=3\r\nXInputSupport=1\r\nAccelerationSharpness=2.5\r\n"
+        "FontSizeProfileList=11\r\nFontSizeButtonList=12\r\nProfileImageFullScreenRatio=0.75\r\n"
+        "[DeviceConfig]\r\nCount=2\r\n"
+        "[DeviceConfig-1]\r\nGUID=XInput-0\r\nName=Pad One\r\nPreferredNumber=3\r\n"
+        "AnalogDeadZone=1500\r\nAxisMapping=0:1:2:5:3:4:6:7\r\n"
+        "[DeviceConfig-2]\r\nGUID={0A}\r\nName=Stick\r\nPreferredNumber=-1\r\n"
+        "AnalogDeadZone=0\r\nAxisMapping=/:1:2:3:4:5:6:7\r\n";
+    writeFile(exeDir + QStringLiteral("Marvokin.ini"), file);
+    auto info = start();
+    ASSERT_EQ(info->LoadIniFile(), 0);
+    EXPECT_FALSE(info->FirstStart);
+    info->IniFile = root.filePath(QStringLiteral("copy/Marvokin.ini"));
+    QDir().mkpath(root.filePath(QStringLiteral("copy")));
+    info->SaveIniFile();
+    EXPECT_EQ(readFile(info->IniFile), file);
+}
+
 TEST_F(Settings, CommandLineChoosesTheFolderAndTheProfile) {
     const QString games = root.filePath(QStringLiteral("Games/"));
     writeFile(games + QStringLiteral("Marvokin.ini"), "[LastStatus]\r\nFileName=Other\r\n");
