@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
     if (!bench::EnsureDisplay(argc, argv)) return 1;
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    const std::string startLoad = bench::LoadAverage();
     QApplication app(argc, argv);
     // The game reads its pictures, sounds and stages from its working folder.
     QDir::setCurrent(QStringLiteral(TANK_DATA_FOLDER));
@@ -258,10 +259,10 @@ int main(int argc, char** argv) {
         platform::dx::TDXDraw::PresentationRect(screen, {640, 480}).width(),
         platform::dx::TDXDraw::PresentationRect(screen, {640, 480}).height());
     std::printf(
-        "load average %s, %ld cores; %d rounds of %d s per scene and mode, window and full screen "
-        "in turn; X server run time %s\n",
-        bench::LoadAverage().c_str(), sysconf(_SC_NPROCESSORS_ONLN), rounds, seconds,
-        x.Known() ? "from /proc of its process" : "unknown here (-1)");
+        "load average at start %s, at end %s; %ld cores; %d rounds of %d s per scene and mode, "
+        "window and full screen in turn; X server run time %s\n",
+        startLoad.c_str(), bench::LoadAverage().c_str(), sysconf(_SC_NPROCESSORS_ONLN), rounds,
+        seconds, x.Known() ? "from /proc of its process" : "unknown here (-1)");
     std::printf(
         "CPU in %% of one core: game (all threads), X server, both; per second: wake-ups of the "
         "game's main thread, timer calls, drawing passes, frames drawn (with a change), frames "
@@ -285,6 +286,5 @@ int main(int argc, char** argv) {
             spread(window[i].callIntervals), spread(full[i].callIntervals),
             spread(window[i].intervals), spread(full[i].intervals));
     }
-    std::printf("load average afterwards %s\n", bench::LoadAverage().c_str());
     return 0;
 }
