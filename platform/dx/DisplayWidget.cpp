@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform::dx {
 
@@ -106,7 +107,12 @@ void TDXDraw::paintEvent(QPaintEvent* event) {
         p.setClipRect(r);
         p.drawImage(target, front_);
     }
-    inFlight_ = false;
+    if (std::exchange(inFlight_, false) && OnFrameShown) OnFrameShown();
+}
+
+void PaceByDisplay(TDXTimer& timer, TDXDraw& display) {
+    timer.FrameInFlight = [&display] { return display.FrameInFlight(); };
+    display.OnFrameShown = [&timer] { timer.FrameShown(); };
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // fits (fitted when none does) and centred on black.
 
 #include "platform/dx/Display.h"
+#include "platform/dx/Timer.h"
 
 #include <QImage>
 #include <QWidget>
@@ -24,6 +25,8 @@ public:
     // A presented frame has not been painted for the X server yet (and the window is on the
     // screen, so it will be).
     bool FrameInFlight() const;
+    // A presented frame was painted for the X server.
+    std::function<void()> OnFrameShown;
 
 protected:
     void Present(std::span<const QRect> rects) override;
@@ -36,6 +39,10 @@ private:
     bool inFlight_ = false;
     std::vector<QRect> screenRects_;  // kept for its capacity
 };
+
+// Paces the timer by the display: a call waits while a frame is in flight and runs once it is
+// shown. Each keeps a reference to the other, so both must live as long as either runs.
+void PaceByDisplay(TDXTimer& timer, TDXDraw& display);
 
 // Feeds the key events of a window and its children into Keyboard() without taking them away
 // from the window, and releases every key when the application loses the focus. Lives as long

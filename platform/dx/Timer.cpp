@@ -43,6 +43,7 @@ void TDXTimer::SetClock(TClock clock) {
 }
 
 void TDXTimer::restart() {
+    held_ = false;
     last_ = clock_();
     rateStart_ = last_;
     rateCount_ = 0;
@@ -66,9 +67,10 @@ void TDXTimer::Poll() {
         return;
     }
     const std::int64_t passed = now - last_;
-    // Before the next whole interval, or while the last frame is still being shown: the call
-    // waits for the interval after.
-    if (passed < interval_ || (FrameInFlight && FrameInFlight())) {
+    // A call held for the last frame runs when FrameShown says it came; the next whole
+    // interval is only the fallback.
+    held_ = passed >= interval_ && FrameInFlight && FrameInFlight();
+    if (passed < interval_ || held_) {
         schedule(now);
         return;
     }
@@ -84,6 +86,15 @@ void TDXTimer::Poll() {
     // on firing as before.
     schedule(now);
     if (OnTimer) OnTimer(int(std::min<std::int64_t>(lag, 1 << 30)));
+}
+
+void TDXTimer::FrameShown() {
+    if (!held_ || !running()) return;
+    held_ = false;
+    // Not from here: the call draws and presents the next frame, and this may run inside the
+    // paint of the last one.
+    wake_ = clock_();
+    timer_.start(0);
 }
 
 void TDXTimer::SetApplicationActive(bool active) {

@@ -2,9 +2,8 @@
 // The game's frame timer, checked against a monotonic clock. It wakes when the next whole
 // interval is due, not before, and then fires with the number of whole intervals passed (the lag
 // count); the remainder carries over to the next call. A call that falls due while the last
-// frame is still on its way to the screen waits for the next whole interval, so that frames are
-// drawn no faster than they can be shown and come at even steps; the time it waited comes with
-// that call's lag count.
+// frame is still on its way to the screen waits until that frame is shown, so that frames are
+// drawn no faster than they can be shown; the time it waited comes with that call's lag count.
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -38,6 +37,10 @@ public:
     std::function<void()> OnDeactivate;
     // True while the last frame has not reached the screen yet: the call due now waits.
     std::function<bool()> FrameInFlight;
+    // The last frame reached the screen: a call that waited for it runs as soon as the event
+    // loop is back. A frame that never comes (its window left the screen) holds the call until
+    // the next whole interval at most.
+    void FrameShown();
 
     // Milliseconds of a monotonic clock; tests put their own in.
     void SetClock(TClock clock);
@@ -61,6 +64,7 @@ private:
     int interval_ = 1000;
     bool enabled_ = false;
     bool active_ = true;
+    bool held_ = false;  // a call is due and waits for the last frame
     std::int64_t last_ = 0;
     std::int64_t wake_ = -1;
     std::int64_t rateStart_ = 0;

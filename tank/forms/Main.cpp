@@ -53,7 +53,7 @@ TfmMain::TfmMain(QWidget* owner, TGameMode mode, platform::dx::TDXPlay* play)
     DXTimer.OnTimer = [this](int lagCount) { DXTimerTimer(lagCount); };
     DXTimer.OnActivate = [this] { DXTimerActivate(); };
     DXTimer.OnDeactivate = [this] { DXTimerDeactivate(); };
-    DXTimer.FrameInFlight = [this] { return DXDraw->FrameInFlight(); };
+    platform::dx::PaceByDisplay(DXTimer, *DXDraw);
     Loop.SetDisplay(DXDraw);
     Loop.OnInput = [this] { handlePlayerInput(); };
     Loop.OnUpdateStateTimers = [this](int dt) { States.UpdateStateTimers(dt); };

@@ -186,6 +186,33 @@ TEST(DXDrawWidget, AFrameIsInFlightFromItsPresentationToItsPaint) {
     EXPECT_FALSE(display.FrameInFlight()) << "presented while hidden";
 }
 
+// Paced by the display, a timer call held for a frame in flight runs as soon as the display
+// painted that frame. The interval is a day long, so only the paint can let the call run.
+TEST(DXDrawWidget, AHeldTimerCallRunsOnceTheFrameIsPainted) {
+    App();
+    TDXDraw display;
+    ASSERT_TRUE(showWithTestPicture(display, QSize(640, 480)));
+    constexpr int Day = 24 * 3600 * 1000;
+    std::int64_t now = 0;
+    std::vector<int> lags;
+    TDXTimer timer;
+    timer.SetClock([&] { return now; });
+    timer.SetInterval(Day);
+    timer.OnTimer = [&](int lag) { lags.push_back(lag); };
+    PaceByDisplay(timer, display);
+    timer.SetEnabled(true);
+    display.Flip();
+    ASSERT_TRUE(display.FrameInFlight());
+    now = Day + 3;
+    timer.Poll();
+    EXPECT_TRUE(lags.empty()) << "held while the frame is in flight";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lags.empty(); }, EventLimitMs))
+        << "no call after the frame was painted (in flight: " << display.FrameInFlight() << ")";
+    EXPECT_FALSE(display.FrameInFlight());
+    EXPECT_EQ(lags, (std::vector<int>{1}));
+    EXPECT_EQ(timer.NextWake(), 2 * std::int64_t(Day));
+}
+
 TEST(DXDrawWidget, WindowKeysReachTheKeyboardState) {
     App();
     QWidget window;

@@ -218,10 +218,11 @@ TEST(DXTimer, FiresWithWholeIntervalsAndCarriesTheRest) {
     EXPECT_EQ(lags.size(), 5u);
 }
 
-// The timer sleeps until the next whole interval instead of looking every millisecond, and a
-// frame still on its way to the screen holds the call back to the interval after; the time
-// held comes with that call's lag count.
-TEST(DXTimer, WakesWhenTheNextIntervalIsDueAndWaitsForTheLastFrame) {
+// The timer sleeps until the next whole interval instead of looking every millisecond. A call
+// that falls due while the last frame is still on its way to the screen runs as soon as that
+// frame is shown; only a frame that never comes holds it until the next interval. The lag
+// count is the whole intervals passed when the call runs, and the rest carries over.
+TEST(DXTimer, WakesWhenTheNextIntervalIsDueAndWaitsOnlyForTheLastFrame) {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
     std::int64_t now = 0;
@@ -234,38 +235,61 @@ TEST(DXTimer, WakesWhenTheNextIntervalIsDueAndWaitsForTheLastFrame) {
     timer.FrameInFlight = [&] { return inFlight; };
     EXPECT_EQ(timer.NextWake(), -1) << "not running";
     timer.SetEnabled(true);
+    // At each step the timer either looks at its clock or hears that the last frame was shown.
+    enum What { Poll, Shown };
     struct Step {
         std::int64_t at;
+        What what;
         bool inFlight;
         std::int64_t nextWake;
         std::vector<int> lags;
     };
     const Step steps[] = {
-        {5, false, 10, {1}},         // on time
-        {7, false, 10, {1}},         // woken early: nothing, the same wake
-        {10, true, 15, {1}},         // the last frame is not shown yet
-        {16, false, 20, {1, 2}},     // both intervals come with the call
-        {33, false, 35, {1, 2, 3}},  // late: three intervals, the rest carried
-        {35, false, 40, {1, 2, 3, 1}},
+        {5, Poll, false, 10, {1}},               // on time
+        {7, Poll, false, 10, {1}},               // woken early: nothing, the same wake
+        {10, Poll, true, 15, {1}},               // the last frame is not shown yet
+        {12, Shown, false, 12, {1}},             // now it is: the call is due at once
+        {12, Poll, false, 15, {1, 1}},           // one interval; 2 ms carried
+        {15, Poll, false, 20, {1, 1, 1}},        // back on the old steps
+        {16, Shown, false, 20, {1, 1, 1}},       // a frame shown with no call waiting
+        {20, Poll, true, 25, {1, 1, 1}},         // held again
+        {27, Shown, false, 27, {1, 1, 1}},       // shown after another interval passed
+        {27, Poll, false, 30, {1, 1, 1, 2}},     // both intervals come with the call
+        {30, Poll, true, 35, {1, 1, 1, 2}},      // held, and its window leaves the screen
+        {35, Poll, false, 40, {1, 1, 1, 2, 2}},  // the frame never came: the next interval
+        {40, Poll, true, 45, {1, 1, 1, 2, 2}},   // held, then the time mode changes
     };
     for (const Step& step : steps) {
         now = step.at;
         inFlight = step.inFlight;
-        timer.Poll();
+        if (step.what == Poll) {
+            timer.Poll();
+        } else {
+            timer.FrameShown();
+        }
         EXPECT_EQ(lags, step.lags) << "at " << step.at;
         EXPECT_EQ(timer.NextWake(), step.nextWake) << "at " << step.at;
     }
 
-    timer.SetInterval(10);  // the time mode changes: whole intervals count from now
-    EXPECT_EQ(timer.NextWake(), 45);
+    now = 41;
+    timer.SetInterval(10);  // whole intervals count from now: nothing is due
+    EXPECT_EQ(timer.NextWake(), 51);
+    timer.FrameShown();
+    EXPECT_EQ(timer.NextWake(), 51) << "the held call was for the old interval";
+    now = 51;
+    inFlight = true;
+    timer.Poll();
     timer.ActiveOnly = true;
     timer.SetApplicationActive(false);
     EXPECT_EQ(timer.NextWake(), -1) << "asleep while inactive";
+    timer.FrameShown();
+    EXPECT_EQ(timer.NextWake(), -1) << "a frame shown does not wake an inactive timer";
     now = 300;
     timer.SetApplicationActive(true);
     EXPECT_EQ(timer.NextWake(), 310);
     timer.SetEnabled(false);
     EXPECT_EQ(timer.NextWake(), -1);
+    EXPECT_EQ(lags, (std::vector<int>{1, 1, 1, 2, 2}));
 }
 
 TEST(DXTimer, MeasuresCallsPerSecond) {
