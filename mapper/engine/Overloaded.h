@@ -5,3 +5,7 @@ template <typename... Ts>
 struct overloaded : Ts... {
     using Ts::operator()...;
 };
+
+// Clang 14 does not deduce an aggregate's arguments by itself.
+template <typename... Ts>
+overloaded(Ts...) -> overloaded<Ts...>;
