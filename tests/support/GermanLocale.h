@@ -1,33 +1,30 @@
 #pragma once
 // A German locale for the process, for tests that check numbers are written and read with "."
-// whatever the user's locale. Debian compiles no locale but C by default, so de_DE.UTF-8 is
-// compiled once per process into a private folder (localedef, LOCPATH). Where that cannot be
-// done the test is skipped with the reason instead of running in the C locale.
+// whatever the user's locale. Debian compiles no locale but C by default, so the build compiles
+// de_DE.UTF-8 once into a folder of the build tree (the german_locale target, which a test using
+// this links) and the process finds it through LOCPATH. Where it was not compiled or cannot be set
+// the test is skipped with the reason instead of running in the C locale.
 //
 //     const GermanLocale german;
 //     if (!german.active()) GTEST_SKIP() << german.reason();
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
+#ifndef GERMAN_LOCALE_FOLDER
+#error "a test that uses GermanLocale.h links german_locale"
+#endif
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 class GermanLocale {
 public:
     GermanLocale() {
-        const std::string& folder = Compiled();
-        if (folder.empty()) {
-            reason_ = "de_DE.UTF-8 could not be compiled (localedef and the locales package)";
-            return;
-        }
-        setenv("LOCPATH", folder.c_str(), 1);
+        setenv("LOCPATH", GERMAN_LOCALE_FOLDER, 1);
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-            reason_ = "de_DE.UTF-8 was compiled but cannot be set";
+            reason_ = "de_DE.UTF-8 cannot be set from " GERMAN_LOCALE_FOLDER + BuildReason();
             return;
         }
         char sample[16];
@@ -49,19 +46,11 @@ public:
     const std::string& reason() const { return reason_; }
 
 private:
-    // The folder holding de_DE.UTF-8; empty when it could not be made.
-    static const std::string& Compiled() {
-        static QTemporaryDir dir;
-        static const std::string folder = [] {
-            if (!dir.isValid()) return std::string();
-            const QString target = dir.filePath(QStringLiteral("de_DE.UTF-8"));
-            const int exit =
-                QProcess::execute(QStringLiteral("localedef"),
-                                  {QStringLiteral("-i"), QStringLiteral("de_DE"),
-                                   QStringLiteral("-f"), QStringLiteral("UTF-8"), target});
-            return exit == 0 ? dir.path().toStdString() : std::string();
-        }();
-        return folder;
+    // What the build said when it could not compile the locale, after ": "; empty when it did.
+    static std::string BuildReason() {
+        std::ifstream file(GERMAN_LOCALE_FOLDER "/reason.txt");
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        return text.empty() ? std::string() : ": " + text;
     }
 
     bool active_ = false;
