@@ -2,11 +2,13 @@
 
 #include "Utils/Utils.h"
 #include "platform/output/Output.h"
+#include "platform/xcb/Reply.h"
 #include "tests/support/EventLimit.h"
 #include "tests/support/QtApplication.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,8 +17,13 @@
 #include <QVBoxLayout>
 
 #include <linux/input-event-codes.h>
+#include <poll.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +39,71 @@ constexpr quint32 XK_a = 0x61, XK_A = 0x41, XK_less = 0x3C, XK_Return = 0xFF0D,
                   XK_KP_Enter = 0xFF8D, XK_KP_End = 0xFF9C, XK_Shift_L = 0xFFE1,
                   XK_Shift_R = 0xFFE2, XK_Control_L = 0xFFE3, XK_Control_R = 0xFFE4,
                   XK_Alt_L = 0xFFE9, XK_Alt_R = 0xFFEA, XK_F12 = 0xFFC9, XK_Left = 0xFF51;
+
+using platform::xcb::Reply;
+
+// The key presses the X server sends to a window, as a connection of the test's own sees them
+// (X lets several clients select the keys of one window), and whether the key is down.
+class ServerKeys {
+public:
+    explicit ServerKeys(xcb_window_t window) : connection_(xcb_connect(nullptr, nullptr)) {
+        const std::uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+        const Reply<xcb_get_keyboard_control_reply_t> control(xcb_get_keyboard_control_reply(
+            connection_, xcb_get_keyboard_control(connection_), nullptr));
+        repeats_ = control && control->global_auto_repeat != 0;
+    }
+    ~ServerKeys() { xcb_disconnect(connection_); }
+    ServerKeys(const ServerKeys&) = delete;
+    ServerKeys& operator=(const ServerKeys&) = delete;
+
+    // Whether the server repeats held keys at all.
+    bool Repeats() const { return repeats_; }
+    int Presses() const { return presses_; }
+
+    // Whether the key pressed is down now; every key event the server sent before is taken.
+    bool Down() {
+        const Reply<xcb_query_keymap_reply_t> keymap(
+            xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+        Take();
+        return keymap && keycode_ != 0 && (keymap->keys[keycode_ / 8] >> (keycode_ % 8) & 1) != 0;
+    }
+
+    // Takes the window's key events until done() holds, at most the event limit; whether it
+    // does.
+    bool WaitUntil(const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(EventLimit);
+        while (!done()) {
+            if (deadline.hasExpired() || xcb_connection_has_error(connection_)) return false;
+            pollfd socket{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            poll(&socket, 1, 10);
+            Take();
+        }
+        return true;
+    }
+
+    // What came, for a failure.
+    std::string Seen() const {
+        return "came as " + std::to_string(presses_) + " presses and " + std::to_string(releases_) +
+               " releases from the X server";
+    }
+
+private:
+    void Take() {
+        while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+            const auto type = event->response_type & 0x7F;
+            if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) continue;
+            keycode_ = reinterpret_cast<const xcb_key_press_event_t*>(event.get())->detail;
+            ++(type == XCB_KEY_PRESS ? presses_ : releases_);
+        }
+    }
+
+    xcb_connection_t* connection_;
+    bool repeats_ = false;
+    xcb_keycode_t keycode_ = 0;
+    int presses_ = 0;
+    int releases_ = 0;
+};
 
 // A dialog of three key edits, the way the assignment dialog chains them: a captured key
 // moves the focus on. Its OK button is the default, so a stray Enter would close it.
@@ -247,25 +319,40 @@ TEST_F(KeyEditTest, RealHeldKeyFromTheServerIsCapturedOnce) {
     dialog_->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get(), EventLimitMs));
     Edit(0)->setFocus();
+    ServerKeys server(xcb_window_t(dialog_->winId()));
+    if (!server.Repeats()) GTEST_SKIP() << "the X server does not repeat held keys";
     int repeats = 0;
-    struct RepeatCounter : QObject {
-        int* count;
-        explicit RepeatCounter(int* c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat())
-                ++*count;
+    int releases = 0;
+    struct KeyCounter : QObject {
+        int* repeats;
+        int* releases;
+        KeyCounter(int* r, int* up) : repeats(r), releases(up) {}
+        // Each key event passes the window first, then the widget in focus: counted once.
+        bool eventFilter(QObject* receiver, QEvent* event) override {
+            if (!receiver->isWidgetType()) return false;
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (event->type() == QEvent::KeyPress && key->isAutoRepeat()) ++*repeats;
+            if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) ++*releases;
             return false;
         }
-    } counter(&repeats);
+    } counter(&repeats, &releases);
     App().installEventFilter(&counter);
+    // Qt tells a repeat from a new press by the repeat's press queued right behind its release,
+    // which a loaded machine may not have read yet when Qt looks. So this thread handles no
+    // event until the server has sent the whole held key: the press, two repeats, the release.
     auto keyboard = platform::output::createXTestSynthesizer();
     keyboard->key(0x41, 0, 0);
     keyboard->flush();
-    const bool repeated = QTest::qWaitFor([&] { return repeats >= 2; }, EventLimitMs);
+    const bool repeated = server.WaitUntil([&] { return server.Presses() >= 3; });
     keyboard->key(0x41, 0, platform::output::KEYEVENTF_KEYUP);
     keyboard->flush();
+    ASSERT_TRUE(repeated) << "the held key " << server.Seen();
+    ASSERT_TRUE(server.WaitUntil([&] { return !server.Down(); }))
+        << "the key stays down; it " << server.Seen();
+    const bool released = QTest::qWaitFor([&] { return releases > 0; }, EventLimitMs);
     App().removeEventFilter(&counter);
-    if (!repeated) GTEST_SKIP() << "the X server does not repeat held keys";
+    ASSERT_TRUE(released) << "Qt reported no release of the key";
+    EXPECT_EQ(repeats, server.Presses() - 1) << "every repeat the server sent is one to Qt";
     EXPECT_EQ(captures_, std::vector<std::int32_t>{0x41});
     EXPECT_EQ(Edit(0)->text(), QStringLiteral("A"));
     EXPECT_EQ(Edit(1)->KeyCode(), 0);
