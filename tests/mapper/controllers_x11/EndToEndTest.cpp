@@ -16,6 +16,7 @@
 // GoogleTest before Xlib, which defines None and Bool as macros.
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,9 +24,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -64,6 +67,11 @@ protected:
         window =
             XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 100, 400, 300, 0, 0, 0);
         XSelectInput(display, window, KeyPressMask | KeyReleaseMask);
+        // A key held past the server's repeat delay then repeats as presses alone: a release
+        // the test sees is one the program sent, never one of the server's repeats.
+        Bool detectable = False;
+        XkbSetDetectableAutoRepeat(display, True, &detectable);
+        ASSERT_TRUE(detectable) << "the X server cannot leave out the releases of repeats";
         ASSERT_TRUE(ShowAndFocus(window));
         XWarpPointer(display, 0, window, 0, 0, 0, 0, 200, 150);
         XSync(display, False);
@@ -155,12 +163,23 @@ protected:
         TimerInit();
     }
 
-    // Key events on the window until count arrived or none comes for a while.
+    // Key events on the window until count arrived, at most the event limit; the server's
+    // repeats of a key held down are left out.
     KeyEvents Keys(std::size_t count, Window from = 0) {
         KeyEvents received;
         XEvent event;
-        while (received.size() < count && WaitUntil([&] { return Take(event, from); })) {
-            received.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
+        const auto deadline = std::chrono::steady_clock::now() + EventLimit;
+        const auto left = [&] {
+            return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                deadline - std::chrono::steady_clock::now()),
+                            std::chrono::milliseconds(0));
+        };
+        while (received.size() < count && WaitUntil([&] { return Take(event, from); }, left())) {
+            const KeySym key = XLookupKeysym(&event.xkey, 0);
+            const bool repeat = event.type == KeyPress && held.contains(key);
+            if (event.type == KeyPress) held.insert(key);
+            if (event.type == KeyRelease) held.erase(key);
+            if (!repeat) received.emplace_back(event.type, key);
         }
         return received;
     }
@@ -199,6 +218,7 @@ protected:
     std::unique_ptr<platform::output::Synthesizer> synthesizer;
     std::unique_ptr<VirtualGamepad> pad;
     std::unique_ptr<VirtualJoystick> stick;
+    std::set<KeySym> held;  // keys pressed and not yet released, as Keys has seen them
 };
 
 TEST_F(EndToEnd, PadButtonTypesA) {
