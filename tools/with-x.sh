@@ -3,7 +3,7 @@
 # X behave the same on a developer's machine and in CI. An existing DISPLAY is not used.
 # Xvfb picks a free display itself (-displayfd), so several runs can start side by side.
 # On a loaded machine either may take long to come up; tests never start without both.
-set -uo pipefail
+set -euo pipefail
 StartLimit=60
 
 # Runs the command until it succeeds, for at most StartLimit seconds.
@@ -16,15 +16,15 @@ await() {
 }
 
 stop() {
-    kill "$@" 2>/dev/null
-    wait 2>/dev/null
+    kill "$@" 2>/dev/null || true
+    wait 2>/dev/null || true
 }
 
 fdfile=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
 xvfb=$!
-await test -s "$fdfile"
-number=$(head -n1 "$fdfile" | tr -d '[:space:]')
+number=
+if await test -s "$fdfile"; then number=$(head -n1 "$fdfile" | tr -d '[:space:]'); fi
 rm -f "$fdfile"
 [ -n "$number" ] || { echo "Xvfb did not start" >&2; stop "$xvfb"; exit 1; }
 display=":$number"
@@ -37,6 +37,7 @@ wmlog=$(mktemp)
 wm=
 # The window manager is ready once it announces itself on the root window; one that ended
 # before that is started again.
+# shellcheck disable=SC2317 # called through await
 wmReady() {
     if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
         DISPLAY=$display openbox >>"$wmlog" 2>&1 &
@@ -53,7 +54,7 @@ if ! await wmReady; then
 fi
 rm -f "$wmlog"
 export DISPLAY=$display SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
-"$@"
-rc=$?
+status=0
+"$@" || status=$?
 stop "$wm" "$xvfb"
-exit $rc
+exit $status
