@@ -28,11 +28,15 @@ function(scaled_test_time_limit out seconds)
     set(${out} ${seconds} PARENT_SCOPE)
 endfunction()
 
-# A test added by add_test that drives the X display: the display's lock, the x11 label and its
-# limit in seconds, scaled in a sanitizer build.
-function(set_x_test_properties test seconds)
-    scaled_test_time_limit(limit ${seconds})
-    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK xdisplay LABELS x11 TIMEOUT ${limit})
+# add_display_test(NAME name SECONDS limit COMMAND command args...) runs the command with an X
+# display and window manager of its own (tools/with-x.sh), for tests that start programs and
+# watch which window is in front or change the keyboard map: no other test's window takes their
+# focus, so they need no lock and run beside the others. The limit is scaled in a sanitizer build.
+function(add_display_test)
+    cmake_parse_arguments(T "" "NAME;SECONDS" "COMMAND" ${ARGN})
+    add_test(NAME ${T_NAME} COMMAND bash ${CMAKE_SOURCE_DIR}/tools/with-x.sh ${T_COMMAND})
+    scaled_test_time_limit(limit ${T_SECONDS})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS x11 TIMEOUT ${limit})
 endfunction()
 
 # add_gtest(NAME sources... LIBS libs... [NEEDS_X] [LABEL label]) builds a GoogleTest program and

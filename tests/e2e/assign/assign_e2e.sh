@@ -2,15 +2,13 @@
 # The real Marvokin: a double-click on the selected row of the button list opens the assignment
 # dialog for that input, a key typed into it and OK make the row's assignment, and the profile
 # written at the exit holds it. Then the same under a German keyboard map, where the key that
-# reads Z is where a US keyboard has Y.
-set -uo pipefail
-# On a display of its own: the German map must not reach the other tests' display.
-if [ -z "${ASSIGN_E2E_OWN_DISPLAY:-}" ]; then
-    ASSIGN_E2E_OWN_DISPLAY=1 exec bash "$(dirname "$0")/../../../tools/with-x.sh" bash "$0" "$@"
-fi
+# reads Z is where a US keyboard has Y. It changes the display's keyboard map: a display of its
+# own (tools/with-x.sh), as the test gets.
+set -euo pipefail
+usage="build/mapper/Marvokin"
 # shellcheck source-path=SCRIPTDIR source=../marvokin-session.sh
 source "$(dirname "$0")/../marvokin-session.sh"
-trap 'setxkbmap us 2>/dev/null; cleanup' EXIT
+trap 'setxkbmap us 2>/dev/null || true; cleanup' EXIT
 profile="$app/Profile 1.cfg"
 # Started before: no greeting in front of the list.
 printf '[Startup]\r\nStarted=1\r\n' >"$app/Marvokin.ini"
@@ -33,10 +31,10 @@ selected_row() {
             local bh=${rest%%+*} bx=${rest#*+}
             bx=${bx%%+*}
             local by=${rest##*+}
-            [ "$bw" -gt 20 ] && [ "$bh" -lt 40 ] && {
+            if [ "$bw" -gt 20 ] && [ "$bh" -lt 40 ]; then
                 echo "$((x + w * 4 / 10 + bx + bw / 2)) $((y + by + bh / 2))"
                 return 0
-            }
+            fi
             ;;
         esac
         sleep 0.1
@@ -46,11 +44,12 @@ selected_row() {
 # Double-clicks the selected row, types the key into the dialog and confirms with Enter, which
 # the OK button has once the first key edit took a key.
 assign() {
-    local window=$1 key=$2 title=$3 point
+    local window=$1 key=$2 title=$3 point x y
     point=$(selected_row "$window") || exit 1
-    xdotool mousemove $point click --repeat 2 --delay 60 1
+    read -r x y <<<"$point"
+    xdotool mousemove "$x" "$y" click --repeat 2 --delay 60 1
     dialog=$(wait_title "$title") || exit 1
-    xdotool windowactivate --sync "$dialog" 2>/dev/null
+    activate "$dialog"
     xdotool key --clearmodifiers "$key"
     xdotool key --clearmodifiers Return
     wait_gone "$title"
@@ -69,8 +68,7 @@ if setxkbmap de 2>/dev/null; then
     german=yes
 fi
 
-[ "$(send 'WM_QUERYENDSESSION 0 0')" = 1 ] || fail "end of session not answered 1"
-wait_exit "$marvokin"
+end_session
 [ -f "$profile" ] || fail "profile not written at exit"
 tr -d '\r' <"$profile" | grep -q '^Axis1n=1, 41:00:00:00,' ||
     fail "no assignment of A to the first row in the profile: $(tr -d '\r' <"$profile" | grep -i axis1)"

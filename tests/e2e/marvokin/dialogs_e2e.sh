@@ -4,13 +4,14 @@
 # window in front without taking the focus when another program switches the profile, and the
 # capture of another X client's program path for an application link after its delay.
 # With SHOTS set to a folder, a screenshot of each dialog is left there.
-set -uo pipefail
+set -euo pipefail
+usage="build/mapper/Marvokin"
 # shellcheck source-path=SCRIPTDIR source=../marvokin-session.sh
 source "$(dirname "$0")/../marvokin-session.sh"
 cp "$(dirname "$exe")/Readme.txt" "$(dirname "$exe")/Changes.txt" "$app/"
 
 shot() {
-    [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/$1.png"
+    if [ -n "${SHOTS:-}" ]; then import -window root "$SHOTS/$1.png"; fi
 }
 click() {  # window x y: a left click at a point of the window's client area
     xdotool mousemove --window "$1" "$2" "$3" click 1
@@ -18,9 +19,9 @@ click() {  # window x y: a left click at a point of the window's client area
 # A menu command by its access keys; pressed again when the menu was not open yet.
 menu() {  # menu-key item-key title-of-the-dialog; prints the dialog's id
     for _ in 1 2 3; do
-        xdotool windowactivate --sync "$main" >/dev/null 2>&1
-        xdotool key "alt+$1" && xdotool key "$2"
-        poll 20 window_id "$3" && return 0
+        activate "$main"
+        xdotool key "alt+$1" key "$2"
+        if poll 20 window_id "$3"; then return 0; fi
         xdotool key Escape Escape
     done
     fail "menu $1 $2 opened no '$3'"
@@ -28,9 +29,9 @@ menu() {  # menu-key item-key title-of-the-dialog; prints the dialog's id
 # A click that closes a window; clicked again while a window manager's animation swallowed it.
 click_closing() {  # window x y title
     for _ in 1 2 3; do
-        xdotool windowactivate --sync "$1" >/dev/null 2>&1
+        activate "$1"
         click "$1" "$2" "$3"
-        poll 20 not shown "$4" && return 0
+        if poll 20 not shown "$4"; then return 0; fi
     done
     fail "window '$4' still shown"
 }
@@ -39,7 +40,8 @@ open_and_close() {  # menu-key item-key title screenshot closing-key
     local dialog
     dialog=$(menu "$1" "$2" "$3") || exit 1
     shot "$4"
-    xdotool windowactivate --sync "$dialog" key "$5"
+    activate "$dialog"
+    xdotool key "$5"
     wait_gone "$3"
 }
 greeting="Thank you for downloading Marvokin"
@@ -55,13 +57,12 @@ main=$(wait_title "Marvokin Ver5.9 : Profile 1") || exit 1
 hello=$(wait_title "$greeting") || exit 1
 [ "$(xdotool search --onlyvisible --name "$(pattern "$greeting")" | wc -l)" -eq 1 ] || fail "more than one greeting"
 shot greeting
-xdotool windowactivate --sync "$hello" key Return
+activate "$hello"
+xdotool key Return
 wait_gone "$greeting"
-xdotool windowactivate --sync "$main"
-wait_active "$main"
+activate "$main"
 no_greeting "the greeting came back in the same run"
-send 'WM_QUERYENDSESSION 0 0' >/dev/null
-wait_exit "$marvokin"
+end_session
 
 # A first start that ends while the greeting is open still counts as a start.
 rm "$app/Marvokin.ini"
@@ -74,11 +75,6 @@ grep -q '^Started=1' "$app/Marvokin.ini" || fail "the start was not recorded: $(
 # Two profiles, the second with a picture; notices by picture (centred, until clicked) and sound.
 convert -size 240x120 xc:'#2a6fdb' -fill white -draw 'circle 120,60 120,20' "$app/alpha.png"
 printf 'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x22\x56\x00\x00\x22\x56\x00\x00\x01\x00\x08\x00data\x00\x00\x00\x00' >"$app/ding.wav"
-# The files as the program wrote them (CR LF line ends): only the values change.
-setkey() {  # file key value
-    sed -i "s/^\($2=\)[^\r]*/\1$3/" "$1"
-    grep -q "^$2=$3" "$1" || fail "no key $2 in $1"
-}
 cp "$app/Profile 1.cfg" "$app/Alpha.cfg"
 setkey "$app/Alpha.cfg" ImageFile alpha.png
 setkey "$app/Marvokin.ini" NotifyProfileImage 1
@@ -95,11 +91,10 @@ no_greeting "the greeting came at a later start"
 # Another program in front; a switch by message shows the picture over it, the focus stays.
 xev -name xev-target -geometry 400x300+40+40 >/dev/null &
 xev=$!
-pids+=($xev)
+pids+=("$xev")
 target=$(wait_title "xev-target") || exit 1
 xprop -id "$target" -f _NET_WM_PID 32c -set _NET_WM_PID "$xev"
-xdotool windowactivate --sync "$target"
-wait_active "$target"
+activate "$target"
 [ "$(send 'WM_QXD_SWITCH_FILE 0 65')" = 0 ] || fail "switch not answered"
 picture=$(wait_title "ImageForm") || exit 1
 wait_log "Displaying an image file: $app/alpha.png"
@@ -110,8 +105,7 @@ xprop -id "$picture" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the pi
 top=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*, //; s/.*# //')
 [ "$((top))" = "$picture" ] || fail "the picture is not the top window ($top, $picture)"
 eval "$(xdotool getwindowgeometry --shell "$picture")"
-[ "$WIDTH" = 240 ] && [ "$HEIGHT" = 120 ] && [ "$X" = 520 ] && [ "$Y" = 452 ] ||
-    fail "picture at $X,$Y size ${WIDTH}x$HEIGHT"
+[ "$WIDTH,$HEIGHT,$X,$Y" = "240,120,520,452" ] || fail "picture at $X,$Y size ${WIDTH}x$HEIGHT"
 # Shown until clicked (duration 0).
 click "$picture" 10 10
 wait_gone "ImageForm"
@@ -141,9 +135,14 @@ shot capture
 click "$capture" 66 51
 xdotool key ctrl+a
 xdotool type "2"
+clicked=${EPOCHREALTIME/./}
 click "$capture" 155 95  # Capture Application Info
-xdotool windowactivate "$target" 2>/dev/null
-grep -q "Application info captured" "$log" && fail "captured before its delay"
+xdotool windowactivate "$target"
+# Only a capture within the 2 s tells: a loaded machine may take longer to get here.
+if grep -q "Application info captured" "$log" && ((${EPOCHREALTIME/./} - clicked < 2000000)); then
+    fail "captured before its delay"
+fi
+activate "$target"
 wait_log "Application info captured [HWND="
 grep -qF "Path='/usr/bin/xev']" "$log" || fail "captured the wrong program: $(grep captured "$log")"
 item=$(wait_title "Association between Application and Profile") || exit 1
@@ -157,6 +156,5 @@ click_closing "$links" $((WIDTH - 150)) $((HEIGHT - 22)) "Associate Profiles wit
 iconv -f UTF-16 -t UTF-8 "$app/AppLink.dat" | tr -d '\r' | grep -qx 'Events|Alpha|/usr/bin/xev' ||
     fail "link not saved: $(iconv -f UTF-16 -t UTF-8 "$app/AppLink.dat")"
 
-send 'WM_QUERYENDSESSION 0 0' >/dev/null
-wait_exit "$marvokin"
+end_session
 echo "Marvokin dialogs end to end: OK"

@@ -2,17 +2,17 @@
 # The real Marvokin's main window over many starts with one settings folder: the place and size
 # it ends with are the ones it starts with next time, a place or size that does not fit the
 # screen is brought onto it, and a start whose controllers cannot be used ends the program.
-set -uo pipefail
-noControllers=$2
+set -euo pipefail
+usage="build/mapper/Marvokin build/tests/e2e/marvokin/libmarvokin_no_controllers.so"
 # shellcheck source-path=SCRIPTDIR source=../marvokin-session.sh
 source "$(dirname "$0")/../marvokin-session.sh"
+noControllers=$2
 ini=$app/Marvokin.ini
 
 exists() { xwininfo -id "$1" >/dev/null 2>&1; }
 # Ends the program; its window is gone from the display before the next start looks for one.
 stop() {
-    send 'WM_QUERYENDSESSION 0 0' >/dev/null
-    wait_exit "$marvokin"
+    end_session
     wait "$marvokin" || fail "exit status $?"
     poll "$limit" not exists "$window" || fail "the window outlived the program"
 }
@@ -113,10 +113,11 @@ LD_PRELOAD=$noControllers ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=
 marvokin=$!
 pids+=("$marvokin")
 box=$(wait_title "Could't detect joysticks!")
-xdotool windowactivate --sync "$box" key Return
+activate "$box"
+xdotool key Return
 poll "$limit" not running "$marvokin" || fail "the program went on running after its controllers failed"
 wait "$marvokin" || fail "exit status $? after the controllers failed"
-[ -e "$XDG_RUNTIME_DIR/Marvokin.TMainForm" ] && fail "socket left behind"
+not [ -e "$XDG_RUNTIME_DIR/Marvokin.TMainForm" ] || fail "socket left behind"
 start_window
 stop
 echo "Marvokin window end to end: OK"
