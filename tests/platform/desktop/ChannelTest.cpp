@@ -1,5 +1,6 @@
 #include "platform/desktop/MessageChannel.h"
 #include "platform/desktop/SingleInstance.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -70,14 +72,14 @@ void runSender(Sender sender) {
 }
 
 // A raw client: writes bytes, then collects answers until `lines` have come, or, with lines
-// -1, until the server closes the connection (at most 20 s either way).
+// -1, until the server closes the connection (at most the event limit either way).
 QByteArray exchange(const QString& folder, const QByteArray& bytes, int lines = -1) {
     QLocalSocket socket;
     socket.connectToServer(messageSocketPath(folder, kSocket));
-    if (!socket.waitForConnected(20000)) return "<no connection>";
+    const QDeadlineTimer deadline(EventLimit);
+    if (!socket.waitForConnected(int(deadline.remainingTime()))) return "<no connection>";
     socket.write(bytes);
-    socket.waitForBytesWritten(20000);
-    const QDeadlineTimer deadline(20000);
+    socket.waitForBytesWritten(int(deadline.remainingTime()));
     QByteArray answer;
     while (socket.state() == QLocalSocket::ConnectedState &&
            (lines < 0 || answer.count('\n') < lines) &&
@@ -423,8 +425,14 @@ TEST_F(Channel, OtherUsersAreRefused) {
         _exit(answer == "<closed>" ? 0 : 1);
     }
     int status = -1;
-    while (waitpid(child, &status, WNOHANG) == 0)
+    const QDeadlineTimer deadline(EventLimit);
+    while (waitpid(child, &status, WNOHANG) == 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (deadline.hasExpired()) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the other user's client did not end";
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(calls, 0);
 }

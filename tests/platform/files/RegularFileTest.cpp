@@ -2,6 +2,7 @@
 #include "platform/files/RegularFile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sound/Player.h"
+#include "tests/support/EventLimit.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -49,7 +50,7 @@ TEST(RegularFile, PipesAndFoldersReadAsMissingInEveryReader) {
         ASSERT_TRUE(QDir().mkpath(folder));
         for (const QString& path : {pipe, folder}) {
             auto reading = std::async(std::launch::async, reader.readsAsMissing, path);
-            if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            if (reading.wait_for(EventLimit) != std::future_status::ready) {
                 // Let the stuck reader go so the test can end.
                 const int writer =
                     ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);

@@ -1,4 +1,5 @@
 #include "platform/sound/Player.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/SilentWave.h"
 
 #include <QByteArray>
@@ -51,7 +52,7 @@ TEST_F(PlayerTest, ANewSoundReplacesTheOneThatPlaysAndStopEndsIt) {
 TEST_F(PlayerTest, AShortSoundEndsByItself) {
     Player player;
     ASSERT_TRUE(player.play(Write("short.wav", SilentWave(2205))));
-    QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(EventLimit);
     while (player.playing() && !deadline.hasExpired()) QThread::msleep(10);
     EXPECT_FALSE(player.playing());
 }

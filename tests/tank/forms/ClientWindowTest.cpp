@@ -196,7 +196,7 @@ TEST(ClientWindow, AnEndingWaitingForTheWindowClosesIt) {
         const BoxWatcher watcher;
         TfmMain game(nullptr, gmClient, &play);
         bool stuck = false;
-        QTimer::singleShot(10000, &game, [&] {
+        QTimer::singleShot(EventLimit, &game, [&] {
             stuck = true;
             game.reject();
         });

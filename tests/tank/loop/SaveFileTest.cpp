@@ -2,6 +2,7 @@
 #include "tank/game/loop/Stage.h"
 #include "tank/game/rules/DefineSpriteHiscore.h"
 
+#include "tests/support/EventLimit.h"
 #include "tests/support/WriteLimit.h"
 #include "tests/tank/loop/WorkingFolderTest.h"
 
@@ -234,7 +235,7 @@ TEST_F(SaveFileTest, PipesAndFoldersInPlaceOfGameFilesAreNotWaitedFor) {
     for (const auto& c : cases) {
         ASSERT_EQ(mkfifo(c.path, 0600), 0) << c.path;
         auto reading = std::async(std::launch::async, c.readsAsMissing);
-        if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        if (reading.wait_for(EventLimit) != std::future_status::ready) {
             // Let the stuck reader go so the test can end.
             const int writer = ::open(c.path, O_WRONLY | O_NONBLOCK);
             ADD_FAILURE() << c.path << ": the reader waits on the pipe";

@@ -1,6 +1,7 @@
 #include "tank/game/loop/CommonDM.h"
 
 #include "platform/ini/IniFile.h"
+#include "tests/support/EventLimit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,7 +74,7 @@ TEST_F(SettingsTest, APipeInPlaceOfTheFileGivesTheDefaultsAndIsNotWrittenTo) {
     // False when body waited on the pipe; a stuck reader is let go so the test can end.
     const auto finishes = [&](const std::function<void()>& body) {
         auto done = std::async(std::launch::async, body);
-        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+        if (done.wait_for(EventLimit) == std::future_status::ready) return true;
         while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
             const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
             if (writer >= 0) ::close(writer);
