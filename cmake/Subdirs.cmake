@@ -31,12 +31,14 @@ endfunction()
 # add_display_test(NAME name SECONDS limit COMMAND command args...) runs the command with an X
 # display and window manager of its own (tools/with-x.sh), for tests that start programs and
 # watch which window is in front or change the keyboard map: no other test's window takes their
-# focus, so they need no lock and run beside the others. The limit is scaled in a sanitizer build.
+# focus, so they need no lock and run beside the others. Each keeps an X server, a window manager
+# and the programs it starts busy, so CTest counts it as two of its parallel jobs. The limit is
+# scaled in a sanitizer build.
 function(add_display_test)
     cmake_parse_arguments(T "" "NAME;SECONDS" "COMMAND" ${ARGN})
     add_test(NAME ${T_NAME} COMMAND bash ${CMAKE_SOURCE_DIR}/tools/with-x.sh ${T_COMMAND})
     scaled_test_time_limit(limit ${T_SECONDS})
-    set_tests_properties(${T_NAME} PROPERTIES LABELS x11 TIMEOUT ${limit})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS x11 TIMEOUT ${limit} PROCESSORS 2)
 endfunction()
 
 # add_gtest(NAME sources... LIBS libs... [NEEDS_X] [LABEL label]) builds a GoogleTest program and

@@ -88,3 +88,28 @@ setkey() {  # file key value
     sed -i "s/^\($2=\)[^\r]*/\1$3/" "$1"
     grep -q "^$2=$3" "$1" || fail "no key $2 in $1"
 }
+
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# A round trip through the window manager: once it has changed the number of desktops, it has
+# handled every request sent before.
+desktops() { [ "$(xdotool get_num_desktops)" = "$1" ]; }
+wm_sync() {
+    local count=$(($(xdotool get_num_desktops) == 1 ? 2 : 1))
+    xdotool set_num_desktops "$count"
+    poll "$limit" desktops "$count" || fail "the window manager did not answer"
+}
+# The window is shown, and still is once the window manager and the program have caught up.
+shown_for_good() {
+    for _ in $(seq 5); do
+        poll "$limit" viewable "$1" || return 1
+        wm_sync
+        send 'WM_QXD_STATUS_CHANGED 0 0' >/dev/null
+        if viewable "$1"; then return 0; fi
+    done
+    return 1
+}
+# What the window is like now, for a failure.
+state() {
+    echo "$(xprop -id "$1" WM_STATE _NET_WM_STATE 2>&1 | tr '\n' ' ')" \
+        "$(xwininfo -id "$1" 2>&1 | grep 'Map State')"
+}

@@ -7,6 +7,8 @@ if [ $# -lt 1 ]; then
     echo "usage: tools/with-x.sh $0 build/tank [SCREENSHOT-FOLDER]" >&2
     exit 2
 fi
+# shellcheck source-path=SCRIPTDIR source=../../support/display-waits.sh
+source "$(dirname "$0")/../../support/display-waits.sh"
 cd "$1"
 shots=${2:-}
 pids=()
@@ -21,8 +23,6 @@ fail() {
     echo "$1"
     exit 1
 }
-# shellcheck source-path=SCRIPTDIR source=../../support/display-waits.sh
-source "$(dirname "$0")/../../support/display-waits.sh"
 
 # A window whose name matches, waited for at most the limit; fails, naming the windows shown,
 # without one.
