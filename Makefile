@@ -39,32 +39,19 @@ test-sanitize: deps
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizer/lsan.supp:print_suppressions=0 \
 		bash tools/with-x.sh ctest --test-dir $(BUILD)-san --output-on-failure -j $(JOBS) --timeout 120
 
-# Every libFuzzer target built with clang (sanitizers included) and run for FUZZ_SECONDS each,
-# starting from its committed seeds (tests/fuzz/NAME/seeds) and those its build generates. Leaks
-# are not looked for here (the sanitizer run does), so libFuzzer need not run an input a second
-# time whenever it allocated more than it freed.
+# Every libFuzzer target built with clang (sanitizers included) and run for FUZZ_SECONDS each, and
+# on until it has run FUZZ_RUNS inputs (a loaded machine runs the slow readers a few inputs a
+# second), starting from its committed seeds (tests/fuzz/NAME/seeds) and those its build
+# generates. Leaks are not looked for here (the sanitizer run does), so libFuzzer need not run an
+# input a second time whenever it allocated more than it freed.
 FUZZ_SECONDS ?= 5
+FUZZ_RUNS ?= 500
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DMARVOKIN_FUZZ=ON >/dev/null
 	@targets=$$(cmake --build $(BUILD)-fuzz --target help | sed -n 's/^\(fuzz_[a-z_]*\):.*/\1/p'); \
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target $$targets && \
-	for t in $$targets; do \
-		exe=$$(find $(BUILD)-fuzz/tests/fuzz -type f -name $$t -perm -u+x | head -n1); \
-		corpus=$$(mktemp -d); \
-		dir=$$(dirname $$exe); \
-		for seeds in tests/fuzz/$$(basename $$dir)/seeds $$dir/seeds; do \
-			if [ -d $$seeds ]; then cp $$seeds/* $$corpus/; fi; \
-		done; \
-		echo "$$t: $(FUZZ_SECONDS) s, $$(ls $$corpus | wc -l) seeds"; \
-		ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-			SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen \
-			$$exe -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -detect_leaks=0 \
-				-print_final_stats=0 $$corpus 2>$$corpus.log \
-			|| { tail -n 60 $$corpus.log; rm -rf $$corpus $$corpus.log; exit 1; }; \
-		grep -h "^#[0-9]*.*DONE" $$corpus.log | tail -n1; \
-		rm -rf $$corpus $$corpus.log; \
-	done
+	bash tools/fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS) $(FUZZ_RUNS) $$targets
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-fuzz
