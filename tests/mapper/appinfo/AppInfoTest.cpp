@@ -5,6 +5,7 @@
 #include "Utils/LogFile.h"
 #include "Utils/Utils.h"
 #include "WindowMessages.h"
+#include "tests/support/EventLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -481,7 +482,7 @@ void handOverTwice(const QString& exeDir) {
     }());
     first.setArguments({exeDir + QStringLiteral("Marvokin")});
     first.start();
-    ASSERT_TRUE(first.waitForReadyRead(10000)) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(first.waitForReadyRead(EventLimitMs)) << first.readAllStandardError().toStdString();
     ASSERT_EQ(first.readLine(), "ready\n");
 
     auto second = std::make_unique<TApplicationInfo>(exeDir + QStringLiteral("Marvokin"),
@@ -496,7 +497,7 @@ void handOverTwice(const QString& exeDir) {
     EXPECT_EQ(third->LoadIniFile(), 1);
     third.reset();
 
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(EventLimitMs)) << first.readAllStandardError().toStdString();
     EXPECT_EQ(first.exitCode(), 0);
     const QString log = QString::fromUtf8(readFile(exeDir + QStringLiteral("Marvokin.log")));
     // The later starts left the running instance's log alone.
