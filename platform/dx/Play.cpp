@@ -135,81 +135,6 @@ private:
     bool done_ = false;
 };
 
-// Both ends pass their bytes through the event loop, as a socket would.
-class TLocalLink : public TLink {
-public:
-    static std::pair<std::unique_ptr<TLocalLink>, std::unique_ptr<TLocalLink>> Pair() {
-        auto a = std::make_unique<TLocalLink>();
-        auto b = std::make_unique<TLocalLink>();
-        a->other_ = b.get();
-        b->other_ = a.get();
-        return {std::move(a), std::move(b)};
-    }
-    ~TLocalLink() override {
-        if (other_) {
-            other_->other_ = nullptr;
-            other_->closeLater();
-        }
-    }
-    void Write(const QByteArray& bytes) override {
-        if (!other_ || closing_) return;
-        TLocalLink* to = other_;
-        to->incoming_ += std::size_t(bytes.size());
-        QMetaObject::invokeMethod(
-            &to->context_,
-            [to, bytes] {
-                to->incoming_ -= std::size_t(bytes.size());
-                to->held_.append(bytes);
-                to->deliver();
-            },
-            Qt::QueuedConnection);
-    }
-    void Close() override {
-        if (closing_) return;
-        closing_ = true;
-        if (other_) other_->closeLater();
-    }
-    std::size_t Backlog() const override {
-        return other_ ? other_->incoming_ + std::size_t(other_->held_.size()) : 0;
-    }
-    void SetReading(bool reading) override {
-        reading_ = reading;
-        if (reading_ && !held_.isEmpty())
-            QMetaObject::invokeMethod(
-                &context_, [this] { deliver(); }, Qt::QueuedConnection);
-    }
-
-private:
-    // A chunk at a time, as a socket hands them over.
-    void deliver() {
-        if (!reading_ || done_ || held_.isEmpty()) return;
-        const QByteArray bytes = held_.left(qsizetype(ReadChunk));
-        held_.remove(0, bytes.size());
-        if (OnBytes) OnBytes(bytes);
-        if (!held_.isEmpty())
-            QMetaObject::invokeMethod(
-                &context_, [this] { deliver(); }, Qt::QueuedConnection);
-    }
-    void closeLater() {
-        QMetaObject::invokeMethod(
-            &context_,
-            [this] {
-                if (done_) return;
-                done_ = true;
-                if (OnBytes && !held_.isEmpty()) OnBytes(std::exchange(held_, {}));
-                if (OnClosed) OnClosed();
-            },
-            Qt::QueuedConnection);
-    }
-    QObject context_;
-    TLocalLink* other_ = nullptr;
-    QByteArray held_;           // arrived, not handed over yet
-    std::size_t incoming_ = 0;  // written by the other end, not arrived yet
-    bool reading_ = true;
-    bool closing_ = false;
-    bool done_ = false;
-};
-
 }  // namespace
 
 std::string CleanPlayerName(std::string_view raw) {
@@ -261,19 +186,6 @@ bool TFrameReader::Feed(const char* data, std::size_t size, std::vector<TFrame>&
     }
     buffer_.remove(0, at);
     return true;
-}
-
-void TLocalHub::Register(const QString& session, TDXPlay* host) {
-    hosts_[session] = host;
-}
-
-void TLocalHub::Unregister(TDXPlay* host) {
-    std::erase_if(hosts_, [host](const auto& entry) { return entry.second == host; });
-}
-
-TDXPlay* TLocalHub::Find(const QString& session) const {
-    const auto it = hosts_.find(session);
-    return it == hosts_.end() ? nullptr : it->second;
 }
 
 struct TDXPlay::TPeer {
@@ -330,11 +242,20 @@ bool TDXPlay::HostTcp(const QHostAddress& address, quint16 port, const std::stri
             Accept(std::make_unique<TTcpLink>(socket));
         }
     });
+    startHost(name);
+    return true;
+}
+
+void TDXPlay::HostLinks(const std::string& name) {
+    Close();
+    startHost(name);
+}
+
+void TDXPlay::startHost(const std::string& name) {
     host_ = true;
     localName_ = CleanPlayerName(name);
     localId_ = hostId_ = newPlayerId();
     players_.push_back({localId_, localName_, false});
-    return true;
 }
 
 quint16 TDXPlay::Port() const {
@@ -353,31 +274,6 @@ void TDXPlay::JoinTcp(const QString& host, quint16 port, const std::string& name
         socket->write(EncodeFrame(TFrameType::Hello, hello));
     });
     socket->connectToHost(host, port);
-}
-
-bool TDXPlay::HostLocal(TLocalHub& hub, const QString& session, const std::string& name) {
-    Close();
-    if (hub.Find(session)) return false;
-    hub.Register(session, this);
-    hub_ = &hub;
-    host_ = true;
-    localName_ = CleanPlayerName(name);
-    localId_ = hostId_ = newPlayerId();
-    players_.push_back({localId_, localName_, false});
-    return true;
-}
-
-void TDXPlay::JoinLocal(TLocalHub& hub, const QString& session, const std::string& name) {
-    Close();
-    TDXPlay* host = hub.Find(session);
-    auto [mine, theirs] = TLocalLink::Pair();
-    if (!host) {
-        startClient(std::move(mine), name);
-        joinFailed(TJoinFailure::NoSession);
-        return;
-    }
-    host->Accept(std::move(theirs));
-    JoinLink(std::move(mine), name);
 }
 
 void TDXPlay::JoinLink(std::unique_ptr<TLink> link, const std::string& name) {
@@ -718,8 +614,6 @@ void TDXPlay::Close() {
         }
         reap();
     }
-    if (hub_) hub_->Unregister(this);
-    hub_ = nullptr;
     server_.reset();
     reset();
 }

@@ -2,7 +2,7 @@
 // The game's network session: a star of reliable ordered links with the host in the middle. The
 // host relays what clients send to each other. Every link carries frames
 // [u32 length][u8 type][payload] (length counts the type byte and the payload, little-endian).
-// The same session runs over TCP or over an in-process hub for tests.
+// The same session runs over TCP or over any other reliable link handed to it.
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -138,19 +138,6 @@ public:
     std::function<void()> OnClosed;
 };
 
-class TDXPlay;
-
-// Sessions of one test process, found by name.
-class TLocalHub {
-public:
-    void Register(const QString& session, TDXPlay* host);
-    void Unregister(TDXPlay* host);
-    TDXPlay* Find(const QString& session) const;
-
-private:
-    std::map<QString, TDXPlay*> hosts_;
-};
-
 class TDXPlay {
 public:
     // Machines only meet sessions of the same application identifier (16 bytes).
@@ -165,11 +152,11 @@ public:
     quint16 Port() const;
     // Join a session; OnJoined reports the outcome once.
     void JoinTcp(const QString& host, quint16 port, const std::string& name);
-    bool HostLocal(TLocalHub& hub, const QString& session, const std::string& name);
-    void JoinLocal(TLocalHub& hub, const QString& session, const std::string& name);
+    // Host a session whose machines come as links handed to Accept.
+    void HostLinks(const std::string& name);
     // Joins the session at the far end of a link that is already open.
     void JoinLink(std::unique_ptr<TLink> link, const std::string& name);
-    // Takes a link to a machine that wants to join (the hub and the TCP server use it).
+    // Takes a link to a machine that wants to join (the TCP server uses it).
     void Accept(std::unique_ptr<TLink> link);
     // Orderly leave: the others see this machine deleted. Also done by the destructor.
     void Close();
@@ -235,6 +222,7 @@ private:
     void removePlayer(TPlayerId id);
     bool takeWelcome(const QByteArray& payload);
     void joinFailed(TJoinFailure why);
+    void startHost(const std::string& name);
     void startClient(std::unique_ptr<TLink> link, const std::string& name);
     void reset();
     TPlayerId newPlayerId() const;
@@ -248,7 +236,6 @@ private:
     // The join's deadline goes with this machine, as the hello deadlines go with their links.
     QTimer joinDeadline_;
     std::unique_ptr<QTcpServer> server_;
-    TLocalHub* hub_ = nullptr;
     std::vector<std::unique_ptr<TPeer>> peers_;
     std::vector<std::unique_ptr<TPeer>> dead_;
     std::vector<TPlayerInfo> players_;

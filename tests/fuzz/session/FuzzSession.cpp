@@ -20,13 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (std::size_t(f.Payload.size()) + 1 > MaxFrameLength) std::abort();
 
     const QByteArray appId = FuzzSessionId();
-    TLocalHub hub;
     TDXPlay host(appId);
     host.SetDispatch(true);
     host.OnMessage = [](TPlayerId from, const std::uint8_t*, std::size_t n) {
         if (!ValidPlayerId(from) || n < MinMessageSize) std::abort();
     };
-    if (!host.HostLocal(hub, "s", "host")) std::abort();
+    host.HostLinks("host");
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     for (bool joined : {true, false}) {
         auto link = std::make_unique<FuzzLink>();

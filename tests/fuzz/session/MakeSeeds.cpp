@@ -62,12 +62,11 @@ bool settle(Condition done) {
 }
 
 bool play(const QByteArray& applicationId, TStreams& s) {
-    platform::dx::TLocalHub hub;
     TDXPlay host(applicationId);
     TDXPlay client(applicationId);
     host.SetDispatch(true);
     client.SetDispatch(true);
-    if (!host.HostLocal(hub, QStringLiteral("game"), "主机")) return false;
+    host.HostLinks("主机");
     auto hostEnd = std::make_unique<TTapLink>(s.hostWrote);
     auto clientEnd = std::make_unique<TTapLink>(s.clientWrote);
     TTapLink::Connect(*hostEnd, *clientEnd);

@@ -1,3 +1,4 @@
+#include "platform/dx/LocalHub.h"
 #include "platform/dx/Play.h"
 #include "tests/support/EventLimit.h"
 
@@ -68,13 +69,13 @@ protected:
         if (GetParam() == Transport::Tcp)
             ASSERT_TRUE(m.Play->HostTcp(QHostAddress::LocalHost, 0, "host"));
         else
-            ASSERT_TRUE(m.Play->HostLocal(hub_, "game", "host"));
+            ASSERT_TRUE(hub_.Host(*m.Play, "game", "host"));
     }
     void join(Machine& m, const Machine& h, const std::string& name) {
         if (GetParam() == Transport::Tcp)
             m.Play->JoinTcp("127.0.0.1", h.Play->Port(), name);
         else
-            m.Play->JoinLocal(hub_, "game", name);
+            hub_.Join(*m.Play, "game", name);
         ASSERT_TRUE(waitFor([&] { return m.Joined != 0; }));
     }
     TLocalHub hub_;
@@ -444,9 +445,9 @@ TEST(SessionHostile, EventsAreHandedOverAFewAtATimeAndInTurns) {
     TLocalHub hub;
     Machine h, flooding, quiet;
     h.Play->SetDispatch(false);
-    ASSERT_TRUE(h.Play->HostLocal(hub, "game", "host"));
+    ASSERT_TRUE(hub.Host(*h.Play, "game", "host"));
     for (Machine* m : {&flooding, &quiet}) {
-        m->Play->JoinLocal(hub, "game", m == &quiet ? "quiet" : "flooding");
+        hub.Join(*m->Play, "game", m == &quiet ? "quiet" : "flooding");
         ASSERT_TRUE(waitFor([&] { return m->Joined == 1; }));
     }
     const TPlayerId hid = h.Play->LocalPlayerId();
@@ -489,9 +490,8 @@ TEST(SessionHostile, LinksThatComeAndGoLeaveNoDeadlinesBehind) {
     };
     const qsizetype before = timers();
     {
-        TLocalHub hub;
         Machine h;
-        ASSERT_TRUE(h.Play->HostLocal(hub, "game", "host"));
+        h.Play->HostLinks("host");
         for (int i = 0; i < 200; ++i) {
             auto link = std::make_unique<SilentLink>();
             SilentLink* raw = link.get();
@@ -535,11 +535,11 @@ TEST(SessionHostile, LinksThatNeverSayHelloGiveWayToAnHonestJoin) {
     closed.reserve(3 * MaxPendingLinks);
     TLocalHub hub;
     Machine h;
-    ASSERT_TRUE(h.Play->HostLocal(hub, "game", "host"));
+    ASSERT_TRUE(hub.Host(*h.Play, "game", "host"));
     for (std::size_t i = 0; i < 3 * MaxPendingLinks; ++i)
         h.Play->Accept(std::make_unique<NotingLink>(closed));
     Machine honest;
-    honest.Play->JoinLocal(hub, "game", "honest");
+    hub.Join(*honest.Play, "game", "honest");
     ASSERT_TRUE(waitFor([&] { return honest.Joined != 0; }));
     EXPECT_EQ(honest.Joined, 1);
     // The honest link took the place of the oldest of those still waiting.
@@ -637,7 +637,7 @@ TEST(SessionJoin, EachFailureHasItsReason) {
     }
     TLocalHub hub;
     Machine local;
-    local.Play->JoinLocal(hub, "missing", "me");
+    hub.Join(*local.Play, "missing", "me");
     ASSERT_TRUE(waitFor([&] { return local.Joined != 0; }));
     EXPECT_EQ(local.Reason, TJoinFailure::NoSession);
 }

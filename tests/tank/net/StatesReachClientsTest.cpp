@@ -4,6 +4,7 @@
 
 #include "RulesWorld.h"
 
+#include "platform/dx/LocalHub.h"
 #include "tank/game/loop/ScreenStates.h"
 #include "tank/game/net/ClientSprites.h"
 #include "tank/game/net/NetHostFrame.h"
@@ -105,7 +106,7 @@ TEST(StatesOverTheNetwork, ResetsAndNewStagesReachAClientWhole) {
         if (kind == MSG_MAP) PrepareFullMap(server, *world.Ground, *world.Walls);
     };
     hostPlay.SetDispatch(true);
-    ASSERT_TRUE(hostPlay.HostLocal(hub, "game", "host"));
+    ASSERT_TRUE(hub.Host(hostPlay, "game", "host"));
     TNetStatesHost host(net);
     TNoPictures pictures;
     TStage stage(&pictures);
@@ -115,7 +116,7 @@ TEST(StatesOverTheNetwork, ResetsAndNewStagesReachAClientWhole) {
     GameGeneral->SetLives(1, 3);  // the stages are won: a tally, then the next stage
 
     TClientMaps client;
-    client.Play.JoinLocal(hub, "game", "client");
+    hub.Join(client.Play, "game", "client");
     ASSERT_TRUE(waitFor([&] { return client.Frames == 1; }));
     const TPlayerId clientId = client.Play.LocalPlayerId();
 

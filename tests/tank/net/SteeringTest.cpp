@@ -4,6 +4,7 @@
 
 #include "RulesWorld.h"
 
+#include "platform/dx/LocalHub.h"
 #include "tank/game/net/NetSteering.h"
 #include "tests/support/EventLimit.h"
 
@@ -42,11 +43,11 @@ struct THostGame {
             Left += line.Text.ends_with("离开游戏。") ? 1 : 0;
         };
         Play.SetDispatch(true);
-        EXPECT_TRUE(Play.HostLocal(Hub, "game", "host"));
+        EXPECT_TRUE(Hub.Host(Play, "game", "host"));
         for (const char* name : {"a", "b"}) {
             auto& machine = Machines[name] = std::make_unique<platform::dx::TDXPlay>(AppId);
             machine->SetDispatch(true);
-            machine->JoinLocal(Hub, "game", name);
+            Hub.Join(*machine, "game", name);
             EXPECT_TRUE(QTest::qWaitFor([&] { return Play.FindPlayer(machine->LocalPlayerId()); },
                                         EventLimitMs));
         }
@@ -164,7 +165,7 @@ TEST(Steering, EachTankIsSteeredByTheMachineTheRuleBindsItTo) {
          [](THostGame& g) {
              g.Input("a", Fire1);
              g.Leave("a", false);
-             g.Machines["a"]->JoinLocal(g.Hub, "game", "a");
+             g.Hub.Join(*g.Machines["a"], "game", "a");
              ASSERT_TRUE(
                  QTest::qWaitFor([&] { return g.Play.FindPlayer(g.Id("a")); }, EventLimitMs));
              g.Input("b", Up1);
