@@ -161,31 +161,44 @@ QByteArray EncodeFrame(TFrameType type, const QByteArray& payload) {
 }
 
 bool TFrameReader::Feed(const char* data, std::size_t size, std::vector<TFrame>& out) {
-    if (broken_) return false;
+    Append(data, size);
+    for (TFrame frame; Next(frame);) out.push_back(std::move(frame));
+    return !broken_;
+}
+
+void TFrameReader::Append(const char* data, std::size_t size) {
+    if (broken_) return;
+    buffer_.remove(0, at_);
+    at_ = 0;
     buffer_.append(data, qsizetype(size));
-    qsizetype at = 0;
-    while (buffer_.size() - at >= 4) {
-        const std::uint32_t length = getU32(buffer_, at);
-        if (length == 0 || length > MaxFrameLength) {
-            broken_ = true;
-            break;
-        }
-        if (buffer_.size() - at < 5) break;
-        const auto type = std::uint8_t(buffer_[at + 4]);
-        if (type < std::uint8_t(TFrameType::Hello) || type > std::uint8_t(TFrameType::Pong)) {
-            broken_ = true;
-            break;
-        }
-        if (std::uint32_t(buffer_.size() - at - 4) < length) break;
-        out.push_back({TFrameType(type), buffer_.mid(at + 5, qsizetype(length) - 1)});
-        at += 4 + qsizetype(length);
-    }
-    if (broken_) {
+}
+
+qsizetype TFrameReader::frameAt() const {
+    if (buffer_.size() - at_ < 4) return 0;
+    const std::uint32_t length = getU32(buffer_, at_);
+    if (length == 0 || length > MaxFrameLength) return -1;
+    if (buffer_.size() - at_ < 5) return 0;
+    const auto type = std::uint8_t(buffer_[at_ + 4]);
+    if (type < std::uint8_t(TFrameType::Hello) || type > std::uint8_t(TFrameType::Pong)) return -1;
+    return std::uint32_t(buffer_.size() - at_ - 4) < length ? 0 : 4 + qsizetype(length);
+}
+
+bool TFrameReader::Next(TFrame& out) {
+    if (broken_) return false;
+    const qsizetype size = frameAt();
+    if (size < 0) {
+        broken_ = true;
         buffer_.clear();
-        return false;
+        at_ = 0;
     }
-    buffer_.remove(0, at);
+    if (size <= 0) return false;
+    out = {TFrameType(std::uint8_t(buffer_[at_ + 4])), buffer_.mid(at_ + 5, size - 5)};
+    at_ += size;
     return true;
+}
+
+bool TFrameReader::HasFrame() const {
+    return broken_ || frameAt() != 0;
 }
 
 struct TDXPlay::TPeer {
@@ -194,10 +207,13 @@ struct TDXPlay::TPeer {
     TPlayerId Id = 0;  // 0 until the hello was accepted
     bool Gone = false;
     bool Stalled = false;  // does not read what it is sent
+    bool Ended = false;    // the link closed while frames of it wait to be taken
     int Serial = 0;
-    // Taken from the machine in this round (host).
+    // Taken from the machine in this round, and relayed for it (host); bytes past a budget are
+    // carried into the next rounds.
     std::size_t RoundFrames = 0;
     std::size_t RoundBytes = 0;
+    std::size_t RoundRelayed = 0;
     // Bytes of its events waiting for dispatch; Full until half of them were taken.
     std::size_t Queued = 0;
     bool Full = false;
@@ -209,6 +225,7 @@ struct TDXPlay::TPeer {
 TDXPlay::TDXPlay(QByteArray applicationId) : appId_(std::move(applicationId)) {
     appId_.resize(16, '\0');
     round_.setInterval(RoundMs);
+    round_.setTimerType(Qt::PreciseTimer);  // a round is never cut short
     QObject::connect(&round_, &QTimer::timeout, &context_, [this] { nextRound(); });
     joinDeadline_.setSingleShot(true);
     QObject::connect(&joinDeadline_, &QTimer::timeout, &context_, [this] {
@@ -358,55 +375,78 @@ void TDXPlay::dropStalled() {
 
 namespace {
 
-bool usedRound(const std::size_t frames, const std::size_t bytes) {
-    return frames >= MaxFramesPerRound || bytes >= MaxBytesPerRound;
+template <typename Peer>
+bool usedRound(const Peer& p) {
+    return p.RoundFrames >= MaxFramesPerRound || p.RoundBytes >= MaxBytesPerRound ||
+           p.RoundRelayed >= MaxRelayedPerRound;
 }
 
 }  // namespace
 
-// A link is read unless its events wait to be taken, or (host) its machine used up its round.
+// A link is read unless its events wait to be taken, it holds frames not taken yet, or (host)
+// its machine used up its round.
 void TDXPlay::updateReading() {
     bool throttled = false;
     for (const auto& p : peers_) {
         if (p->Gone) continue;
-        const bool spent = host_ && usedRound(p->RoundFrames, p->RoundBytes);
-        throttled = throttled || spent;
-        p->Link->SetReading(!p->Full && !spent);
+        const bool held = (host_ && usedRound(*p)) || p->Reader.HasFrame();
+        throttled = throttled || held;
+        p->Link->SetReading(!p->Full && !held);
     }
     if (throttled && !round_.isActive()) round_.start();
 }
 
 void TDXPlay::nextRound() {
     round_.stop();
-    for (const auto& p : peers_) p->RoundFrames = p->RoundBytes = 0;
+    std::vector<TPeer*> holding;
+    for (const auto& p : peers_) {
+        p->RoundFrames = 0;
+        p->RoundBytes -= std::min(p->RoundBytes, MaxBytesPerRound);
+        p->RoundRelayed -= std::min(p->RoundRelayed, MaxRelayedPerRound);
+        if (p->Reader.HasFrame()) holding.push_back(p.get());
+    }
+    // Peers taken off by a frame stay alive until the event loop frees them.
+    for (TPeer* p : holding) takeFrames(*p);
     updateReading();
 }
 
 void TDXPlay::onBytes(TPeer& peer, const QByteArray& bytes) {
     if (peer.Gone) return;
-    std::vector<TFrame> frames;
-    const bool ok = peer.Reader.Feed(bytes.constData(), std::size_t(bytes.size()), frames);
-    for (const TFrame& frame : frames) {
-        if (peer.Gone) return;
-        if (host_)
-            hostFrame(peer, frame);
-        else
+    peer.Reader.Append(bytes.constData(), std::size_t(bytes.size()));
+    takeFrames(peer);
+}
+
+// A frame at a time, while the machine's round lasts and its events find room; the rest waits
+// in the reader for the next round, and the link is not read meanwhile, so what the machine sends
+// beyond that stays with it.
+void TDXPlay::takeFrames(TPeer& peer) {
+    TFrame frame;
+    while (!peer.Gone && !peer.Full && !(host_ && usedRound(peer)) && peer.Reader.Next(frame)) {
+        if (!host_) {
             clientFrame(frame);
+            continue;
+        }
+        ++peer.RoundFrames;
+        peer.RoundBytes += 5 + std::size_t(frame.Payload.size());
+        hostFrame(peer, frame);
     }
-    if (!ok && !peer.Gone) {
+    if (peer.Gone) return;
+    if (peer.Reader.Broken()) {
         if (joining_) return joinFailed(TJoinFailure::BrokenAnswer);
         return dropPeer(peer, true);
     }
-    if (!host_ || peer.Gone) return;
-    const bool spent = usedRound(peer.RoundFrames, peer.RoundBytes);
-    peer.RoundFrames += frames.size();
-    peer.RoundBytes += std::size_t(bytes.size());
-    if (!spent && usedRound(peer.RoundFrames, peer.RoundBytes)) updateReading();
+    if (peer.Ended && !peer.Reader.HasFrame()) return dropPeer(peer, true);
+    updateReading();
 }
 
 void TDXPlay::onClosed(TPeer& peer) {
     if (peer.Gone) return;
     if (joining_) return joinFailed(peer.Link->CloseReason());
+    // What it sent before the end is taken first, in its rounds.
+    if (peer.Reader.HasFrame()) {
+        peer.Ended = true;
+        return;
+    }
     dropPeer(peer, true);
 }
 
@@ -421,7 +461,8 @@ void TDXPlay::hostFrame(TPeer& peer, const TFrame& frame) {
     switch (frame.Type) {
         case TFrameType::Data:
             if (frame.Payload.size() >= qsizetype(4 + MinMessageSize))
-                hostDeliver(peer.Id, getU32(frame.Payload, 0), frame.Payload.mid(4));
+                peer.RoundRelayed +=
+                    hostDeliver(peer.Id, getU32(frame.Payload, 0), frame.Payload.mid(4));
             break;
         case TFrameType::Bye:
             dropPeer(peer, false);
@@ -465,20 +506,24 @@ void TDXPlay::hostHello(TPeer& peer, const QByteArray& payload) {
     post({TEvent::Add, info, {}});
 }
 
-void TDXPlay::hostDeliver(TPlayerId from, TPlayerId to, const QByteArray& message) {
-    if (std::size_t(message.size()) < MinMessageSize) return;
+std::size_t TDXPlay::hostDeliver(TPlayerId from, TPlayerId to, const QByteArray& message) {
+    if (std::size_t(message.size()) < MinMessageSize) return 0;
     QByteArray relayed;
     putU32(relayed, from);
     relayed.append(message);
     const QByteArray frame = EncodeFrame(TFrameType::Data, relayed);
+    std::size_t written = 0;
     for (const auto& peer : peers_)
         if (peer->Id != 0 && !peer->Gone && peer->Id != from &&
-            (to == AllPlayers || to == peer->Id))
+            (to == AllPlayers || to == peer->Id)) {
             write(*peer, frame);
+            written += std::size_t(frame.size());
+        }
     if (from != localId_ && (to == AllPlayers || to == localId_)) {
         const TPlayerInfo* sender = FindPlayer(from);
         if (sender) post({TEvent::Message, *sender, message});
     }
+    return written;
 }
 
 void TDXPlay::clientFrame(const TFrame& frame) {

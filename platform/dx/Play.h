@@ -43,11 +43,17 @@ inline constexpr std::size_t MaxPendingLinks = 8;
 inline constexpr std::size_t MaxLinkBacklog = 1 << 20;
 // What a link hands over at once; the rest waits with the sender.
 inline constexpr std::size_t ReadChunk = 16384;
-// What a host takes from one machine in a round of RoundMs; beyond it the machine is not read
-// until the next round. A machine that plays sends a few small messages a frame.
+// What a host takes from one machine in a round of RoundMs, frame by frame: frames, their bytes,
+// and the bytes it relays for the machine to the others (every copy counted). Beyond any of
+// them the machine is not read until the next round; a frame that goes past a byte budget
+// is paid for by the rounds after it. A machine that plays sends an acknowledgement, its keys
+// and now and then a text request or a chat line (at most 135 bytes a copy, to two others)
+// each frame of at most 50 a second: far below every budget. What the relay budget lets one
+// machine queue for a machine that stopped reading takes 20 s to reach MaxLinkBacklog.
 inline constexpr int RoundMs = 20;
 inline constexpr std::size_t MaxFramesPerRound = 64;
 inline constexpr std::size_t MaxBytesPerRound = ReadChunk;
+inline constexpr std::size_t MaxRelayedPerRound = 1024;
 // A link whose events waiting for dispatch pass this many bytes is not read until half of them
 // were taken.
 inline constexpr std::size_t MaxQueuedPerLink = 1 << 18;
@@ -105,10 +111,20 @@ QByteArray EncodeFrame(TFrameType type, const QByteArray& payload);
 class TFrameReader {
 public:
     bool Feed(const char* data, std::size_t size, std::vector<TFrame>& out);
+    // The same a frame at a time: Next takes the next whole frame, false when there is none yet
+    // or the stream broke there.
+    void Append(const char* data, std::size_t size);
+    bool Next(TFrame& out);
+    // A whole frame, or the fault that breaks the stream, waits to be taken.
+    bool HasFrame() const;
     bool Broken() const { return broken_; }
 
 private:
+    // The whole length of the frame at at_: 0 while it is not all there, -1 for a fault.
+    qsizetype frameAt() const;
+
     QByteArray buffer_;
+    qsizetype at_ = 0;  // the first byte not taken
     bool broken_ = false;
 };
 
@@ -213,11 +229,13 @@ private:
     void updateReading();
     void nextRound();
     void onBytes(TPeer& peer, const QByteArray& bytes);
+    void takeFrames(TPeer& peer);
     void onClosed(TPeer& peer);
     void hostFrame(TPeer& peer, const TFrame& frame);
     void clientFrame(const TFrame& frame);
     void hostHello(TPeer& peer, const QByteArray& payload);
-    void hostDeliver(TPlayerId from, TPlayerId to, const QByteArray& message);
+    // The bytes relayed to other machines.
+    std::size_t hostDeliver(TPlayerId from, TPlayerId to, const QByteArray& message);
     void dropPeer(TPeer& peer, bool reportLost);
     void removePlayer(TPlayerId id);
     bool takeWelcome(const QByteArray& payload);
@@ -257,7 +275,7 @@ private:
     bool drainPosted_ = false;
     bool drainLater_ = false;
     bool dropPosted_ = false;
-    // Runs while some machine has used up its round.
+    // Runs while some machine has used up its round or has frames waiting.
     QTimer round_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/dx/LocalHub.h"
 #include "platform/dx/Play.h"
+#include "tests/platform/dx/SessionPeers.h"
 #include "tests/support/EventLimit.h"
 
 #include <gtest/gtest.h>
@@ -10,56 +11,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 using namespace platform::dx;
+using namespace sessiontest;
 
 namespace {
-
-const QByteArray AppId = QByteArray("tank-session-id!");
-
-bool waitFor(const std::function<bool()>& done) {
-    return QTest::qWaitFor(done, EventLimitMs);
-}
-
-QByteArray u32(std::uint32_t v) {
-    QByteArray b;
-    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
-    return b;
-}
-
-// A machine with everything it was told recorded.
-struct Machine {
-    std::unique_ptr<TDXPlay> Play = std::make_unique<TDXPlay>(AppId);
-    std::vector<std::string> Added, Deleted;
-    std::vector<std::pair<TPlayerId, QByteArray>> Messages;
-    int Lost = 0;
-    int Joined = 0;  // 1 joined, -1 refused or failed
-    TJoinFailure Reason = TJoinFailure::None;
-
-    Machine() {
-        Play->OnAddPlayer = [this](const TPlayerInfo& p) { Added.push_back(p.Name); };
-        Play->OnDeletePlayer = [this](const TPlayerInfo& p) { Deleted.push_back(p.Name); };
-        Play->OnMessage = [this](TPlayerId from, const std::uint8_t* d, std::size_t n) {
-            Messages.emplace_back(from, QByteArray(reinterpret_cast<const char*>(d), qsizetype(n)));
-        };
-        Play->OnSessionLost = [this] { ++Lost; };
-        Play->OnJoined = [this](bool ok, TJoinFailure why) {
-            Joined = ok ? 1 : -1;
-            Reason = why;
-        };
-        Play->SetDispatch(true);
-    }
-};
 
 enum class Transport { Tcp, Local };
 
@@ -297,22 +257,6 @@ INSTANTIATE_TEST_SUITE_P(Transports, SessionTest, testing::Values(Transport::Tcp
                              return std::string(info.param == Transport::Tcp ? "Tcp" : "Local");
                          });
 
-// A raw TCP peer that speaks whatever it is told to.
-struct RawPeer {
-    QTcpSocket Socket;
-    bool connect(quint16 port) {
-        Socket.connectToHost(QHostAddress::LocalHost, port);
-        return Socket.waitForConnected(10000);
-    }
-    void send(const QByteArray& bytes) {
-        Socket.write(bytes);
-        Socket.flush();
-    }
-    bool waitClosed() {
-        return waitFor([&] { return Socket.state() == QAbstractSocket::UnconnectedState; });
-    }
-};
-
 TEST(SessionHostile, ARogueClientNeverStopsTheHost) {
     Machine h;
     ASSERT_TRUE(h.Play->HostTcp(QHostAddress::LocalHost, 0, "host"));
@@ -364,35 +308,6 @@ TEST(SessionHostile, ARogueClientNeverStopsTheHost) {
     EXPECT_TRUE(waitFor([&] { return h.Deleted.size() == h.Added.size(); }))
         << h.Deleted.size() << " of " << h.Added.size();
 }
-
-// A machine that joins and never reads: a plain socket outside the event loop with a small
-// receive window, whose writes go as far as the host takes them.
-class DeafPeer {
-public:
-    bool Join(quint16 port, const QByteArray& hello) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int small = 4096;
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return false;
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-        return Flood(hello) == std::size_t(hello.size());
-    }
-    // What the host's side takes now of the bytes.
-    std::size_t Flood(const QByteArray& bytes) {
-        const ssize_t n = ::send(fd_, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL);
-        return n > 0 ? std::size_t(n) : 0;
-    }
-    ~DeafPeer() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // A machine that floods pings and never reads what it is sent, while the game sends it its share:
 // what waits for it and what waits for dispatch stay bounded, it is dropped with its leaving

@@ -1,0 +1,172 @@
+// What one machine may cost a host, counted through real sockets: the frames and bytes taken of
+// it in a round, and what it makes the host relay to the others.
+
+#include "platform/dx/Play.h"
+#include "tests/platform/dx/SessionPeers.h"
+#include "tests/support/EventLimit.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+using namespace platform::dx;
+using namespace sessiontest;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Rounds that may have begun since `from`: the one under way then, and one more every RoundMs.
+std::size_t roundsSince(Clock::time_point from) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
+    return std::size_t(ms.count() / RoundMs) + 2;
+}
+
+// Runs the event loop until `done`, checking `holds` after every pass; false when it stopped
+// holding or `done` never came.
+bool runWhile(const std::function<bool()>& holds, const std::function<bool()>& done) {
+    QTimer wake;  // the loop waits for events; this one comes even when nothing else does
+    wake.start(5);
+    const auto end = Clock::now() + EventLimit;
+    while (!done()) {
+        if (!holds() || Clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return holds();
+}
+
+// A host with an honest machine that reads, and a raw machine joined beside it.
+struct Flooded {
+    Machine Host, Honest;
+    RawPeer Rogue;
+    TPlayerId RogueId = 0;
+
+    Flooded() {
+        Host.Play->SetDispatch(true);
+        EXPECT_TRUE(Host.Play->HostTcp(QHostAddress::LocalHost, 0, "host"));
+        Honest.Play->JoinTcp("127.0.0.1", Host.Play->Port(), "honest");
+        EXPECT_TRUE(waitFor([&] { return Honest.Joined == 1; }));
+        EXPECT_TRUE(Rogue.connect(Host.Play->Port()));
+        Rogue.send(EncodeFrame(TFrameType::Hello, AppId + "rogue"));
+        EXPECT_TRUE(waitFor([&] { return Honest.Play->Players().size() == 3; }));
+        RogueId = Honest.Play->Players().back().Id;
+    }
+    std::size_t heardFromRogue(const Machine& m) const {
+        return std::size_t(std::count_if(m.Messages.begin(), m.Messages.end(),
+                                         [&](const auto& msg) { return msg.first == RogueId; }));
+    }
+};
+
+// A flood sent in one go: however much of it waits, the host takes a round's worth of it per
+// round, frame by frame, and what it relays for the machine to the others is bounded the same
+// way. Each case counts the budget in its own units where the flood shows.
+TEST(SessionLimits, AMachineIsTakenNoMoreThanItsRoundsWorth) {
+    enum Seen { HostHeard, PongsBack, HonestHeard };
+    struct Case {
+        const char* name;
+        QByteArray message;  // to the host, or with Everybody to all
+        bool everybody;
+        int count;
+        Seen seen;
+        std::size_t perRound;  // the budget in units
+        bool bytes;            // the units are bytes of frames, else frames
+    };
+    const QByteArray chat(100, 'c'), big(4000, 'b');
+    const Case cases[] = {
+        {"tiny messages to the host", "tiny", false, 2000, HostHeard, MaxFramesPerRound, false},
+        {"pings", {}, false, 2000, PongsBack, MaxFramesPerRound, false},
+        {"big messages to the host", big, false, 60, HostHeard, MaxBytesPerRound, true},
+        {"chat to everybody, relayed", chat, true, 600, HonestHeard, MaxRelayedPerRound, true},
+    };
+    for (const Case& c : cases) {
+        Flooded f;
+        const TPlayerId to = c.everybody ? AllPlayers : f.Host.Play->LocalPlayerId();
+        const QByteArray frame = c.message.isEmpty()
+                                     ? EncodeFrame(TFrameType::Ping, "ping")
+                                     : EncodeFrame(TFrameType::Data, u32(to) + c.message);
+        // What one frame counts: relayed, it goes out with the sender's id in place of the
+        // addressee's, so it is as long as it came.
+        const std::size_t unit = c.bytes ? std::size_t(frame.size()) : 1;
+        QByteArray flood;
+        for (int i = 0; i < c.count; ++i) flood += frame;
+        TFrameReader back;
+        std::size_t pongs = 0;
+        const auto taken = [&]() -> std::size_t {
+            switch (c.seen) {
+                case HostHeard:
+                    return f.heardFromRogue(f.Host) * unit;
+                case PongsBack: {
+                    std::vector<TFrame> frames;
+                    const QByteArray bytes = f.Rogue.Socket.readAll();
+                    back.Feed(bytes.constData(), std::size_t(bytes.size()), frames);
+                    pongs += std::size_t(std::count_if(frames.begin(), frames.end(), [](auto& f) {
+                        return f.Type == TFrameType::Pong;
+                    }));
+                    return pongs;
+                }
+                case HonestHeard:
+                    return f.heardFromRogue(f.Honest) * unit;
+            }
+            return 0;
+        };
+        const auto start = Clock::now();
+        f.Rogue.send(flood);
+        std::size_t most = 0, allowed = 0;
+        const bool kept = runWhile(
+            [&] {
+                most = taken();
+                allowed = c.perRound * roundsSince(start) + unit;
+                return most <= allowed;
+            },
+            [&] { return taken() == std::size_t(c.count) * unit; });
+        EXPECT_TRUE(kept)
+            << c.name << ": " << most << " taken where " << allowed << " were allowed, "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
+            << " ms into the flood";
+        EXPECT_EQ(f.Host.Play->Players().size(), 3u) << c.name << ": a machine was dropped";
+    }
+}
+
+// An honest machine stops reading (a paused process, a slow line) while another floods chat to
+// everybody: what the flood makes the host queue for it grows by the relay budget only, so it
+// keeps its place far longer than the pause.
+TEST(SessionLimits, AMachinePausedDuringARelayFloodKeepsItsPlace) {
+    constexpr auto Pause = std::chrono::seconds(3);
+    Flooded f;
+    DeafPeer paused;
+    ASSERT_TRUE(paused.Join(f.Host.Play->Port(), EncodeFrame(TFrameType::Hello, AppId + "paused")));
+    ASSERT_TRUE(waitFor([&] { return f.Host.Play->Players().size() == 4; }));
+    const TPlayerId pausedId = f.Host.Play->Players().back().Id;
+    QByteArray burst;
+    const QByteArray chat = EncodeFrame(TFrameType::Data, u32(AllPlayers) + QByteArray(100, 'c'));
+    for (int i = 0; i < 100; ++i) burst += chat;
+    const auto start = Clock::now();
+    std::size_t deepest = 0;
+    runWhile(
+        [&] {
+            // The rogue keeps as much waiting for the host as the host lets it.
+            if (f.Rogue.Socket.bytesToWrite() < burst.size()) f.Rogue.send(burst);
+            deepest = std::max(deepest, f.Host.Play->Backlog(pausedId));
+            return f.Host.Play->FindPlayer(pausedId) != nullptr;
+        },
+        [&] { return Clock::now() - start > Pause; });
+    EXPECT_NE(f.Host.Play->FindPlayer(pausedId), nullptr)
+        << "dropped after "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
+        << " ms, " << deepest << " bytes waiting for it";
+    EXPECT_LE(deepest, MaxRelayedPerRound * roundsSince(start) + chat.size());
+    EXPECT_GT(f.heardFromRogue(f.Honest), 0u) << "the flood was not relayed at all";
+    // Going on, it reads what waited and is still in the game.
+    std::size_t read = 0;
+    ASSERT_TRUE(waitFor([&] {
+        read += paused.Read();
+        return f.Host.Play->Backlog(pausedId) == 0 && read > 0;
+    }));
+    EXPECT_EQ(f.Host.Play->Players().size(), 4u);
+}
+
+}  // namespace
