@@ -7,7 +7,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -41,6 +45,18 @@ bool getPlayer(const QByteArray& in, qsizetype& at, TPlayerInfo& p) {
     p.Name.assign(in.constData() + at + 5, std::size_t(length));
     at += 5 + length;
     return true;
+}
+
+// Connections the system holds until the host accepts them (at most net.core.somaxconn). While
+// the host draws a frame, a machine that opens connections as fast as it can must not take them
+// all, or an honest machine's connection is not even answered.
+constexpr int ListenBacklog = 4096;
+
+// An IPv4 machine has one address whether it came by IPv4 or IPv6.
+QString machineAddress(const QHostAddress& address) {
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip).toString() : address.toString();
 }
 
 class TTcpLink : public TLink {
@@ -102,6 +118,9 @@ public:
             default:
                 return TJoinFailure::LinkBroken;
         }
+    }
+    QString Address() const override {
+        return socket_ ? machineAddress(socket_->peerAddress()) : QString();
     }
 
 private:
@@ -201,6 +220,16 @@ bool TFrameReader::HasFrame() const {
     return broken_ || frameAt() != 0;
 }
 
+// Hands each connection over as its descriptor, before a socket is made for it, so that one
+// without a place costs no more than its closing however fast they come.
+class TDXPlay::TListener : public QTcpServer {
+public:
+    std::function<void(qintptr)> OnConnection;
+
+protected:
+    void incomingConnection(qintptr descriptor) override { OnConnection(descriptor); }
+};
+
 struct TDXPlay::TPeer {
     std::unique_ptr<TLink> Link;
     TFrameReader Reader;
@@ -209,6 +238,8 @@ struct TDXPlay::TPeer {
     bool Stalled = false;  // does not read what it is sent
     bool Ended = false;    // the link closed while frames of it wait to be taken
     int Serial = 0;
+    QString Address;
+    std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
     // Taken from the machine in this round, and relayed for it (host); bytes past a budget are
     // carried into the next rounds.
     std::size_t RoundFrames = 0;
@@ -245,22 +276,35 @@ TDXPlay::~TDXPlay() {
 bool TDXPlay::HostTcp(const QHostAddress& address, quint16 port, const std::string& name,
                       QAbstractSocket::SocketError* error) {
     Close();
-    server_ = std::make_unique<QTcpServer>();
+    server_ = std::make_unique<TListener>();
+    server_->OnConnection = [this](qintptr descriptor) { acceptTcp(descriptor); };
+    server_->setListenBacklogSize(ListenBacklog);
     if (!server_->listen(address, port)) {
         if (error) *error = server_->serverError();
         server_.reset();
         return false;
     }
-    QObject::connect(server_.get(), &QTcpServer::newConnection, &context_, [this] {
-        while (server_ && server_->hasPendingConnections()) {
-            QTcpSocket* socket = server_->nextPendingConnection();
-            socket->setParent(nullptr);
-            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            Accept(std::make_unique<TTcpLink>(socket));
-        }
-    });
     startHost(name);
     return true;
+}
+
+void TDXPlay::acceptTcp(qintptr descriptor) {
+    sockaddr_storage from{};
+    socklen_t size = sizeof from;
+    const int fd = int(descriptor);
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &size) != 0 ||
+        !makeRoomForLink(machineAddress(QHostAddress(reinterpret_cast<const sockaddr*>(&from))))) {
+        ::close(fd);
+        return;
+    }
+    auto* socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        ::close(fd);
+        return;
+    }
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    Accept(std::make_unique<TTcpLink>(socket));
 }
 
 void TDXPlay::HostLinks(const std::string& name) {
@@ -313,23 +357,11 @@ void TDXPlay::startClient(std::unique_ptr<TLink> link, const std::string& name) 
 }
 
 void TDXPlay::Accept(std::unique_ptr<TLink> link) {
-    if (!host_) {
-        link->Close();
-        auto dead = std::make_unique<TPeer>();
-        dead->Link = std::move(link);
-        dead->Gone = true;
-        dead_.push_back(std::move(dead));
-        reap();
-        return;
-    }
-    // Links that never say hello must not keep an honest machine out: the one that has waited
-    // longest gives way.
-    std::vector<TPeer*> pending;
-    for (const auto& p : peers_)
-        if (p->Id == 0 && !p->Gone) pending.push_back(p.get());
-    if (pending.size() >= MaxPendingLinks) dropPeer(*pending.front(), false);
+    const QString address = link->Address();
+    if (!host_ || !makeRoomForLink(address)) return discard(std::move(link));
     auto peer = std::make_unique<TPeer>();
     peer->Link = std::move(link);
+    peer->Address = address;
     const int serial = peer->Serial = ++joinAttempt_;
     peers_.push_back(std::move(peer));
     attach(*peers_.back());
@@ -342,6 +374,43 @@ void TDXPlay::Accept(std::unique_ptr<TLink> link) {
     });
     deadline->start(JoinTimeoutMs);
     peers_.back()->HelloDeadline = std::move(deadline);
+}
+
+void TDXPlay::discard(std::unique_ptr<TLink> link) {
+    link->Close();
+    auto dead = std::make_unique<TPeer>();
+    dead->Link = std::move(link);
+    dead->Gone = true;
+    dead_.push_back(std::move(dead));
+    reap();
+}
+
+// Links that never say hello must not keep an honest machine out, and a machine that opens
+// links as fast as it can must not push out another's: beyond its address's share, or when all
+// places are taken beyond the share of the address that holds the most, the link of it that
+// waited longest gives way, once it has waited the grace.
+bool TDXPlay::makeRoomForLink(const QString& address) {
+    std::vector<TPeer*> all, own;  // oldest first
+    for (const auto& p : peers_)
+        if (p->Id == 0 && !p->Gone) {
+            all.push_back(p.get());
+            if (p->Address == address) own.push_back(p.get());
+        }
+    const auto givesWay = [this](TPeer& oldest) {
+        if (std::chrono::steady_clock::now() - oldest.Since <
+            std::chrono::milliseconds(HelloGraceMs))
+            return false;
+        dropPeer(oldest, false);
+        return true;
+    };
+    if (own.size() >= MaxPendingPerAddress) return givesWay(*own.front());
+    if (all.size() < MaxPendingLinks) return true;
+    std::map<QString, std::vector<TPeer*>> byAddress;
+    for (TPeer* p : all) byAddress[p->Address].push_back(p);
+    const auto crowded = std::max_element(
+        byAddress.begin(), byAddress.end(),
+        [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+    return givesWay(*crowded->second.front());
 }
 
 void TDXPlay::attach(TPeer& peer) {

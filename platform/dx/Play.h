@@ -21,8 +21,6 @@
 #include <string_view>
 #include <vector>
 
-class QTcpServer;
-
 namespace platform::dx {
 
 using TPlayerId = std::uint32_t;
@@ -36,8 +34,13 @@ inline constexpr std::size_t MaxFrameLength = 16384;
 // Room for a message inside a data frame (type byte and the 4-byte player id).
 inline constexpr std::size_t MaxMessageSize = MaxFrameLength - 5;
 inline constexpr std::size_t MaxNameBytes = 64;
-// Connections that have not yet said hello.
+// Connections that have not yet said hello, in all and from one address. A machine sends its
+// hello as soon as it is connected, and a few machines behind one address may join at once.
+// Beyond them, the oldest waiting link gives way once it has waited HelloGraceMs, far longer
+// than a hello takes to come; a newer connection finds no place before that.
 inline constexpr std::size_t MaxPendingLinks = 8;
+inline constexpr std::size_t MaxPendingPerAddress = 4;
+inline constexpr int HelloGraceMs = 1000;
 // A link with more bytes than this waiting to go out belongs to a machine that does not read:
 // it is dropped.
 inline constexpr std::size_t MaxLinkBacklog = 1 << 20;
@@ -150,6 +153,9 @@ public:
     virtual void SetReading(bool /*reading*/) {}
     // What a join that the link's end cuts short reports.
     virtual TJoinFailure CloseReason() const { return TJoinFailure::LinkBroken; }
+    // The far end's address: links of one address share its places among the links that have
+    // not said hello.
+    virtual QString Address() const { return {}; }
     std::function<void(const QByteArray&)> OnBytes;
     std::function<void()> OnClosed;
 };
@@ -212,6 +218,7 @@ public:
 
 private:
     struct TPeer;
+    class TListener;
     struct TEvent {
         enum Kind { Add, Delete, Message, Lost } What;
         TPlayerInfo Player;
@@ -230,6 +237,10 @@ private:
     void nextRound();
     void onBytes(TPeer& peer, const QByteArray& bytes);
     void takeFrames(TPeer& peer);
+    void acceptTcp(qintptr descriptor);
+    // False when a new link from the address finds no place.
+    bool makeRoomForLink(const QString& address);
+    void discard(std::unique_ptr<TLink> link);
     void onClosed(TPeer& peer);
     void hostFrame(TPeer& peer, const TFrame& frame);
     void clientFrame(const TFrame& frame);
@@ -253,7 +264,7 @@ private:
     QObject context_;
     // The join's deadline goes with this machine, as the hello deadlines go with their links.
     QTimer joinDeadline_;
-    std::unique_ptr<QTcpServer> server_;
+    std::unique_ptr<TListener> server_;
     std::vector<std::unique_ptr<TPeer>> peers_;
     std::vector<std::unique_ptr<TPeer>> dead_;
     std::vector<TPlayerInfo> players_;

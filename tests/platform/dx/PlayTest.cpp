@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cctype>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -429,38 +431,82 @@ TEST(SessionHostile, LinksThatComeAndGoLeaveNoDeadlinesBehind) {
         << timers() - before << " timers left";
 }
 
-// A link that only notes that it was closed.
+// A link from an address that only notes that it was closed.
 class NotingLink : public TLink {
 public:
-    explicit NotingLink(std::vector<bool>& closed) : closed_(closed), index_(closed.size()) {
+    NotingLink(std::vector<bool>& closed, QString address)
+        : closed_(closed), index_(closed.size()), address_(std::move(address)) {
         closed_.push_back(false);
     }
     void Write(const QByteArray&) override {}
     void Close() override { closed_[index_] = true; }
+    QString Address() const override { return address_; }
 
 private:
     std::vector<bool>& closed_;
     std::size_t index_;
+    QString address_;
 };
 
-// Links that connect and never say hello, as many as come: an honest machine still joins, and
-// the links that waited longest are the ones let go.
-TEST(SessionHostile, LinksThatNeverSayHelloGiveWayToAnHonestJoin) {
+// Links that connect and never say hello, taken one after the other: each address has its share
+// of places, a link beyond it finds none, and neither does one beyond all places, while those
+// that wait are within the grace. No address's links push out another's.
+TEST(SessionHostile, LinksThatNeverSayHelloHaveTheirAddresssShare) {
+    static_assert(MaxPendingPerAddress == 4 && MaxPendingLinks == 8, "the cases count on them");
+    struct Case {
+        const char* name;
+        // A link a letter, the letter its address; upper case for one that finds no place.
+        const char* links;
+    };
+    const Case cases[] = {
+        {"one address beyond its share", "aaaaAAAAAAAA"},
+        {"another address after one has its share", "aaaabbbb"},
+        {"another address after one went beyond its share", "aaaaAAAAb"},
+        {"beyond all places", "aaaabbbbCCA"},
+        {"shares of several addresses", "aabbccddEAB"},
+    };
+    for (const Case& c : cases) {
+        const std::string links = c.links;
+        std::vector<bool> closed;  // outlives the links
+        closed.reserve(links.size());
+        Machine h;
+        h.Play->HostLinks("host");
+        std::vector<bool> expected;
+        for (const char link : links) {
+            h.Play->Accept(std::make_unique<NotingLink>(
+                closed, QString(QChar::fromLatin1(char(std::tolower(link))))));
+            expected.push_back(std::isupper(link) != 0);
+        }
+        EXPECT_EQ(closed, expected) << c.name;
+    }
+}
+
+// Links of one address that never say hello, as many as come: once the one that waited longest
+// has waited the grace, it gives way, and an honest machine of the same address joins.
+TEST(SessionHostile, LinksThatNeverSayHelloGiveWayAfterTheGrace) {
     std::vector<bool> closed;  // outlives the links
-    closed.reserve(3 * MaxPendingLinks);
-    TLocalHub hub;
+    closed.reserve(MaxPendingPerAddress);
+    TLocalHub hub;  // its links have no address, as the silent ones here
     Machine h;
     ASSERT_TRUE(hub.Host(*h.Play, "game", "host"));
-    for (std::size_t i = 0; i < 3 * MaxPendingLinks; ++i)
-        h.Play->Accept(std::make_unique<NotingLink>(closed));
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < MaxPendingPerAddress; ++i)
+        h.Play->Accept(std::make_unique<NotingLink>(closed, QString()));
     Machine honest;
-    hub.Join(*honest.Play, "game", "honest");
-    ASSERT_TRUE(waitFor([&] { return honest.Joined != 0; }));
-    EXPECT_EQ(honest.Joined, 1);
-    // The honest link took the place of the oldest of those still waiting.
-    const std::size_t waiting = MaxPendingLinks - 1;
-    for (std::size_t i = 0; i < closed.size(); ++i)
-        EXPECT_EQ(closed[i], i < closed.size() - waiting) << "link " << i;
+    int tries = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (honest.Joined == -1 || tries == 0) {
+            honest.Joined = 0;
+            ++tries;
+            hub.Join(*honest.Play, "game", "honest");
+        }
+        return honest.Joined == 1;
+    }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(HelloGraceMs));
+    EXPECT_GT(tries, 1) << "the first try found a place while the silent links were young";
+    std::vector<bool> expected(MaxPendingPerAddress, false);
+    expected.front() = true;
+    EXPECT_EQ(closed, expected) << "the one that waited longest gives way";
 }
 
 // A raw machine joins under a name of any bytes: the host takes it cleaned, and every other

@@ -1,5 +1,6 @@
 // What one machine may cost a host, counted through real sockets: the frames and bytes taken of
-// it in a round, and what it makes the host relay to the others.
+// it in a round, what it makes the host relay to the others, and the places of links that have
+// not said hello yet.
 
 #include "platform/dx/Play.h"
 #include "tests/platform/dx/SessionPeers.h"
@@ -10,8 +11,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <optional>
+#include <thread>
 
 using namespace platform::dx;
 using namespace sessiontest;
@@ -167,6 +172,93 @@ TEST(SessionLimits, AMachinePausedDuringARelayFloodKeepsItsPlace) {
         return f.Host.Play->Backlog(pausedId) == 0 && read > 0;
     }));
     EXPECT_EQ(f.Host.Play->Players().size(), 4u);
+}
+
+// Opens connections from 127.0.0.1 as fast as it can and abandons them, never more than 400
+// open at once.
+class Churner {
+public:
+    explicit Churner(quint16 port) : port_(port), thread_([this] { run(); }) {}
+    Churner(const Churner&) = delete;
+    Churner& operator=(const Churner&) = delete;
+    ~Churner() {
+        stop_ = true;
+        thread_.join();
+    }
+    long Opened() const { return opened_; }
+
+private:
+    void run() {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port_);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::deque<int> open;
+        while (!stop_) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd >= 0) {
+                // Under way or made, it is abandoned all the same.
+                ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                open.push_back(fd);
+                ++opened_;
+            }
+            if (open.size() > 400 || (fd < 0 && !open.empty())) {
+                ::close(open.front());
+                open.pop_front();
+            }
+        }
+        for (const int fd : open) ::close(fd);
+    }
+    const quint16 port_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> opened_{0};
+    std::thread thread_;  // last: it starts once the rest is there
+};
+
+// Joins from `from` as an honest machine does, over a plain socket: how long the host took to
+// welcome it, or nothing when it did not within a joining machine's deadline.
+std::optional<std::chrono::milliseconds> joinFrom(const QHostAddress& from, quint16 port) {
+    const auto start = Clock::now();
+    const auto left = [&] {
+        return JoinTimeoutMs -
+               int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)
+                       .count());
+    };
+    RawPeer honest;
+    if (!honest.connectFrom(from, port, left())) return std::nullopt;
+    honest.send(EncodeFrame(TFrameType::Hello, AppId + "honest"));
+    TFrameReader reader;
+    bool welcomed = false;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            std::vector<TFrame> frames;
+            const QByteArray bytes = honest.Socket.readAll();
+            reader.Feed(bytes.constData(), std::size_t(bytes.size()), frames);
+            for (const TFrame& frame : frames) welcomed |= frame.Type == TFrameType::Welcome;
+            return welcomed || honest.Socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        left());
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    honest.Socket.disconnectFromHost();
+    if (!answered || !welcomed) return std::nullopt;
+    return took;
+}
+
+// While one address opens and abandons connections as fast as it can, a machine from another
+// address joins within its deadline, every time.
+TEST(SessionLimits, ChurnFromOneAddressNeverKeepsAnotherFromJoining) {
+    Machine h;
+    ASSERT_TRUE(h.Play->HostTcp(QHostAddress::LocalHost, 0, "host"));
+    const quint16 port = h.Play->Port();
+    Churner churner(port);
+    ASSERT_TRUE(waitFor([&] { return churner.Opened() > 10000; }));
+    constexpr int Joins = 10;
+    for (int i = 0; i < Joins; ++i) {
+        const auto took = joinFrom(QHostAddress("127.0.0.2"), port);
+        EXPECT_TRUE(took) << "join " << i << ", " << churner.Opened() << " connections churned";
+        ASSERT_TRUE(waitFor([&] { return h.Play->Players().size() == 1; })) << "join " << i;
+    }
+    EXPECT_EQ(h.Added.size(), std::size_t(Joins));
 }
 
 }  // namespace

@@ -68,6 +68,19 @@ struct RawPeer {
         Socket.connectToHost(QHostAddress::LocalHost, port);
         return Socket.waitForConnected(10000);
     }
+    // From a local address of its own, the event loop running meanwhile; false when the
+    // connection did not come about within `limitMs`.
+    bool connectFrom(const QHostAddress& from, quint16 port, int limitMs) {
+        if (!Socket.bind(from)) return false;
+        Socket.connectToHost(QHostAddress::LocalHost, port);
+        return QTest::qWaitFor(
+                   [&] {
+                       return Socket.state() != QAbstractSocket::ConnectingState &&
+                              Socket.state() != QAbstractSocket::HostLookupState;
+                   },
+                   limitMs) &&
+               Socket.state() == QAbstractSocket::ConnectedState;
+    }
     void send(const QByteArray& bytes) {
         Socket.write(bytes);
         Socket.flush();
