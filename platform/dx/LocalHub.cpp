@@ -46,6 +46,7 @@ public:
     std::size_t Backlog() const override {
         return other_ ? other_->incoming_ + std::size_t(other_->held_.size()) : 0;
     }
+    std::size_t Arrived() const override { return std::size_t(held_.size()); }
     void SetReading(bool reading) override {
         reading_ = reading;
         if (reading_ && !held_.isEmpty())

@@ -103,6 +103,9 @@ public:
     std::size_t Backlog() const override {
         return socket_ ? std::size_t(socket_->bytesToWrite()) : 0;
     }
+    std::size_t Arrived() const override {
+        return socket_ ? std::size_t(socket_->bytesAvailable()) : 0;
+    }
     void SetReading(bool reading) override {
         reading_ = reading;
         deliverLater();
@@ -245,6 +248,7 @@ struct TDXPlay::TPeer {
     std::size_t RoundFrames = 0;
     std::size_t RoundBytes = 0;
     std::size_t RoundRelayed = 0;
+    int AheadRounds = 0;  // ended with it ahead of the host, one after the other
     // Bytes of its events waiting for dispatch; Full until half of them were taken.
     std::size_t Queued = 0;
     bool Full = false;
@@ -256,7 +260,7 @@ struct TDXPlay::TPeer {
 TDXPlay::TDXPlay(QByteArray applicationId) : appId_(std::move(applicationId)) {
     appId_.resize(16, '\0');
     round_.setInterval(RoundMs);
-    round_.setTimerType(Qt::PreciseTimer);  // a round is never cut short
+    round_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&round_, &QTimer::timeout, &context_, [this] { nextRound(); });
     joinDeadline_.setSingleShot(true);
     QObject::connect(&joinDeadline_, &QTimer::timeout, &context_, [this] {
@@ -453,28 +457,51 @@ bool usedRound(const Peer& p) {
 }  // namespace
 
 // A link is read unless its events wait to be taken, it holds frames not taken yet, or (host)
-// its machine used up its round.
+// its machine used up its round. Rounds pass while any machine has taken something of its
+// round, so that they are spans of time however little a machine sends.
 void TDXPlay::updateReading() {
-    bool throttled = false;
+    bool busy = false;
     for (const auto& p : peers_) {
         if (p->Gone) continue;
         const bool held = (host_ && usedRound(*p)) || p->Reader.HasFrame();
-        throttled = throttled || held;
+        busy = busy || held || p->RoundFrames > 0 || p->RoundBytes > 0 || p->RoundRelayed > 0;
         p->Link->SetReading(!p->Full && !held);
     }
-    if (throttled && !round_.isActive()) round_.start();
+    if (busy && !round_.isActive()) {
+        roundStart_ = std::chrono::steady_clock::now();
+        round_.start();
+    } else if (!busy) {
+        round_.stop();
+    }
 }
 
 void TDXPlay::nextRound() {
-    round_.stop();
-    std::vector<TPeer*> holding;
+    // A round that came late counts as all the rounds that passed.
+    const auto passed = std::max<std::int64_t>(
+        1, (std::chrono::steady_clock::now() - roundStart_) / std::chrono::milliseconds(RoundMs));
+    roundStart_ += passed * std::chrono::milliseconds(RoundMs);
+    const auto rounds = std::size_t(passed);
+    std::vector<TPeer*> flooding, holding;
     for (const auto& p : peers_) {
+        if (p->Gone) continue;
+        const bool ahead =
+            host_ && !p->Full && p->Reader.Buffered() + p->Link->Arrived() >= ReadChunk / 2;
+        p->AheadRounds = ahead ? p->AheadRounds + int(passed) : 0;
         p->RoundFrames = 0;
-        p->RoundBytes -= std::min(p->RoundBytes, MaxBytesPerRound);
-        p->RoundRelayed -= std::min(p->RoundRelayed, MaxRelayedPerRound);
-        if (p->Reader.HasFrame()) holding.push_back(p.get());
+        p->RoundBytes -= std::min(p->RoundBytes, rounds * MaxBytesPerRound);
+        p->RoundRelayed -= std::min(p->RoundRelayed, rounds * MaxRelayedPerRound);
+        if (p->AheadRounds >= MaxFloodRounds)
+            flooding.push_back(p.get());
+        else if (p->Reader.HasFrame())
+            holding.push_back(p.get());
     }
-    // Peers taken off by a frame stay alive until the event loop frees them.
+    // What it sent and was not taken goes with it. Peers taken off stay alive until the event
+    // loop frees them.
+    for (TPeer* p : flooding) {
+        if (p->Gone) continue;
+        p->Link->Abort();
+        dropPeer(*p, true);
+    }
     for (TPeer* p : holding) takeFrames(*p);
     updateReading();
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,12 @@ inline constexpr int RoundMs = 20;
 inline constexpr std::size_t MaxFramesPerRound = 64;
 inline constexpr std::size_t MaxBytesPerRound = ReadChunk;
 inline constexpr std::size_t MaxRelayedPerRound = 1024;
+// A machine that is half a read or more ahead of the host at the end of this many rounds one
+// after the other (3 s) floods: it is dropped, and what it sent that was not taken goes with
+// it, as a machine that leaves after a flood would otherwise hold its place while the host takes
+// the rest round by round. One that keeps pace with the host's frames, however fast, is never
+// ahead.
+inline constexpr int MaxFloodRounds = 150;
 // A link whose events waiting for dispatch pass this many bytes is not read until half of them
 // were taken.
 inline constexpr std::size_t MaxQueuedPerLink = 1 << 18;
@@ -118,6 +125,8 @@ public:
     // or the stream broke there.
     void Append(const char* data, std::size_t size);
     bool Next(TFrame& out);
+    // Bytes appended and not taken.
+    std::size_t Buffered() const { return std::size_t(buffer_.size() - at_); }
     // A whole frame, or the fault that breaks the stream, waits to be taken.
     bool HasFrame() const;
     bool Broken() const { return broken_; }
@@ -148,6 +157,8 @@ public:
     virtual void Abort() { Close(); }
     // Bytes written and not gone out yet.
     virtual std::size_t Backlog() const { return 0; }
+    // Bytes arrived and not handed over yet.
+    virtual std::size_t Arrived() const { return 0; }
     // While not reading, OnBytes is not called: what arrives waits (a socket leaves it to the
     // sender). What came before the end is still handed over when the link closes.
     virtual void SetReading(bool /*reading*/) {}
@@ -286,8 +297,9 @@ private:
     bool drainPosted_ = false;
     bool drainLater_ = false;
     bool dropPosted_ = false;
-    // Runs while some machine has used up its round or has frames waiting.
+    // Runs while some machine has taken something of its round or has frames waiting.
     QTimer round_;
+    std::chrono::steady_clock::time_point roundStart_;
 };
 
 }  // namespace platform::dx

@@ -138,9 +138,9 @@ TEST(SessionLimits, AMachineIsTakenNoMoreThanItsRoundsWorth) {
 
 // An honest machine stops reading (a paused process, a slow line) while another floods chat to
 // everybody: what the flood makes the host queue for it grows by the relay budget only, so it
-// keeps its place far longer than the pause.
+// keeps its place far longer than the pause (here as long as the flooder is not dropped).
 TEST(SessionLimits, AMachinePausedDuringARelayFloodKeepsItsPlace) {
-    constexpr auto Pause = std::chrono::seconds(3);
+    constexpr auto Pause = std::chrono::milliseconds(MaxFloodRounds * RoundMs * 2 / 3);
     Flooded f;
     DeafPeer paused;
     ASSERT_TRUE(paused.Join(f.Host.Play->Port(), EncodeFrame(TFrameType::Hello, AppId + "paused")));
@@ -171,7 +171,131 @@ TEST(SessionLimits, AMachinePausedDuringARelayFloodKeepsItsPlace) {
         read += paused.Read();
         return f.Host.Play->Backlog(pausedId) == 0 && read > 0;
     }));
-    EXPECT_EQ(f.Host.Play->Players().size(), 4u);
+    EXPECT_NE(f.Host.Play->FindPlayer(pausedId), nullptr);
+}
+
+// A machine that floods round after round is dropped once it has been ahead of the host at the end
+// of MaxFloodRounds of them one after the other, and what it sent that the host did not take goes
+// with it; a machine that plays beside it is never near its budget.
+TEST(SessionLimits, AMachineThatFloodsRoundAfterRoundIsDropped) {
+    Flooded f;
+    const TPlayerId hid = f.Host.Play->LocalPlayerId();
+    const QByteArray tiny = EncodeFrame(TFrameType::Data, u32(hid) + "tiny");
+    QByteArray burst;
+    for (int i = 0; i < 1000; ++i) burst += tiny;
+    std::size_t sent = 0, honest = 0;
+    auto paced = Clock::now();
+    const auto start = paced;
+    const bool dropped = runWhile(
+        [&] {
+            if (f.Rogue.Socket.state() == QAbstractSocket::ConnectedState &&
+                f.Rogue.Socket.bytesToWrite() < burst.size()) {
+                f.Rogue.send(burst);
+                sent += 1000;
+            }
+            // An acknowledgement and the keys a frame, 50 frames a second.
+            if (Clock::now() - paced >= std::chrono::milliseconds(RoundMs)) {
+                paced = Clock::now();
+                f.Honest.Play->Send(hid, "ack!", 4);
+                f.Honest.Play->Send(hid, "keys", 4);
+                honest += 2;
+            }
+            return true;
+        },
+        [&] { return f.Host.Play->FindPlayer(f.RogueId) == nullptr; });
+    const auto took = Clock::now() - start;
+    ASSERT_TRUE(dropped) << "the flooder was never dropped";
+    EXPECT_GE(took, std::chrono::milliseconds(MaxFloodRounds * RoundMs));
+    EXPECT_LT(f.heardFromRogue(f.Host), sent) << "everything it sent was taken";
+    EXPECT_TRUE(f.Rogue.waitClosed());
+    EXPECT_TRUE(waitFor([&] {
+        return std::find(f.Honest.Deleted.begin(), f.Honest.Deleted.end(), "rogue") !=
+               f.Honest.Deleted.end();
+    }));
+    // The honest machine is still there, and was heard all along.
+    EXPECT_NE(f.Host.Play->FindPlayer(f.Honest.Play->LocalPlayerId()), nullptr);
+    const auto heardHonest = [&] {
+        return std::size_t(std::count_if(
+            f.Host.Messages.begin(), f.Host.Messages.end(),
+            [&](const auto& m) { return m.first == f.Honest.Play->LocalPlayerId(); }));
+    };
+    EXPECT_TRUE(waitFor([&] { return heardHonest() == honest; }))
+        << heardHonest() << " of " << honest;
+}
+
+// Machines that keep pace with the host are never taken for ones that flood, for longer than a
+// flood takes to be dropped: one that sends chat to everybody steadily at three quarters of its
+// relay budget, and one that answers each message of the host at once while the host sends the
+// next as soon as it has the answer, using up its frames every round.
+TEST(SessionLimits, AMachineThatKeepsPaceIsNeverDropped) {
+    struct Case {
+        const char* name;
+        // Starts the machine's sending; it is stopped when `f` goes.
+        std::function<void(Flooded& f, QTimer& pace)> start;
+        // What it sent by now, and what of that the host took or relayed.
+        std::function<std::size_t(const Flooded&f)> sent, taken;
+        std::size_t lagAllowed;  // sent and not taken at any moment, a few rounds' worth
+    };
+    const QByteArray line = EncodeFrame(TFrameType::Data, u32(AllPlayers) + QByteArray(100, 'c'));
+    const std::size_t perTick = MaxRelayedPerRound * 3 / 4 / std::size_t(line.size());
+    std::size_t lines = 0, answers = 0;
+    const Case cases[] = {
+        {"chat at three quarters of the relay budget",
+         [&](Flooded& f, QTimer& pace) {
+             QByteArray tick;
+             for (std::size_t i = 0; i < perTick; ++i) tick += line;
+             QObject::connect(&pace, &QTimer::timeout, [&f, tick, &lines, perTick] {
+                 f.Rogue.send(tick);
+                 lines += perTick;
+             });
+             pace.start(RoundMs);
+         },
+         [&](const Flooded&) { return lines; },
+         [&](const Flooded& f) { return f.heardFromRogue(f.Honest); }, 5 * perTick},
+        {"answers as fast as the host asks",
+         [&](Flooded& f, QTimer&) {
+             const TPlayerId hid = f.Host.Play->LocalPlayerId(),
+                             mine = f.Honest.Play->LocalPlayerId();
+             f.Honest.Play->OnMessage = [&f, hid, &answers](TPlayerId, const std::uint8_t*,
+                                                            std::size_t) {
+                 f.Honest.Play->Send(hid, "ack!", 4);
+                 f.Honest.Play->Send(hid, "keys", 4);
+                 answers += 2;
+             };
+             f.Host.Play->OnMessage = [&f, mine, heard = std::size_t(0)](TPlayerId from,
+                                                                         const std::uint8_t*,
+                                                                         std::size_t) mutable {
+                 if (from == mine && ++heard % 2 == 0) f.Host.Play->Send(mine, "next", 4);
+             };
+             f.Host.Play->Send(mine, "next", 4);
+         },
+         [&](const Flooded&) { return answers; }, [&](const Flooded&) { return answers; }, 0},
+    };
+    for (const Case& c : cases) {
+        Flooded f;
+        QTimer pace;
+        pace.setTimerType(Qt::PreciseTimer);
+        lines = answers = 0;
+        const TPlayerId keeping = c.lagAllowed ? f.RogueId : f.Honest.Play->LocalPlayerId();
+        c.start(f, pace);
+        std::size_t lag = 0;
+        const auto start = Clock::now();
+        runWhile(
+            [&] {
+                lag = std::max(lag, c.sent(f) - std::min(c.sent(f), c.taken(f)));
+                return f.Host.Play->FindPlayer(keeping) != nullptr;
+            },
+            [&] {
+                return Clock::now() - start >
+                       std::chrono::milliseconds(MaxFloodRounds * RoundMs * 3 / 2);
+            });
+        pace.stop();
+        EXPECT_NE(f.Host.Play->FindPlayer(keeping), nullptr) << c.name << ": taken for a flood";
+        EXPECT_LE(lag, c.lagAllowed) << c.name << ", " << c.sent(f) << " sent";
+        EXPECT_GT(c.sent(f), 0u) << c.name;
+        f.Honest.Play->OnMessage = nullptr;
+        f.Host.Play->OnMessage = nullptr;
+    }
 }
 
 // Opens connections from 127.0.0.1 as fast as it can and abandons them, never more than 400
