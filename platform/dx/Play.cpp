@@ -51,6 +51,10 @@ bool getPlayer(const QByteArray& in, qsizetype& at, TPlayerInfo& p) {
 // the host draws a frame, a machine that opens connections as fast as it can must not take them
 // all, or an honest machine's connection is not even answered.
 constexpr int ListenBacklog = 4096;
+// Connections accepted in one pass of the event loop: enough to keep up with a machine that
+// opens them as fast as it can (accepting and refusing one takes some 15 us), few enough that
+// the game's timer comes every few milliseconds meanwhile.
+constexpr int MaxAcceptsPerPass = 1024;
 
 // An IPv4 machine has one address whether it came by IPv4 or IPv6.
 QString machineAddress(const QHostAddress& address) {
@@ -224,13 +228,30 @@ bool TFrameReader::HasFrame() const {
 }
 
 // Hands each connection over as its descriptor, before a socket is made for it, so that one
-// without a place costs no more than its closing however fast they come.
+// without a place costs no more than its closing however fast they come; and takes at most
+// MaxAcceptsPerPass of them in a pass of the event loop, so that they never hold up the game.
 class TDXPlay::TListener : public QTcpServer {
 public:
     std::function<void(qintptr)> OnConnection;
 
 protected:
-    void incomingConnection(qintptr descriptor) override { OnConnection(descriptor); }
+    void incomingConnection(qintptr descriptor) override {
+        if (accepted_++ == 0) QTimer::singleShot(0, this, [this] { nextPass(); });
+        // A server that may hold no pending connection accepts no more until resumed.
+        if (accepted_ == MaxAcceptsPerPass) setMaxPendingConnections(0);
+        OnConnection(descriptor);
+    }
+
+private:
+    void nextPass() {
+        if (accepted_ >= MaxAcceptsPerPass) {
+            setMaxPendingConnections(usual_);
+            resumeAccepting();
+        }
+        accepted_ = 0;
+    }
+    const int usual_ = maxPendingConnections();
+    int accepted_ = 0;
 };
 
 struct TDXPlay::TPeer {
@@ -298,6 +319,9 @@ void TDXPlay::acceptTcp(qintptr descriptor) {
     const int fd = int(descriptor);
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &size) != 0 ||
         !makeRoomForLink(machineAddress(QHostAddress(reinterpret_cast<const sockaddr*>(&from))))) {
+        // Reset at once: the closing costs the host nothing more.
+        const linger now{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
         ::close(fd);
         return;
     }
