@@ -165,13 +165,25 @@ TEST(SessionLimits, AMachinePausedDuringARelayFloodKeepsItsPlace) {
         << " ms, " << deepest << " bytes waiting for it";
     EXPECT_LE(deepest, MaxRelayedPerRound * roundsSince(start) + chat.size());
     EXPECT_GT(f.heardFromRogue(f.Honest), 0u) << "the flood was not relayed at all";
-    // Going on, it reads what waited and is still in the game.
-    std::size_t read = 0;
+    // Going on, it reads what waited and is still in the game. The flooder leaves; whatever of
+    // its flood the host sent the paused machine, wherever it waited, comes before the flooder's
+    // leaving, and is within its relay budget.
+    f.Rogue.Socket.abort();
+    TFrameReader reader;
+    std::size_t relayed = 0;
+    bool rogueLeft = false;
     ASSERT_TRUE(waitFor([&] {
-        read += paused.Read();
-        return f.Host.Play->Backlog(pausedId) == 0 && read > 0;
+        std::vector<TFrame> frames;
+        const QByteArray bytes = paused.Read();
+        reader.Feed(bytes.constData(), std::size_t(bytes.size()), frames);
+        for (const TFrame& frame : frames) {
+            if (frame.Type == TFrameType::Data) relayed += 5 + std::size_t(frame.Payload.size());
+            rogueLeft |= frame.Type == TFrameType::PlayerDeleted;
+        }
+        return rogueLeft;
     }));
     EXPECT_NE(f.Host.Play->FindPlayer(pausedId), nullptr);
+    EXPECT_LE(relayed, MaxRelayedPerRound * roundsSince(start));
 }
 
 // A machine that floods round after round is dropped once it has been ahead of the host at the end
@@ -235,10 +247,11 @@ TEST(SessionLimits, AMachineThatKeepsPaceIsNeverDropped) {
         // What it sent by now, and what of that the host took or relayed.
         std::function<std::size_t(const Flooded&f)> sent, taken;
         std::size_t lagAllowed;  // sent and not taken at any moment, a few rounds' worth
+        bool rogue;              // the machine is the raw one, else the honest one
     };
     const QByteArray line = EncodeFrame(TFrameType::Data, u32(AllPlayers) + QByteArray(100, 'c'));
     const std::size_t perTick = MaxRelayedPerRound * 3 / 4 / std::size_t(line.size());
-    std::size_t lines = 0, answers = 0;
+    std::size_t lines = 0, answers = 0, heard = 0;
     const Case cases[] = {
         {"chat at three quarters of the relay budget",
          [&](Flooded& f, QTimer& pace) {
@@ -251,7 +264,7 @@ TEST(SessionLimits, AMachineThatKeepsPaceIsNeverDropped) {
              pace.start(RoundMs);
          },
          [&](const Flooded&) { return lines; },
-         [&](const Flooded& f) { return f.heardFromRogue(f.Honest); }, 5 * perTick},
+         [&](const Flooded& f) { return f.heardFromRogue(f.Honest); }, 5 * perTick, true},
         {"answers as fast as the host asks",
          [&](Flooded& f, QTimer&) {
              const TPlayerId hid = f.Host.Play->LocalPlayerId(),
@@ -262,21 +275,21 @@ TEST(SessionLimits, AMachineThatKeepsPaceIsNeverDropped) {
                  f.Honest.Play->Send(hid, "keys", 4);
                  answers += 2;
              };
-             f.Host.Play->OnMessage = [&f, mine, heard = std::size_t(0)](TPlayerId from,
-                                                                         const std::uint8_t*,
-                                                                         std::size_t) mutable {
+             f.Host.Play->OnMessage = [&f, mine, &heard](TPlayerId from, const std::uint8_t*,
+                                                         std::size_t) {
                  if (from == mine && ++heard % 2 == 0) f.Host.Play->Send(mine, "next", 4);
              };
              f.Host.Play->Send(mine, "next", 4);
          },
-         [&](const Flooded&) { return answers; }, [&](const Flooded&) { return answers; }, 0},
+         // The host asks again once it heard both answers: two are on their way at the most.
+         [&](const Flooded&) { return answers; }, [&](const Flooded&) { return heard; }, 2, false},
     };
     for (const Case& c : cases) {
         Flooded f;
         QTimer pace;
         pace.setTimerType(Qt::PreciseTimer);
-        lines = answers = 0;
-        const TPlayerId keeping = c.lagAllowed ? f.RogueId : f.Honest.Play->LocalPlayerId();
+        lines = answers = heard = 0;
+        const TPlayerId keeping = c.rogue ? f.RogueId : f.Honest.Play->LocalPlayerId();
         c.start(f, pace);
         std::size_t lag = 0;
         const auto start = Clock::now();

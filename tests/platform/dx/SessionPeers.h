@@ -111,12 +111,12 @@ public:
         const ssize_t n = ::send(fd_, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL);
         return n > 0 ? std::size_t(n) : 0;
     }
-    // Reads what has arrived; the bytes read.
-    std::size_t Read() {
+    // What has arrived.
+    QByteArray Read() {
         char buffer[65536];
-        std::size_t total = 0;
-        for (ssize_t n; (n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;) total += std::size_t(n);
-        return total;
+        QByteArray read;
+        for (ssize_t n; (n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;) read.append(buffer, n);
+        return read;
     }
     DeafPeer() = default;
     DeafPeer(const DeafPeer&) = delete;
