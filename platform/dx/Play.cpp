@@ -51,10 +51,6 @@ bool getPlayer(const QByteArray& in, qsizetype& at, TPlayerInfo& p) {
 // the host draws a frame, a machine that opens connections as fast as it can must not take them
 // all, or an honest machine's connection is not even answered.
 constexpr int ListenBacklog = 4096;
-// Connections accepted in one pass of the event loop: enough to keep up with a machine that
-// opens them as fast as it can (accepting and refusing one takes some 15 us), few enough that
-// the game's timer comes every few milliseconds meanwhile.
-constexpr int MaxAcceptsPerPass = 1024;
 
 // An IPv4 machine has one address whether it came by IPv4 or IPv6.
 QString machineAddress(const QHostAddress& address) {

@@ -11,9 +11,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -396,6 +399,55 @@ TEST(SessionLimits, ChurnFromOneAddressNeverKeepsAnotherFromJoining) {
         ASSERT_TRUE(waitFor([&] { return h.Play->Players().size() == 1; })) << "join " << i;
     }
     EXPECT_EQ(h.Added.size(), std::size_t(Joins));
+}
+
+// Connections that came while the host was busy are accepted MaxAcceptsPerPass in a pass of the
+// event loop at the most, and all of them over the passes after it: those without a place are
+// reset, those of the address's share stay.
+TEST(SessionLimits, APassOfTheEventLoopAcceptsAtMostItsShareOfConnections) {
+    constexpr std::size_t Waiting = MaxAcceptsPerPass + 200;
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < 2 * Waiting) {
+        files.rlim_cur = 2 * Waiting;
+        files.rlim_max = std::max(files.rlim_max, files.rlim_cur);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0) << "too few files may be open";
+    }
+    // Beyond what the system holds for the host, a connection would wait for it.
+    std::ifstream held("/proc/sys/net/core/somaxconn");
+    std::size_t somaxconn = 0;
+    ASSERT_TRUE(held >> somaxconn);
+    ASSERT_GE(somaxconn, Waiting) << "the system holds too few connections for the test";
+    Machine h;
+    ASSERT_TRUE(h.Play->HostTcp(QHostAddress::LocalHost, 0, "host"));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(h.Play->Port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The system completes them while the host is not running.
+    std::vector<int> fds;
+    for (std::size_t i = 0; i < Waiting; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        fds.push_back(fd);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0) << i;
+    }
+    std::vector<bool> reset(Waiting, false);
+    const auto resets = [&] {
+        char byte = 0;
+        for (std::size_t i = 0; i < Waiting; ++i)
+            if (!reset[i])
+                reset[i] = ::recv(fds[i], &byte, 1, MSG_DONTWAIT | MSG_PEEK) >= 0 ||
+                           (errno != EAGAIN && errno != EWOULDBLOCK);
+        return std::size_t(std::count(reset.begin(), reset.end(), true));
+    };
+    QCoreApplication::processEvents();
+    const std::size_t first = resets();
+    EXPECT_LE(first, std::size_t(MaxAcceptsPerPass));
+    EXPECT_GT(first, 0u) << "the pass accepted none";
+    EXPECT_TRUE(waitFor([&] { return resets() == Waiting - MaxPendingPerAddress; }))
+        << resets() << " of " << Waiting << " reset";
+    for (const int fd : fds) ::close(fd);
 }
 
 }  // namespace
