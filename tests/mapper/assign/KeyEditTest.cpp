@@ -329,10 +329,12 @@ TEST_F(KeyEditTest, RealHeldKeyFromTheServerIsCapturedOnce) {
         KeyCounter(int* r, int* up) : repeats(r), releases(up) {}
         // Each key event passes the window first, then the widget in focus: counted once.
         bool eventFilter(QObject* receiver, QEvent* event) override {
-            if (!receiver->isWidgetType()) return false;
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (event->type() == QEvent::KeyPress && key->isAutoRepeat()) ++*repeats;
-            if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) ++*releases;
+            const bool press = event->type() == QEvent::KeyPress;
+            if (!receiver->isWidgetType() || (!press && event->type() != QEvent::KeyRelease))
+                return false;
+            const bool repeat = static_cast<QKeyEvent*>(event)->isAutoRepeat();
+            if (press && repeat) ++*repeats;
+            if (!press && !repeat) ++*releases;
             return false;
         }
     } counter(&repeats, &releases);
