@@ -490,10 +490,16 @@ TEST_F(WindowShowingTest, TrayClicksMinimiseAndRestoreWhateverModalDialogIsOpen)
         std::vector<QWidget*> everything = dialogs;
         everything.push_back(&form);
         if (c.minimisedByTheUser) {
+            // The manager minimises only a window it manages; the rest follows from that one.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return WmState(*dialogs.back()) == 1; }, EventLimitMs));
             XIconifyWindow(ProgramDisplay(), Window(dialogs.back()->winId()),
                            DefaultScreen(ProgramDisplay()));
             XFlush(ProgramDisplay());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return InTheTray(form, dialogs); }, EventLimitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return InTheTray(form, dialogs); }, EventLimitMs))
+                << "the main window " << (form.isHidden() ? "hidden" : "shown") << ", the dialog "
+                << (dialogs.back()->isMinimized() ? "minimised" : "not minimised")
+                << ", its manager's state " << WmState(*dialogs.back()).value_or(0);
             clicks.Click(form);
             ExpectShownForGood(everything);
         }
