@@ -220,7 +220,8 @@ TEST(SessionLimits, AMachineThatFloodsRoundAfterRoundIsDropped) {
         [&] { return f.Host.Play->FindPlayer(f.RogueId) == nullptr; });
     const auto took = Clock::now() - start;
     ASSERT_TRUE(dropped) << "the flooder was never dropped";
-    EXPECT_GE(took, std::chrono::milliseconds(MaxFloodRounds * RoundMs));
+    // The first round it was ahead at the end of began before the flood did.
+    EXPECT_GE(took, std::chrono::milliseconds((MaxFloodRounds - 1) * RoundMs));
     EXPECT_LT(f.heardFromRogue(f.Host), sent) << "everything it sent was taken";
     EXPECT_TRUE(f.Rogue.waitClosed());
     EXPECT_TRUE(waitFor([&] {
