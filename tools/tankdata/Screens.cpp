@@ -165,7 +165,8 @@ QImage titlePicture() {
     logo(p, 320, 112, 62);
     centredText(p, 320, 158, QStringLiteral("坦克大战"), pixelFont(kChinese, 30),
                 goldBrush(130, 158), kInk, 1.5);
-    panel(p, QRectF(70, 168, 500, 180), 150);
+    // Room for the longer fire prompt (29 glyphs of the large font, centred) and a margin.
+    panel(p, QRectF(40, 168, 560, 180), 150);
     bigTank(p, 1, 1, QPointF(24, 360), 3);
     bigTank(p, 3, 3, QPointF(520, 360), 3);
     bigTank(p, 19, 2, QPointF(160, 372), 2);

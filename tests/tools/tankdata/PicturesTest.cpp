@@ -1,9 +1,11 @@
 #include "GuiApp.h"
 #include "tank/game/files/ImageListFormat.h"
 #include "tools/tankdata/Items.h"
+#include "tools/tankdata/Screens.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 using namespace tankdata;
@@ -98,4 +100,29 @@ TEST_F(Pictures, FontsHaveAGlyphForEveryCodeTheGamePrints) {
     // Distinct letters, not one box repeated.
     EXPECT_NE(pattern(21, 'A'), pattern(21, 'B'));
     EXPECT_NE(pattern(23, 2), pattern(23, 4));
+}
+
+// The title screen's longer fire prompt, in the large font and centred at y 180, lies inside the
+// gold frame the title picture draws for it, clear of the frame on both sides.
+TEST_F(Pictures, TheTitlePanelHoldsTheFirePrompt) {
+    const int glyph = kImageItems[23].patternWidth;
+    const int width = int(std::strlen("Press Fire Button to Continue")) * glyph;
+    const int textLeft = (640 - width) / 2;
+    const int textRight = textLeft + width;
+    const int row = 180 + kImageItems[23].patternHeight / 2;
+    const QImage title = titlePicture().convertToFormat(QImage::Format_RGB32);
+    const auto gold = [&](int x) {
+        const QRgb c = title.pixel(x, row);
+        return qRed(c) > 150 && qGreen(c) > 110 && qRed(c) - qBlue(c) > 80;
+    };
+    int frameLeft = -1;
+    int frameRight = -1;
+    for (int x = 0; x < title.width(); ++x) {
+        if (!gold(x)) continue;
+        if (frameLeft < 0) frameLeft = x;
+        frameRight = x;
+    }
+    ASSERT_GE(frameLeft, 0) << "no frame on the prompt's row";
+    EXPECT_LE(frameLeft + glyph / 2, textLeft) << frameLeft;
+    EXPECT_GE(frameRight - glyph / 2, textRight) << frameRight;
 }
