@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -127,10 +128,12 @@ void TfmMain::PlaySound(int index, bool broadcast) {
 }
 
 void TfmMain::WriteFailed(const QString& fileName, const QString& error) {
+    // A failed write leaves the target as it was: whether it exists now is whether it did.
+    const bool kept = QFileInfo::exists(ResolveGameFile(fileName));
     QMetaObject::invokeMethod(
         this,
-        [this, fileName, error] {
-            if (!ending_) runPaused([&] { ShowWriteFailure(this, fileName, error); });
+        [this, fileName, error, kept] {
+            if (!ending_) runPaused([&] { ShowWriteFailure(this, fileName, error, kept); });
         },
         Qt::QueuedConnection);
 }
@@ -228,7 +231,9 @@ bool TfmMain::SaveGame(const QString& fileName) {
     const QString path = ResolveGameFile(fileName);
     QString error;
     if (WriteSaveFile(path, rec, &error)) return true;
-    ReportWriteFailure(path, error);
+    // The player is told the name as the saved-game list shows it.
+    LogWriteFailure(path, error);
+    WriteFailed(fileName, error);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "tank/forms/MessageBoxes.h"
 
 #include "platform/files/RegularFile.h"
+#include "platform/ini/IniFile.h"
 #include "tank/game/files/ImageListFormat.h"
 #include "tank/game/loop/CommonDM.h"
 
@@ -11,8 +12,13 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tank {
 
@@ -36,6 +42,41 @@ public:
     }
 };
 
+// The reasons a write commonly fails, in the system's words as the writers report them (its error
+// texts, the refusal of a file past its limit or of a save that would pass it) and in the game's.
+const std::vector<std::pair<QString, QString>>& writeFailureReasons() {
+    using platform::files::FileContent;
+    using platform::ini::IniFile;
+    static const std::vector<std::pair<QString, QString>> reasons = [] {
+        std::vector<std::pair<QString, QString>> table;
+        for (const auto& [code, text] : {std::pair{EACCES, "没有写入权限"},
+                                         {EPERM, "没有写入权限"},
+                                         {ENOENT, "文件夹不存在"},
+                                         {ENOTDIR, "文件夹不存在"},
+                                         {ENOSPC, "磁盘空间不足"},
+                                         {EDQUOT, "磁盘空间不足"},
+                                         {EROFS, "文件系统是只读的"},
+                                         {EFBIG, "文件太大"}})
+            table.emplace_back(QString::fromLocal8Bit(std::strerror(code)),
+                               QString::fromUtf8(text));
+        table.emplace_back(
+            platform::files::refusalReason(FileContent::ReadResult::TooLarge, IniFile::MaxFileSize),
+            QStringLiteral("文件大于 %1 MB").arg(IniFile::MaxFileSize >> 20));
+        table.emplace_back(
+            platform::files::refusalReason(FileContent::ReadResult::NotAFile, IniFile::MaxFileSize),
+            QStringLiteral("不是普通文件"));
+        // The writer's words for a save that would pass the limit, asked of it with a buffer
+        // just past the limit that is never filled.
+        QString pastLimit;
+        platform::files::fitsReadLimit(QByteArray(IniFile::MaxFileSize + 1, Qt::Uninitialized),
+                                       IniFile::MaxFileSize, &pastLimit);
+        table.emplace_back(
+            pastLimit, QStringLiteral("保存后文件将大于 %1 MB").arg(IniFile::MaxFileSize >> 20));
+        return table;
+    }();
+    return reasons;
+}
+
 // The first of the game's picture files the working folder lacks, or an empty text.
 QString missingPicture() {
     const QString list = QStringLiteral("Res/ImageList.txt");
@@ -56,10 +97,20 @@ void InstallChineseButtons() {
     QCoreApplication::installTranslator(installed);
 }
 
-void ShowWriteFailure(QWidget* parent, const QString& fileName, const QString& error) {
+QString WriteFailureText(const QString& fileName, const QString& error, bool fileKept) {
+    const auto known = std::find_if(writeFailureReasons().begin(), writeFailureReasons().end(),
+                                    [&](const auto& reason) { return reason.first == error; });
+    const QString reason =
+        known == writeFailureReasons().end() ? QStringLiteral("写入时发生错误") : known->second;
+    QString text = QStringLiteral("无法写入文件 %1：%2。").arg(fileName, reason);
+    if (fileKept) text += QStringLiteral("\n原有的文件保持不变。");
+    return text;
+}
+
+void ShowWriteFailure(QWidget* parent, const QString& fileName, const QString& error,
+                      bool fileKept) {
     QMessageBox::warning(parent, QStringLiteral("保存失败"),
-                         QStringLiteral("无法写入文件 %1：%2\n原有的文件保持不变。")
-                             .arg(QDir::toNativeSeparators(fileName), error));
+                         WriteFailureText(fileName, error, fileKept));
 }
 
 bool GamePicturesFound() {

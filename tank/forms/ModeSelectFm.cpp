@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,7 +236,7 @@ void TfmModeSelect::bbnOptionClick() {
     QString error;
     if (!WriteSettings(s, SettingsFile, &error)) {
         LogWriteFailure(SettingsFile, error);
-        ShowWriteFailure(this, SettingsFile, error);
+        ShowWriteFailure(this, SettingsFile, error, QFileInfo::exists(SettingsFile));
     }
 }
 

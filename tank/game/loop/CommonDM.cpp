@@ -177,21 +177,6 @@ void logRefusal(const platform::ini::IniFile& ini) {
              qUtf8Printable(ini.refusalReason()));
 }
 
-// Why a save was refused, as the failure box shows it; an unreadable file keeps the system's text.
-QString refusalText(const platform::ini::IniFile& ini, platform::ini::IniFile::Refusal refused) {
-    using Refusal = platform::ini::IniFile::Refusal;
-    switch (refused) {
-        case Refusal::NotAFile:
-            return QStringLiteral("不是普通文件");
-        case Refusal::TooLarge:
-            return QStringLiteral("文件大于 %1 MB").arg(platform::ini::IniFile::MaxFileSize >> 20);
-        case Refusal::Unreadable:
-        case Refusal::NotRefused:
-            break;
-    }
-    return ini.refusalReason();
-}
-
 }  // namespace
 
 void ReadSettings(TGameSettings& s, const QString& fileName) {
@@ -239,11 +224,7 @@ bool WriteSettings(const TGameSettings& s, const QString& fileName, QString* err
     ini.writeInteger(Performance, QStringLiteral("ShadowAlpha"),
                      std::int32_t(platform::text::delphiRound(s.ShadowAlpha / 32.0)));
     ini.writeInteger(Performance, QStringLiteral("NetworkSpeed"), s.NetworkSpeed);
-    auto refused = platform::ini::IniFile::Refusal::NotRefused;
-    if (ini.updateFile(error, &refused)) return true;
-    if (error && refused != platform::ini::IniFile::Refusal::NotRefused)
-        *error = refusalText(ini, refused);
-    return false;
+    return ini.updateFile(error);
 }
 
 TSaveRecord::Bytes TSaveRecord::ToBytes() const {

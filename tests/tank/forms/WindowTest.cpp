@@ -1,6 +1,8 @@
 // The menu, the saved-game list and the game window on a real display.
 
 #include "platform/dx/Input.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/ini/IniFile.h"
 #include "tank/forms/LoadFm.h"
 #include "tank/forms/Main.h"
 #include "tank/forms/MessageBoxes.h"
@@ -30,16 +32,25 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
+
+// Texts in failures read as text.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace tank {
 namespace {
@@ -262,7 +273,7 @@ TEST_F(WindowTest, MessageBoxButtonsAreChinese) {
          [&] { QTest::keyClick(game.DXDraw, Qt::Key_Escape); },
          {{QMessageBox::Yes, QStringLiteral("是")}, {QMessageBox::No, QStringLiteral("否")}}},
         {"a failed write",
-         [&] { ShowWriteFailure(&game, QStringLiteral("Hiscore.Dat"), QStringLiteral("x")); },
+         [&] { ShowWriteFailure(&game, QStringLiteral("Hiscore.Dat"), QStringLiteral("x"), true); },
          {{QMessageBox::Ok, QStringLiteral("确定")}}},
         {"a refused save",
          [&] { EXPECT_FALSE(menu.LoadSavedGame(QStringLiteral("Save\\Tank0002.sav"))); },
@@ -669,18 +680,19 @@ TEST_F(WindowTest, FailedWritesAreToldAndKeepTheOldFile) {
     const struct {
         const char* what;
         QString file;
+        QString shown;  // as the game names it
         std::function<void()> write;
     } cases[] = {
-        {"a saved game", QStringLiteral("Save/Tank0001.sav"),
+        {"a saved game", QStringLiteral("Save/Tank0001.sav"), QStringLiteral("Save\\Tank0001.sav"),
          [&] { EXPECT_FALSE(game.SaveGame(QStringLiteral("Save\\Tank0001.sav"))); }},
-        {"the high scores", QStringLiteral("Hiscore.Dat"),
+        {"the high scores", QStringLiteral("Hiscore.Dat"), QStringLiteral("Hiscore.Dat"),
          [] { GameGeneral->InsertHiscore("Ace", 999999); }},
-        {"the settings of a game", SettingsFileName(),
+        {"the settings of a game", SettingsFileName(), SettingsFileName(),
          [&] {
              acceptOptions();
              QTest::keyClick(game.DXDraw, Qt::Key_F9);
          }},
-        {"the settings of the menu", QStringLiteral("menu.ini"),
+        {"the settings of the menu", QStringLiteral("menu.ini"), QStringLiteral("menu.ini"),
          [&] {
              acceptOptions();
              menu.bbnOptionClick();
@@ -710,17 +722,84 @@ TEST_F(WindowTest, FailedWritesAreToldAndKeepTheOldFile) {
                 c.write();
             }
             EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, EventLimitMs));
-            EXPECT_TRUE(told.startsWith(QStringLiteral("无法写入文件"))) << told.toStdString();
-            EXPECT_TRUE(told.contains(QFileInfo(c.file).fileName())) << told.toStdString();
-            EXPECT_TRUE(std::any_of(
-                log.lines().begin(), log.lines().end(),
-                [&](const QString& line) { return line.contains(QFileInfo(c.file).fileName()); }))
+            // The player reads why in the game's words; the log keeps the system's.
+            EXPECT_EQ(told, QStringLiteral("无法写入文件 %1：%2。\n原有的文件保持不变。")
+                                .arg(c.shown, readOnly ? QStringLiteral("没有写入权限")
+                                                       : QStringLiteral("文件太大")));
+            const QString systemWords =
+                QString::fromLocal8Bit(std::strerror(readOnly ? EACCES : EFBIG));
+            EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(),
+                                    [&](const QString& line) {
+                                        return line.contains(QFileInfo(c.file).fileName()) &&
+                                               line.contains(systemWords);
+                                    }))
                 << log.lines().join(u'|').toStdString();
             EXPECT_EQ(readAll(c.file), old);
             ASSERT_TRUE(QFile::setPermissions(c.file, Writable));
         }
     }
     QFile::remove(SettingsFileName());
+}
+
+// Each common reason a write fails is told in the game's own words, as its writers report it; the
+// old file is said to stay only where there was one.
+TEST_F(WindowTest, TheFailedWriteBoxSaysWhyInTheGamesOwnWords) {
+    const auto systemWords = [](int code) { return QString::fromLocal8Bit(std::strerror(code)); };
+    QString readOnly, noFolder, tooLarge, pastLimit;
+    {
+        QFile file(QStringLiteral("kept.dat"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner));
+        EXPECT_FALSE(platform::files::writeAtomically(file.fileName(), "new", &readOnly));
+        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    EXPECT_FALSE(WriteSaveFile(QStringLiteral("Save\\Tank0002.sav"), TSaveRecord{}, &noFolder));
+    {
+        QFile ini(QStringLiteral("big.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(ini.resize(platform::ini::IniFile::MaxFileSize + 1));
+    }
+    EXPECT_FALSE(WriteSettings(TGameSettings{}, QStringLiteral("big.ini"), &tooLarge));
+    {
+        // Notes up to the limit: the settings a save adds would pass it.
+        QByteArray full = "[Notes]\r\n";
+        const QByteArray line = "; kept\r\n";
+        while (full.size() + line.size() <= platform::ini::IniFile::MaxFileSize) full += line;
+        QFile ini(QStringLiteral("full.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ASSERT_EQ(ini.write(full), full.size());
+    }
+    EXPECT_FALSE(WriteSettings(TGameSettings{}, QStringLiteral("full.ini"), &pastLimit));
+    const struct {
+        const char* why;
+        QString error;
+        bool kept;
+        QString text;
+    } cases[] = {
+        {"permission", readOnly, true,
+         QStringLiteral("无法写入文件 F：没有写入权限。\n原有的文件保持不变。")},
+        {"permission of the system", systemWords(EPERM), true,
+         QStringLiteral("无法写入文件 F：没有写入权限。\n原有的文件保持不变。")},
+        {"no folder", noFolder, false, QStringLiteral("无法写入文件 F：文件夹不存在。")},
+        {"disk full", systemWords(ENOSPC), false, QStringLiteral("无法写入文件 F：磁盘空间不足。")},
+        {"over the quota", systemWords(EDQUOT), true,
+         QStringLiteral("无法写入文件 F：磁盘空间不足。\n原有的文件保持不变。")},
+        {"read-only file system", systemWords(EROFS), true,
+         QStringLiteral("无法写入文件 F：文件系统是只读的。\n原有的文件保持不变。")},
+        {"past the size limit", tooLarge, true,
+         QStringLiteral("无法写入文件 F：文件大于 4 MB。\n原有的文件保持不变。")},
+        {"a save past the size limit", pastLimit, true,
+         QStringLiteral("无法写入文件 F：保存后文件将大于 4 MB。\n原有的文件保持不变。")},
+        {"past the process's file size", systemWords(EFBIG), false,
+         QStringLiteral("无法写入文件 F：文件太大。")},
+        {"anything else", systemWords(EIO), false,
+         QStringLiteral("无法写入文件 F：写入时发生错误。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_FALSE(c.error.isEmpty());
+        EXPECT_EQ(WriteFailureText(QStringLiteral("F"), c.error, c.kept), c.text);
+    }
 }
 
 class Saboteur : public TSprite {

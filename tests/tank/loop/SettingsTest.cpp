@@ -115,7 +115,7 @@ TEST_F(SettingsTest, AFilePastTheLimitGivesTheDefaultsAndIsNotWrittenOver) {
         QString error;
         EXPECT_EQ(WriteSettings(s, file(), &error), !past);
         if (!past) continue;
-        EXPECT_EQ(error, QStringLiteral("文件大于 4 MB"));
+        EXPECT_EQ(error, QStringLiteral("The file is larger than 4 MB"));
         EXPECT_TRUE(bytes() == before) << "the file was replaced";
         EXPECT_EQ(warnings, QStringList(QStringLiteral("tank: cannot read %1: The file is larger "
                                                        "than 4 MB; the defaults are used")
@@ -200,7 +200,7 @@ TEST_F(SettingsTest, WrittenSettingsReadBackAndForeignKeysStay) {
 }
 
 // A file at the limit that Options -> OK would make larger: the next start would refuse it and
-// play with the defaults for good, so the save is refused with the box's reason, the file kept.
+// play with the defaults for good, so the save is refused, the file kept, and the writer says why.
 TEST_F(SettingsTest, ASaveThatWouldPassTheLimitIsRefusedAndTheFileKept) {
     const QByteArray line = "; notes kept in the settings file\r\n";
     QByteArray full = "[General]\r\nDifficulty=4\r\n";
@@ -214,7 +214,7 @@ TEST_F(SettingsTest, ASaveThatWouldPassTheLimitIsRefusedAndTheFileKept) {
     s.Difficulty = 1;
     QString error;
     EXPECT_FALSE(WriteSettings(s, file(), &error));
-    EXPECT_EQ(error, QStringLiteral("文件大于 4 MB"));
+    EXPECT_EQ(error, QStringLiteral("The file would be larger than 4 MB"));
     EXPECT_TRUE(bytes() == full) << "the file was replaced";
     EXPECT_EQ(read().Difficulty, 4) << "the next start reads the file";
 }
