@@ -508,6 +508,7 @@ void TScreenStates::EnterStageEnd() {
 
 void TScreenStates::EnterTally() {
     TGeneral& g = *GameGeneral;
+    tallyFinished_ = false;
     stage_.HiddenBonusArmed = {false, false};
     ResetForTally();
     if (TFieldItems* items = FieldItems()) items->ClearFiresAndMines();
@@ -676,6 +677,9 @@ void TScreenStates::GiveReward(TSprite* sprite) {
 
 void TScreenStates::TallyFinished(TSprite* sprite) {
     if (sprite) sprite->Kill();
+    // Each player's panel ends the tally when it leaves; the game is saved once.
+    if (tallyFinished_) return;
+    tallyFinished_ = true;
     if (!someoneHasLives()) {
         ChangeState(gsGameOver);
         return;

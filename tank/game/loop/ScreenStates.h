@@ -93,6 +93,7 @@ private:
     TStage& stage_;
     TStateHost& host_;
     std::deque<int> pending_;
+    bool tallyFinished_ = false;
 };
 
 }  // namespace tank

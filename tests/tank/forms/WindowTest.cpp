@@ -802,6 +802,35 @@ TEST_F(WindowTest, TheFailedWriteBoxSaysWhyInTheGamesOwnWords) {
     }
 }
 
+// Both players' score panels end the tally in the same tick: a won stage that cannot be saved
+// (no "Save" folder) is told once. A stage without enemies is won as soon as it is played.
+TEST_F(WindowTest, AWonStageOfTwoPlayersThatCannotBeSavedIsToldOnce) {
+    QStringList told;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && box->isVisible()) {
+            told << box->text();
+            box->accept();
+        }
+    });
+    watcher.start(10);
+    TfmMain game(nullptr, gmSingle);
+    game.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
+    game.ChangeState(gsTitle);
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsTitle; }, EventLimitMs));
+    GameGeneral->SetLives(1, 3);
+    GameGeneral->SetLives(2, 3);
+    game.ChangeState(gsPlaying);
+    ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsStageIntro; }, EventLimitMs));
+    // Until the next stage is played, the stage just won counts both players in.
+    ASSERT_TRUE(GameGeneral->GetInStage(1) && GameGeneral->GetInStage(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, EventLimitMs));
+    ASSERT_TRUE(runsFrames(game, 20, 10)) << "the game goes on after the box";
+    EXPECT_EQ(told, QStringList(QStringLiteral("无法写入文件 Save\\Tank0001.sav：文件夹不存在。")));
+}
+
 class Saboteur : public TSprite {
 public:
     using TSprite::TSprite;

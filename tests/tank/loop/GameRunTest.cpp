@@ -215,9 +215,9 @@ TEST(GameRun, FromTheHighScoresThroughTwoStagesToGameOverReplaysFromItsSeed) {
         gsPlaying,    gsStageEnd,   gsTally,   gsGameOver,   gsTitle};
     EXPECT_EQ(first.States, expected);
     EXPECT_EQ(first.StagesWon, 2) << "the scripted players cleared both stages";
-    // Both players' panels end in the same tick, and each saves.
-    EXPECT_EQ(first.Saves, QStringList(4, QStringLiteral("Save\\Tank0001.sav")))
-        << "each won stage saves into the game's one file";
+    // Both players' panels end in the same tick; the tally saves once.
+    EXPECT_EQ(first.Saves, QStringList(2, QStringLiteral("Save\\Tank0001.sav")))
+        << "each won stage saves into the game's one file, once";
     EXPECT_EQ(first.Hash, TGameRun(20261214).Play().Hash) << "the same seed, the same game";
     EXPECT_NE(first.Hash, TGameRun(7).Play().Hash) << "another seed, another game";
 }

@@ -324,6 +324,7 @@ TEST_F(ScreenStatesTest, TallyRewardsTheBetterPlayer) {
         const int score1 = GameGeneral->GetScore(1), score2 = GameGeneral->GetScore(2);
         const int sounds = world.Sounds.Count(16);
         const int cleared = items.GridsCleared;
+        const qsizetype saves = host.Saved.size();
         enter(gsStageEnd);
         enter(gsTally);
         EXPECT_GT(items.GridsCleared, cleared) << "fires and mines go at the tally";
@@ -335,7 +336,7 @@ TEST_F(ScreenStatesTest, TallyRewardsTheBetterPlayer) {
         EXPECT_EQ(world.Sounds.Count(16) - sounds, c.rewardSound ? 1 : 0);
         run(5000);
         EXPECT_EQ(GameState, gsStageIntro) << "the next stage after the save";
-        ASSERT_FALSE(host.Saved.isEmpty());
+        ASSERT_EQ(host.Saved.size() - saves, 1) << "one save for the tally, whatever its panels";
         EXPECT_EQ(host.Saved.back(), QStringLiteral("Save\\Tank0001.sav"));
         StageNumber = StageIndex = 1;
     }
