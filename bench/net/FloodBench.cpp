@@ -146,14 +146,14 @@ int runHost(const Schedule& s) {
     sampler.start(50);
     int chatSeen = 0;
     qint64 lastChat = 0;
-    const auto chat = game.NetHost->OnChatLine;
-    game.NetHost->OnChatLine = [&](const TChatLine& line) {
+    const auto chat = game.Session->Host()->OnChatLine;
+    game.Session->Host()->OnChatLine = [&](const TChatLine& line) {
         if (line.Sender == "来自：chatter") ++chatSeen, lastChat = s.Now();
         chat(line);
     };
     std::vector<std::pair<std::string, qint64>> left;
-    const auto leaving = game.NetHost->OnPlayerLeft;
-    game.NetHost->OnPlayerLeft = [&](const dx::TPlayerInfo& p) {
+    const auto leaving = game.Session->Host()->OnPlayerLeft;
+    game.Session->Host()->OnPlayerLeft = [&](const dx::TPlayerInfo& p) {
         left.emplace_back(p.Name, s.Now());
         leaving(p);
     };
@@ -235,8 +235,8 @@ int runClient(const Schedule& s, const QString& name) {
     TfmMain game(nullptr, gmClient, &play);
     game.show();
     std::vector<qint64> frames;
-    const auto handle = game.NetClient->OnHostMessage;
-    game.NetClient->OnHostMessage = [&](int kind) {
+    const auto handle = game.Session->Client()->OnHostMessage;
+    game.Session->Client()->OnHostMessage = [&](int kind) {
         handle(kind);
         if (kind == MSG_FRAME) frames.push_back(s.Now());
     };

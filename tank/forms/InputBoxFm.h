@@ -23,20 +23,6 @@ class QPushButton;
 
 namespace tank {
 
-// A machine that can be addressed; identifier 0 is everybody.
-struct TChatAddressee {
-    QString Name;
-    std::uint32_t Id = 0;
-};
-
-// What the user chose to send.
-struct TChatSend {
-    std::uint32_t Target = 0;
-    QString TargetName;
-    QString Text;
-    std::uint32_t Color = 0;  // 0x00BBGGRR
-};
-
 inline const QString ChatEverybody = QStringLiteral("（所有人）");
 
 class TfmInputBox : public QDialog {

@@ -2,8 +2,8 @@
 
 #include "tank/forms/InputNameFm.h"
 #include "tank/forms/MessageBoxes.h"
-#include "tank/forms/NetConnectFm.h"
 #include "tank/game/loop/CommonDM.h"
+#include "tank/game/net/NetSteering.h"
 #include "tank/game/rules/DefineSpriteGeneral.h"
 #include "tank/game/rules/DefineSpriteHiscore.h"
 #include "tank/game/rules/GbkText.h"
@@ -98,33 +98,22 @@ void TfmMain::FormCreate() {
     }
     LoadSettings();
     DXWaveList.Restore();
-    if (Mode == gmHost && DXPlay) startHost();
-    if (Mode == gmClient && DXPlay) startClient();
-    if (DXPlay) {
-        watchPlayers();
-        DXPlay->SetDispatch(true);
-    }
+    if (DXPlay)
+        Session = std::make_unique<TNetSession>(
+            Mode, *DXPlay, TNetGame{Loop.Engine(), Stage, States, DXImageList, DXWaveList.Count()},
+            *this, NetworkSpeed);
 }
 
 void TfmMain::FormDestroy() {
     DXTimer.SetEnabled(false);
-    if (DXPlay) {
-        DXPlay->SetDispatch(false);
-        DXPlay->OnSessionLost = nullptr;
-        DXPlay->OnAddPlayer = nullptr;
-        DXPlay->OnDeletePlayer = nullptr;
-    }
-    Steering.reset();
-    NetHost.reset();
-    NetClient.reset();
+    Session.reset();
     SetGameWindowHooks(nullptr);
     if (GameImageList == &DXImageList) GameImageList = nullptr;
 }
 
 void TfmMain::PlaySound(int index, bool broadcast) {
     if (const platform::dx::TWaveCollectionItem* wave = DXWaveList.Items(index)) wave->Play();
-    if (broadcast && NetHost && index >= 0)
-        NetHost->MsgServer().Add_SoundData(std::uint16_t(index));
+    if (broadcast && Session) Session->BroadcastSound(index);
 }
 
 void TfmMain::WriteFailed(const QString& fileName, const QString& error) {
@@ -175,17 +164,20 @@ void TfmMain::WMChangeState() {
 
 void TfmMain::handlePlayerInput() {
     if (Mode == gmClient) return;
-    DXInput0.Update();
-    DXInput1.Update();
-    if (!Steering) {
-        States.HandlePlayerFire(1);
-        States.HandlePlayerFire(2);
+    if (Session) {
+        Session->LocalInput();
         return;
     }
-    const auto packed = [](const platform::dx::TDXInput& in) {
-        return unsigned(in.States.to_ulong()) & 0x3F;
-    };
-    Steering->LocalInput(std::uint16_t(packed(DXInput0) | packed(DXInput1) << 8));
+    DXInput0.Update();
+    DXInput1.Update();
+    States.HandlePlayerFire(1);
+    States.HandlePlayerFire(2);
+}
+
+std::uint16_t TfmMain::ReadInput() {
+    DXInput0.Update();
+    DXInput1.Update();
+    return std::uint16_t(PackInputStates(DXInput0) | PackInputStates(DXInput1) << 8);
 }
 
 void TfmMain::Pause(int milliseconds) {
@@ -220,12 +212,7 @@ bool TfmMain::SaveGame(const QString& fileName) {
     rec.Credits = GameGeneral->Credits;
     rec.StageIndex = std::uint16_t(StageIndex);
     rec.StageNumber = std::uint16_t(StageNumber);
-    if (NetHost) {
-        rec.ProviderName = SavedProviderName;
-        rec.SessionName = std::to_string(DXPlay->Port());
-        if (const platform::dx::TPlayerInfo* me = DXPlay->FindPlayer(DXPlay->LocalPlayerId()))
-            rec.PlayerName = CutGbk(EncodeGbk(QString::fromStdString(me->Name)), HiscoreNameBytes);
-    }
+    if (Session) Session->RecordSession(rec);
     for (int p = 1; p <= std::min(GameGeneral->PlayerCount(), SavedPlayerCount); ++p)
         rec.Players[std::size_t(p - 1)] = EncodeSavedPlayer(GameGeneral->SavePlayerState(p));
     const QString path = ResolveGameFile(fileName);
@@ -260,7 +247,6 @@ void TfmMain::DXTimerTimer(int lagCount) {
     if (HelpPage > 0 || DialogOpen) return;
 
     const int dt = GameTimeStep(lagCount, DXTimer.Interval(), GameSpeed);
-    NetElapsed += dt;
     InTimer = true;
     try {
         Loop.Step(dt);
@@ -276,14 +262,8 @@ void TfmMain::DXTimerTimer(int lagCount) {
     }
 
     keepFrame([&] {
-        bool sendNetworkFrame = false;
-        drawFrame(sendNetworkFrame);
-        if (NetHost) {
-            NetHost->NetworkFrame(dt);
-            ByteRate = NetHost->ByteRate;
-        } else if (sendNetworkFrame) {
-            accountNetworkFrame();
-        }
+        drawFrame();
+        if (Session) Session->FrameDrawn(dt);
     });
     InTimer = false;
 }
@@ -309,7 +289,7 @@ void TfmMain::addOverlayRects() {
         DirtyRects.Add({10, 80, ChatExtentPrev.width() + 10, ChatExtentPrev.height() + 80});
 }
 
-void TfmMain::drawFrame(bool& sendNetworkFrame) {
+void TfmMain::drawFrame() {
     // Old overlay texts are repainted also in frames without a logic tick.
     addOverlayRects();
     Loop.DrawSprites();
@@ -331,7 +311,6 @@ void TfmMain::drawFrame(bool& sendNetworkFrame) {
     DXDraw->Flip(presented);
     DirtyRects.Clear();
     ++FrameCount;
-    sendNetworkFrame = Mode == gmHost && NetFrameDue(NetElapsed, NetworkSpeed);
 }
 
 void TfmMain::drawFrameRates(platform::dx::TDirectDrawSurface& surface) {
@@ -341,7 +320,8 @@ void TfmMain::drawFrameRates(platform::dx::TDirectDrawSurface& surface) {
     canvas.setPen(QColor::fromRgb(FrameRateTextColor));
     const QString left =
         Mode == gmHost
-            ? QString::asprintf("%5.1fkbps   FPS:%4d", ByteRate / 125, DXTimer.FrameRate())
+            ? QString::asprintf("%5.1fkbps   FPS:%4d", (Session ? Session->ByteRate() : 0) / 125,
+                                DXTimer.FrameRate())
             : QString::asprintf("Draw:%4d   FPS:%4d", DXSpriteEngine.Engine().DrawCount,
                                 DXTimer.FrameRate());
     if (FpsLeftText.text() != left) FpsLeftText.setText(left);

@@ -1,9 +1,10 @@
 #pragma once
 // The window one game runs in. Its frame timer drives the game loop: elapsed time becomes game
 // time for the loop's fixed logic ticks, and each timer call then draws and presents one frame.
-// A client window never runs the timer; it draws what the host sends.
-// Its network side, its settings and its pictures are implemented in MainNetwork.cpp,
-// MainOptions.cpp and MainPictures.cpp.
+// A client window never runs the timer; it draws what the host sends. A network game runs in the
+// window's session, which the loop steps; the window draws, reads the keys and shows the dialogs
+// the session asks for. Its chat and rights dialogs, its settings and its pictures are
+// implemented in MainNetwork.cpp, MainOptions.cpp and MainPictures.cpp.
 
 #include "platform/dx/DisplayWidget.h"
 #include "platform/dx/ImageList.h"
@@ -18,9 +19,7 @@
 #include "tank/game/loop/GameState.h"
 #include "tank/game/loop/ScreenStates.h"
 #include "tank/game/loop/Stage.h"
-#include "tank/game/net/ClientSprites.h"
-#include "tank/game/net/NetRoles.h"
-#include "tank/game/net/NetSteering.h"
+#include "tank/game/net/NetSession.h"
 #include "tank/game/rules/DefineSpriteTank.h"
 #include "tank/game/sprites/DXSprite.h"
 
@@ -46,7 +45,11 @@ inline const QEvent::Type WM_REFRESHPLAYERS = QEvent::Type(QEvent::User + 3);
 inline const std::array<QString, 3> GameModeNames{
     QStringLiteral("单机"), QStringLiteral("联网主机"), QStringLiteral("联网客户机")};
 
-class TfmMain : public QDialog, public TGameWindowHooks, public TStateHost, public TStagePictures {
+class TfmMain : public QDialog,
+                public TGameWindowHooks,
+                public TStateHost,
+                public TStagePictures,
+                public TNetView {
 public:
     // A network game runs on an open session; a single game has none.
     TfmMain(QWidget* owner, TGameMode mode, platform::dx::TDXPlay* play = nullptr);
@@ -75,9 +78,6 @@ public:
     bool HelpBlitPending = false;
     bool& DialogOpen = States.DialogOpen;
     TLogicClock& Clock = Loop.Clock;  // TickCount and Accumulator
-    int NetElapsed = 0;
-    int BytesSent = 0;
-    double ByteRate = 0;
     bool TimeMode = false;
     int GameSpeed = 0;
     int NetworkSpeed = 5;
@@ -102,15 +102,9 @@ public:
     TfmOption* OptionDialog = nullptr;
     std::uint32_t ChatTarget = 0;
     QString& SaveFileName = States.SaveFileName;
-    // The network side: the host's frame sender or the client's view of the host.
     platform::dx::TDXPlay* DXPlay = nullptr;
-    std::unique_ptr<TNetHost> NetHost;
-    std::unique_ptr<TNetClient> NetClient;
-    // Host: which machine steers which tank.
-    std::unique_ptr<TNetSteering> Steering;
-    TClientSprite* ClientBG = nullptr;
-    TClientSprite* ClientFG = nullptr;
-    TMineClient* MineClient = nullptr;
+    // The network game on DXPlay; none in a single game.
+    std::unique_ptr<TNetSession> Session;
     // Host frames drawn by a client window.
     int ClientFrames = 0;
     // Frames presented since the window was created.
@@ -131,7 +125,6 @@ public:
     void DXDrawRestoreSurface();
     void WMActivateApp(bool active);
     void DrawChatOverlay();
-    void AddChatLine(const QString& sender, const QString& text, std::uint32_t color);
     // Asks for a chat line to the remote machines given; ChatTarget follows the choice.
     std::optional<TChatSend> ComposeChat(const std::vector<TChatAddressee>& remotes);
     void PlaySound(int index, bool broadcast) override;
@@ -140,9 +133,6 @@ public:
     // F12: a chat line to every machine or to one.
     void SendChat();
     bool NetworkGame() const override { return Mode != gmSingle; }
-    void HostSend(TMsgKind kind) override;
-    void StageLookChanged() override;
-    void CurtainChanged() override;
     void ToggleHelp();
     void WMRefreshPlayers();
 
@@ -156,6 +146,15 @@ public:
     bool LoadBackground(const QString& path) override;
     void ClearBackground() override;
     bool LoadCurtain(const QString& path) override;
+
+    // What the network session asks of the window.
+    std::uint16_t ReadInput() override;
+    void PrepareDisplay() override;
+    void ClientRenderFrame(int moveCount) override;
+    void PlayersChanged() override;
+    void AddChatLine(const QString& sender, const QString& text, std::uint32_t color) override;
+    void GameOver(const QString& why, bool close) override;
+
     // Asking the prompt for a name; tests answer it without a prompt.
     std::function<bool(const QString& caption, QString& name)> NamePrompt;
 
@@ -175,23 +174,14 @@ private:
     void runPaused(const std::function<void()>& modal);
     void handlePlayerInput();
 
-    void drawFrame(bool& sendNetworkFrame);
+    void drawFrame();
     // A frame that fails is logged and dropped; the game goes on.
     void keepFrame(const std::function<void()>& frame);
     void addOverlayRects();
     void drawFrameRates(platform::dx::TDirectDrawSurface& surface);
-    void accountNetworkFrame();
     void caption(const QString& suffix = {});
     // An error escaped the game: say so and end this window, not the program.
     void abandonGame(const char* where, const char* what);
-    void startHost();
-    void startClient();
-    void prepareHostMessage(TMsgServer& server, int kind);
-    void ClientHandleMessage(int kind);
-    void ClientRenderFrame(int moveCount);
-    void gameOverMessage(const QString& text);
-    void chatLine(const TChatLine& line);
-    void watchPlayers();
 
     // A player's keys as the director reads them in a single game.
     class TInputBits : public TPlayerTank::TInputSource {
@@ -208,7 +198,7 @@ private:
     // F9: the options dialog filled from the running game; OK applies and saves them.
     void ShowOptions();
     TGameSettings runningSettings();
-    // The host's or the client's side of the session; nullptr in a single game.
+    // This machine's side of the session; nullptr in a single game.
     TNetRole* netRole() const;
     // The machine each rights row of the open options dialog stands for.
     std::vector<TPlayerId> optionRowIds_;

@@ -26,7 +26,6 @@ void TfmMain::LoadSettings() {
     GameGeneral->SetDrawEx(s.DoDrawEx);
     GroundMap->SetLayerAlpha(1, s.ShadowAlpha);
     NetworkSpeed = s.NetworkSpeed;
-    if (NetHost) NetHost->NetworkSpeed = NetworkSpeed;
     GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
     GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
 }
@@ -82,7 +81,7 @@ void TfmMain::ShowOptions() {
         std::vector<TRightsPlayer> rows(optionRowIds_.size());
         TPlayerRights defaults = net->DefaultRights;
         dialog.ReadRights(rows, defaults);
-        net->ApplyRights(optionRowIds_, rows, defaults);
+        Session->ApplyRights(optionRowIds_, rows, defaults);
     }
     GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
     GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
@@ -97,10 +96,7 @@ void TfmMain::ShowOptions() {
     ShowMsg = s.ShowMsg;
     GameSpeed = s.GameSpeed;
     NetworkSpeed = s.NetworkSpeed;
-    if (NetHost) {
-        NetHost->NetworkSpeed = NetworkSpeed;
-        NetHost->HostSend(MSG_RIGHTS);
-    }
+    if (Session) Session->SetNetworkSpeed(NetworkSpeed);
     SaveSettings();
 }
 

@@ -90,6 +90,8 @@ void TfmMain::ToggleHelp() {
     HelpPage += 1;
     if (HelpPage == 1) {
         savedBackName_ = Stage.BackName;
+        // Clients keep the stage picture while the host reads a help page.
+        if (Session) Session->HoldStageLook(true);
         Stage.SetBackgroundPicture("CookieHelp.jpg");
         HelpBlitPending = true;
     } else if (HelpPage == 2) {
@@ -97,6 +99,7 @@ void TfmMain::ToggleHelp() {
         HelpBlitPending = true;
     } else {
         Stage.SetBackgroundPicture(EncodeGbk(savedBackName_));
+        if (Session) Session->HoldStageLook(false);
         HelpPage = 0;
         HelpBlitPending = false;
         DirtyRects.Add(DirtyRects.ClipRect);

@@ -17,8 +17,6 @@ class TfmNetConnect;
 namespace tank {
 
 inline constexpr int DefaultGamePort = 47624;
-// A network save names its session by the port it ran on.
-inline constexpr const char* SavedProviderName = "TCP/IP";
 
 struct TSaveRecord;
 // The port a network save's session ran on; the default when the record names none.

@@ -19,8 +19,4 @@ bool NetFrameDue(int netElapsed, int networkSpeed) {
     return netElapsed > NetFrameThreshold(networkSpeed);
 }
 
-double SmoothByteRate(double byteRate, int netElapsed, int bytesSent) {
-    return (1000 - netElapsed) * byteRate / 1000 + bytesSent;
-}
-
 }  // namespace tank

@@ -31,8 +31,6 @@ int GameTimeStep(int lagCount, int interval, int gameSpeed);
 // Time units a host waits, beyond which the next network frame is sent (NetworkSpeed 0..8).
 int NetFrameThreshold(int networkSpeed);
 bool NetFrameDue(int netElapsed, int networkSpeed);
-// Smoothed bytes per second after a network frame.
-double SmoothByteRate(double byteRate, int netElapsed, int bytesSent);
 
 // Game time not yet spent and logic ticks run so far.
 struct TLogicClock {

@@ -1,7 +1,6 @@
 #include "tank/game/loop/ScreenStates.h"
 
 #include "tank/game/loop/CommonDM.h"
-#include "tank/game/net/DefineNetwork.h"
 #include "tank/game/rules/DefineSpriteArms.h"
 #include "tank/game/rules/DefineSpriteCookie.h"
 #include "tank/game/rules/DefineSpriteGeneral.h"
@@ -19,10 +18,6 @@
 #include <exception>
 
 namespace tank {
-
-static_assert(std::char_traits<char>::length(TScreenStates::CreditLines[0]) <= NetTextLength &&
-                  std::char_traits<char>::length(TScreenStates::CreditLines[1]) <= NetTextLength,
-              "a credit line longer than a network text entry is cut on clients");
 
 namespace {
 
@@ -156,7 +151,7 @@ void TScreenStates::WMChangeState(int state) {
             break;
     }
     GameState = state;
-    History.push_back(state);
+    Observers.Tell(&TGameEvents::StateEntered, state);
 }
 
 // ---- timers, fire and names ----
@@ -286,13 +281,13 @@ void TScreenStates::fillMaps(int chip) {
 void TScreenStates::ResetScreen() {
     GameGeneral->ClearBattlefield();
     fillMaps(-1);
-    host_.HostSend(MSG_MAPRESET);
+    Observers.Tell(&TGameEvents::MapsReset);
 }
 
 void TScreenStates::ResetForTally() {
     GameGeneral->EndStage();
     fillMaps(-1);
-    host_.HostSend(MSG_MAPRESET);
+    Observers.Tell(&TGameEvents::MapsReset);
 }
 
 void TScreenStates::EnterAttract() {
@@ -302,7 +297,7 @@ void TScreenStates::EnterAttract() {
     StageNumber = StageIndex = 0;
     if (!stage_.LoadStage()) stage_.MakeRandomStage();
     GameGeneral->EnemiesOnField = 0;
-    host_.HostSend(MSG_MAP);
+    Observers.Tell(&TGameEvents::MapsLoaded);
     host_.Pause(250);
     for (int i = 0; i < 2; ++i) {
         auto* line = makeText(&engine_, nullptr, CreditLines[i]);
@@ -429,7 +424,7 @@ void TScreenStates::EnterStageIntro() {
     if (!stage_.LoadStage()) stage_.MakeRandomStage();
     clearEntryBlocks();
     stage_.PlaceHiddenBonuses();
-    host_.HostSend(MSG_MAP);
+    Observers.Tell(&TGameEvents::MapsLoaded);
     host_.Pause(250);
     if (stage_.CurtainLoaded) makeCurtains(false);
 

@@ -4,9 +4,9 @@
 // any logic tick, when the loop dispatches the requests in order; so two requests in one tick,
 // or a request made while a modal prompt runs inside a tick, are neither lost nor re-entered.
 
+#include "tank/game/loop/GameEvents.h"
 #include "tank/game/loop/GameState.h"
 #include "tank/game/loop/Stage.h"
-#include "tank/game/net/NetMessageKinds.h"
 
 #include <QString>
 
@@ -25,7 +25,7 @@ public:
     virtual ~TStateHost() = default;
     // A change was requested: see that DispatchStates runs soon, outside the tick.
     virtual void StateRequested() {}
-    // The pause after a new map was sent to the clients.
+    // The pause after a new field was loaded (its map went to a host's clients).
     virtual void Pause(int milliseconds) = 0;
     // Modal: asks player P for its name, proposing Name. May throw; false keeps the name.
     virtual bool AskPlayerName(int player, const QString& caption, std::string& name) = 0;
@@ -36,8 +36,6 @@ public:
     virtual double Now() const = 0;
     // Each stage intro seeds the game's generator; a replayed game keeps its seed.
     virtual void SeedRandom();
-    // A host's message to its clients (map reset, map).
-    virtual void HostSend(TMsgKind /*kind*/) {}
 };
 
 class TScreenStates {
@@ -65,8 +63,8 @@ public:
     bool HandlePlayerFire(int player);
     void CheckNameEntry();
 
-    // Kept for tests: the states entered, oldest first.
-    std::deque<int> History;
+    // Told of every state entered and of the maps emptied or filled with a new field.
+    TGameObservers Observers;
 
 private:
     void EnterAttract();

@@ -157,8 +157,8 @@ void TStage::SetBackgroundPicture(const std::string& name) {
                 pictures_->LoadBackground(ResolveGameFile(QStringLiteral("Map/") + wanted));
         else
             pictures_->ClearBackground();
-        pictures_->StageLookChanged();
     }
+    Observers.Tell(&TGameEvents::StageLookChanged);
 }
 
 void TStage::SetCurtainPicture(const std::string& name) {
@@ -167,7 +167,7 @@ void TStage::SetCurtainPicture(const std::string& name) {
     CurtainName = wanted;
     CurtainLoaded = stagePictureType(wanted) && pictures_ &&
                     pictures_->LoadCurtain(ResolveGameFile(QStringLiteral("Map/") + wanted));
-    if (pictures_) pictures_->CurtainChanged();
+    Observers.Tell(&TGameEvents::CurtainChanged);
 }
 
 void TStage::ReloadPictures() {

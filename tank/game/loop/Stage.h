@@ -5,6 +5,7 @@
 // shadows right and uncovers hidden power-ups.
 
 #include "tank/game/files/StageRecord.h"
+#include "tank/game/loop/GameEvents.h"
 
 #include <QString>
 
@@ -31,9 +32,6 @@ public:
     // The ground shows its back colour: the stage names no picture of a type stages use.
     virtual void ClearBackground() {}
     virtual bool LoadCurtain(const QString& path) = 0;
-    // A host tells its clients the stage's look (colour, flags, picture) and curtain.
-    virtual void StageLookChanged() {}
-    virtual void CurtainChanged() {}
 };
 
 // The stage part of the game window: which pictures are loaded, the stage flags, the hidden
@@ -50,6 +48,8 @@ public:
     std::array<bool, 2> HiddenBonusArmed{};
     std::array<std::array<int, 2>, 2> HiddenBonusCell{};  // (col, row)
     std::string StageName;                                // glyph codes, as shown
+    // Told when the stage's look (colour, flags, background) or its curtain picture changes.
+    TGameObservers Observers;
 
     // The next usable record at StageIndex (wrapping raises the difficulty) into the maps and
     // the director; false when the file cannot be used or every record is skipped.

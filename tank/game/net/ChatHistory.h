@@ -1,7 +1,7 @@
 #pragma once
 // The chat lines a network game machine received, sent and was told by the system, oldest first,
-// with their ages from a steady clock; the phrases the chat window offers; and the line as it
-// travels: at most 60 characters, in code page 936.
+// with their ages from a steady clock; the phrases the chat window offers; a line to send and its
+// addressee; and the line as it travels: at most 60 characters, in code page 936.
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +23,20 @@ inline constexpr std::size_t ChatHistoryLimit = 1000;
 inline constexpr std::uint32_t ChatSenderColor = 0x00A0A0A0;  // grey
 // Ctrl+Del keeps this many phrases or messages.
 inline constexpr int ChatKeptOnTrim = 10;
+
+// A machine that can be addressed; identifier 0 is everybody.
+struct TChatAddressee {
+    QString Name;
+    std::uint32_t Id = 0;
+};
+
+// A line the user chose to send, and to whom.
+struct TChatSend {
+    std::uint32_t Target = 0;
+    QString TargetName;
+    QString Text;
+    std::uint32_t Color = 0;  // 0x00BBGGRR
+};
 
 struct TChatMessage {
     QString Sender;

@@ -200,7 +200,7 @@ void TNetHost::HostSend(int kind, TPlayerId to) {
 void TNetHost::NetworkFrame(int elapsed) {
     // Bounded, so a long stall cannot wrap the count.
     NetElapsed = std::clamp(NetElapsed + std::max(elapsed, 0), 0, 1 << 20);
-    if (NetElapsed <= NetFrameThreshold(NetworkSpeed)) return;
+    if (!NetFrameDue(NetElapsed, NetworkSpeed)) return;
     replies_.clear();
     try {
         if (ready_.empty()) {

@@ -1,9 +1,10 @@
 #pragma once
-// The host and client sides of a network game, between the session and the game window. The host
-// sends frames at the network speed to the machines that acknowledged the last one, answers text
-// requests, takes remote input and keeps each machine's rights; the client handles only what the
-// session's host sends (chat from anybody) and answers each frame with its acknowledgement, its
-// input and its text requests. The window fills and applies the messages through the hooks.
+// The host and client sides of a network game, between the connection (TDXPlay) and the game's
+// network session (TNetSession). The host sends frames at the network speed to the machines that
+// acknowledged the last one, answers text requests, takes remote input and keeps each machine's
+// rights; the client handles only what the session's host sends (chat from anybody) and answers
+// each frame with its acknowledgement, its input and its text requests. The network session fills
+// and applies the messages through the hooks.
 
 #include "platform/dx/Play.h"
 #include "tank/game/loop/GameClock.h"
@@ -97,7 +98,7 @@ public:
     std::int64_t BytesSent = 0;
     double ByteRate = 0;
 
-    // Fills what a kind needs before it is built (caches, names, sprites); the window's part.
+    // Fills what a kind needs before it is built (caches, names, sprites) from the game.
     std::function<void(TMsgServer&, int kind)> OnPrepare;
     // A machine's input bits for player 1 and 2 (ApplyRemoteInput).
     std::function<void(TPlayerId, std::uint8_t, std::uint8_t)> OnRemoteInput;
@@ -141,7 +142,7 @@ public:
     void ApplyRights(const std::vector<TPlayerId>& ids, const std::vector<TRightsPlayer>& rows,
                      const TPlayerRights& defaults) override;
 
-    // A valid host message was stored; the window applies it (ClientHandleMessage).
+    // A valid host message was stored; the game applies it.
     std::function<void(int kind)> OnHostMessage;
     // The frame's input bits for player 1 and 2 (only asked for rights this machine has).
     std::function<std::array<std::uint8_t, 2>()> OnReadInput;

@@ -18,6 +18,10 @@ bool joins(const TPlayerRights& rights, int p) {
 
 }  // namespace
 
+std::uint8_t PackInputStates(const platform::dx::TDXInput& input) {
+    return std::uint8_t(input.States.to_ulong() & SixStates);
+}
+
 TNetSteering::TNetSteering(TNetHost& host, platform::dx::TDXPlay& play, TGeneral& director,
                            std::function<bool(int p)> playerFire)
     : host_(host),

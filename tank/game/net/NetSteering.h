@@ -4,6 +4,7 @@
 // whose fire starts or joins it and stays with that machine until the director's release rule
 // frees it. A freed tank drops what its machine held.
 
+#include "platform/dx/Input.h"
 #include "tank/game/net/NetRoles.h"
 #include "tank/game/rules/DefineSpriteGeneral.h"
 
@@ -12,6 +13,10 @@
 #include <functional>
 
 namespace tank {
+
+// The six states of a player's input as they travel and steer: up, down, left, right, fire 1 and
+// fire 2 in bits 0 to 5.
+std::uint8_t PackInputStates(const platform::dx::TDXInput& input);
 
 class TNetSteering {
 public:

@@ -4,6 +4,7 @@
 #include "tank/forms/Main.h"
 #include "tank/forms/ModeSelectFm.h"
 #include "tank/forms/OptionFm.h"
+#include "tank/game/sprites/DefineSpriteMaps.h"
 #include "tests/support/EventLimit.h"
 #include "tests/tank/forms/LogCapture.h"
 #include "tests/tank/forms/RawHost.h"
@@ -153,12 +154,12 @@ TEST(ClientWindow, TheGameEndsWithItsMessage) {
         EXPECT_EQ(game.OptionDialog, nullptr);
         if (c.closes) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !game.isVisible(); }, EventLimitMs));
-            EXPECT_TRUE(game.NetClient->ClientClosed);
+            EXPECT_TRUE(game.Session->Client()->ClientClosed);
         } else {
             // Whatever the window had queued has run: it still shows the last picture.
             drainEvents();
             EXPECT_TRUE(game.isVisible());
-            EXPECT_FALSE(game.NetClient->ClientClosed);
+            EXPECT_FALSE(game.Session->Client()->ClientClosed);
         }
         // The line dropping after the host ended the game is no second ending.
         if (c.closes) dropLine(host, play);

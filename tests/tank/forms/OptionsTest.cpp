@@ -404,7 +404,7 @@ TEST(GameOptions, AHostKicksAMachineFromItsOptions) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return hostPlay.Players().size() == 2 && guestPlay.Opened(); }, EventLimitMs));
     const TPlayerId guestId = guestPlay.LocalPlayerId();
-    ASSERT_FALSE(game.NetHost->GetPlayerRights(guestId).Kicked);
+    ASSERT_FALSE(game.Session->Host()->GetPlayerRights(guestId).Kicked);
 
     bool seen = false;
     whenModal<TfmOption>([&](TfmOption& d) {
@@ -417,8 +417,8 @@ TEST(GameOptions, AHostKicksAMachineFromItsOptions) {
     });
     QTest::keyClick(game.DXDraw, Qt::Key_F9);
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(game.NetHost->GetPlayerRights(guestId).Kicked);
-    EXPECT_FALSE(game.NetHost->GetPlayerRights(hostPlay.LocalPlayerId()).Kicked);
+    EXPECT_TRUE(game.Session->Host()->GetPlayerRights(guestId).Kicked);
+    EXPECT_FALSE(game.Session->Host()->GetPlayerRights(hostPlay.LocalPlayerId()).Kicked);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !closed.empty(); }, EventLimitMs));
     EXPECT_EQ(closed, "游戏主机结束了您的游戏。");
 }
@@ -488,11 +488,11 @@ TEST(GameOptions, TheNetworkPageFollowsMachinesJoiningAndLeaving) {
     QTest::keyClick(game.DXDraw, Qt::Key_F9);
     ASSERT_TRUE(seen);
     ASSERT_TRUE(b);
-    const TPlayerRights stored = game.NetHost->GetPlayerRights(b->Play.LocalPlayerId());
+    const TPlayerRights stored = game.Session->Host()->GetPlayerRights(b->Play.LocalPlayerId());
     EXPECT_TRUE(stored.JoinP1);
     EXPECT_FALSE(stored.JoinP2);
-    EXPECT_FALSE(game.NetHost->DefaultRights.AcceptMsg);
-    EXPECT_TRUE(game.NetHost->GetPlayerRights(hostPlay.LocalPlayerId()).JoinP1);
+    EXPECT_FALSE(game.Session->Host()->DefaultRights.AcceptMsg);
+    EXPECT_TRUE(game.Session->Host()->GetPlayerRights(hostPlay.LocalPlayerId()).JoinP1);
 }
 
 // A client chooses for each machine whether it reads its chat, and the host's rights, which
@@ -561,8 +561,8 @@ TEST(GameOptions, AClientKeepsItsChoiceOfWhomToHear) {
     // The host sends every machine's rights, chat allowed for all.
     host.HostSend(MSG_RIGHTS);
     round("still hushed", "hello again");
-    EXPECT_FALSE(game.NetClient->GetPlayerRights(otherId).AcceptMsg);
-    EXPECT_TRUE(game.NetClient->GetPlayerRights(hostPlay.LocalPlayerId()).AcceptMsg);
+    EXPECT_FALSE(game.Session->Client()->GetPlayerRights(otherId).AcceptMsg);
+    EXPECT_TRUE(game.Session->Client()->GetPlayerRights(hostPlay.LocalPlayerId()).AcceptMsg);
 }
 
 }  // namespace

@@ -100,11 +100,5 @@ TEST(GameClock, NetworkFrameThresholds) {
     EXPECT_EQ(NetFrameThreshold(20), 20);
 }
 
-TEST(GameClock, ByteRateDecaysByElapsedTime) {
-    EXPECT_DOUBLE_EQ(SmoothByteRate(1000, 200, 500), 1300);
-    EXPECT_DOUBLE_EQ(SmoothByteRate(0, 29, 120), 120);
-    EXPECT_DOUBLE_EQ(SmoothByteRate(2000, 1000, 0), 0);
-}
-
 }  // namespace
 }  // namespace tank

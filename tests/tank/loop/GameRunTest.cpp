@@ -3,6 +3,7 @@
 // stages, then a third in which the players give up, to "Game Over" and back to the title.
 
 #include "RulesWorld.h"
+#include "StateHistory.h"
 
 #include "tank/game/loop/ScreenStates.h"
 #include "tank/game/rules/DefineSpriteTank.h"
@@ -119,6 +120,7 @@ public:
         world_.Loop.OnUpdateStateTimers = [this](int dt) { states_.UpdateStateTimers(dt); };
         world_.Loop.OnCheckNameEntry = [this] { states_.CheckNameEntry(); };
         world_.Loop.OnInput = [this] { input(); };
+        states_.Observers.Add(&history_);
     }
     ~TGameRun() {
         world_.Loop.OnUpdateStateTimers = nullptr;
@@ -158,7 +160,7 @@ public:
 private:
     TRunResult result() {
         TRunResult r;
-        r.States = states_.History;
+        r.States = history_.States;
         r.Hash = world_.StateHash();
         r.StagesWon = won_;
         r.Saves = host_.Saves;
@@ -197,6 +199,7 @@ private:
     TStage stage_{&pictures_};
     THeadlessHost host_;
     TScreenStates states_{world_.Engine, stage_, host_};
+    TStateHistory history_;
     TScriptedPlayer p1_{1, world_.Input1}, p2_{2, world_.Input2};
     QString previous_;
     int lastState_ = gsNone;

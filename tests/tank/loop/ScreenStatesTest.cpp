@@ -1,5 +1,6 @@
 #include "FakeItems.h"
 #include "RulesWorld.h"
+#include "StateHistory.h"
 
 #include "tank/game/loop/ScreenStates.h"
 #include "tank/game/sprites/DefineSpriteText.h"
@@ -61,6 +62,7 @@ protected:
         GameState = gsNone;
         StageIndex = StageNumber = 1;
         states.CreditSetting = 3;
+        states.Observers.Add(&history);
     }
     void TearDown() override {
         QDir::setCurrent(previousFolder);
@@ -96,6 +98,7 @@ protected:
     TStage stage{&pictures};
     TStubHost host;
     TScreenStates states{world.Engine, stage, host};
+    TStateHistory history;
     QString previousFolder;
 };
 
@@ -110,7 +113,7 @@ TEST_F(ScreenStatesTest, RequestsRunOutsideTheTickInOrderAndOnce) {
     states.ChangeState(gsPlaying);
     states.DispatchStates(false);
     EXPECT_EQ(GameState, gsPlaying);
-    EXPECT_EQ(states.History, (std::deque<int>{gsTitle, gsStageIntro, gsPlaying}))
+    EXPECT_EQ(history.States, (std::deque<int>{gsTitle, gsStageIntro, gsPlaying}))
         << "the repeated request found its state set, the later one was not lost";
     EXPECT_FALSE(states.InStateChange);
     EXPECT_EQ(states.StateTimer, 4000) << "play sets its own first wave time";
@@ -130,7 +133,7 @@ TEST_F(ScreenStatesTest, CurtainsAndTextsEndingTogetherMoveToPlayOnce) {
     EXPECT_EQ(GameState, gsStageIntro);
     run(200);
     EXPECT_EQ(GameState, gsPlaying);
-    EXPECT_EQ(std::count(states.History.begin(), states.History.end(), gsPlaying), 1);
+    EXPECT_EQ(std::count(history.States.begin(), history.States.end(), gsPlaying), 1);
 }
 
 TEST_F(ScreenStatesTest, EntryClearsTheEntriesAndTheBaseCell) {
@@ -370,5 +373,5 @@ TEST_F(ScreenStatesTest, ATallyWithoutPanelsEndsAtOnce) {
     states.UpdateStateTimers(20);
     run(4100);
     EXPECT_EQ(GameState, gsGameOver);
-    EXPECT_EQ(states.History.end()[-2], gsTally);
+    EXPECT_EQ(history.States.end()[-2], gsTally);
 }

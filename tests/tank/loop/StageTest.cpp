@@ -44,7 +44,7 @@ TStageRecord decode(const TRecordBytes& r) {
     return DecodeStageRecord(std::span<const std::uint8_t, StageRecordSize>(r));
 }
 
-class TPictureLog : public TStagePictures {
+class TPictureLog : public TStagePictures, public TGameEvents {
 public:
     bool LoadBackground(const QString& path) override {
         Backgrounds << path;
@@ -72,6 +72,7 @@ protected:
         WallMap->OnChange = [this](TChipsSprite* s, int c, int r) {
             stage.MapCellChanged(s, c, r);
         };
+        stage.Observers.Add(&pictures);
     }
     void TearDown() override {
         QDir::setCurrent(previousFolder);

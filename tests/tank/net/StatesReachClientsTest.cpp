@@ -1,14 +1,14 @@
 // A host game's screen states over the in-process session: every screen reset and every new stage
 // reaches a client whole, in the message that announces it, without waiting for the frames of
-// changes that follow.
+// changes that follow. The host's network session turns what the states report into messages.
 
 #include "RulesWorld.h"
+#include "StateHistory.h"
 
 #include "platform/dx/LocalHub.h"
 #include "tank/game/loop/ScreenStates.h"
 #include "tank/game/net/ClientSprites.h"
-#include "tank/game/net/NetHostFrame.h"
-#include "tank/game/net/NetRoles.h"
+#include "tank/game/net/NetSession.h"
 #include "tests/support/EventLimit.h"
 
 #include <QCoreApplication>
@@ -32,16 +32,20 @@ bool waitFor(const std::function<bool()>& done) {
 
 class TNetStatesHost : public TStateHost {
 public:
-    explicit TNetStatesHost(TNetHost& net) : net_(net) {}
     void Pause(int) override {}
     bool AskPlayerName(int, const QString&, std::string&) override { return false; }
     bool SaveGame(const QString&) override { return true; }
     double Now() const override { return 46000.5; }
     void SeedRandom() override {}
-    void HostSend(TMsgKind kind) override { net_.HostSend(kind); }
+};
 
-private:
-    TNetHost& net_;
+// A host window that shows nothing.
+class TBlindView : public TNetView {
+public:
+    std::uint16_t ReadInput() override { return 0; }
+    void ClientRenderFrame(int) override {}
+    void AddChatLine(const QString&, const QString&, std::uint32_t) override {}
+    void GameOver(const QString&, bool) override {}
 };
 
 class TNoPictures : public TStagePictures {
@@ -101,16 +105,15 @@ TEST(StatesOverTheNetwork, ResetsAndNewStagesReachAClientWhole) {
     QDir::setCurrent(world.Folder.path());  // no stage file: every stage is made at random
     platform::dx::TLocalHub hub;
     platform::dx::TDXPlay hostPlay(AppId);
-    TNetHost net(hostPlay);
-    net.OnPrepare = [&](TMsgServer& server, int kind) {
-        if (kind == MSG_MAP) PrepareFullMap(server, *world.Ground, *world.Walls);
-    };
-    hostPlay.SetDispatch(true);
-    ASSERT_TRUE(hub.Host(hostPlay, "game", "host"));
-    TNetStatesHost host(net);
+    TNetStatesHost host;
     TNoPictures pictures;
     TStage stage(&pictures);
     TScreenStates states(world.Engine, stage, host);
+    TStateHistory history;
+    states.Observers.Add(&history);
+    TBlindView view;
+    TNetSession session(gmHost, hostPlay, {world.Engine, stage, states, world.Images, 0}, view, 5);
+    ASSERT_TRUE(hub.Host(hostPlay, "game", "host"));
     GameState = gsNone;
     states.CreditSetting = 3;
     GameGeneral->SetLives(1, 3);  // the stages are won: a tally, then the next stage
@@ -136,11 +139,11 @@ TEST(StatesOverTheNetwork, ResetsAndNewStagesReachAClientWhole) {
         SCOPED_TRACE(s.name);
         states.ChangeState(s.state);
         states.DispatchStates(false);
-        ASSERT_NE(std::find(states.History.begin(), states.History.end(), s.state),
-                  states.History.end());
+        ASSERT_NE(std::find(history.States.begin(), history.States.end(), s.state),
+                  history.States.end());
         // A frame after the state's messages: the client has taken all of them when it arrives.
         const int frames = client.Frames;
-        net.HostSend(MSG_FRAME, clientId);
+        session.Host()->HostSend(MSG_FRAME, clientId);
         ASSERT_TRUE(waitFor([&] { return client.Frames == frames + 1; }));
         EXPECT_EQ(filledCells(*world.Ground) > 0, s.field);
         EXPECT_EQ(differingCells(*world.Ground, client.Ground), 0);

@@ -197,6 +197,24 @@ TEST(Steering, ABoundTankTakesItsMachinesStatesOnly) {
     EXPECT_EQ(GameGeneral->GetPlayerInput(1)->States(), Up1);
 }
 
+// Each of a player's six states has its bit, as a machine's input travels.
+TEST(Steering, APlayersStatesPackIntoSixBits) {
+    using namespace platform::dx;
+    const struct {
+        TDXInputState state;
+        unsigned bit;
+    } cases[] = {{isUp, 0x01},    {isDown, 0x02},    {isLeft, 0x04},
+                 {isRight, 0x08}, {isButton1, 0x10}, {isButton2, 0x20}};
+    TDXInput all;
+    for (const auto& c : cases) {
+        TDXInput input;
+        input.States.set(c.state);
+        EXPECT_EQ(PackInputStates(input), c.bit) << c.state;
+        all.States.set(c.state);
+    }
+    EXPECT_EQ(PackInputStates(all), 0x3Fu);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
