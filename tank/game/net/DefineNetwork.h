@@ -106,7 +106,6 @@ public:
     int MapChangeCount() const { return int(mapChanges_.size()); }
     int FireChangeCount() const { return int(fireChanges_.size()); }
     int ExplosionCount() const { return int(explosions_.size()); }
-    int SpriteCount() const { return int(bgSprites_.size() + fgSprites_.size()); }
     int BGSpriteCount() const { return int(bgSprites_.size()); }
     int FGSpriteCount() const { return int(fgSprites_.size()); }
     int QueuedTextCount() const { return int(queuedTexts_.size()); }

@@ -157,7 +157,6 @@ public:
     TRect FrontRect() const;
     void Fire(int weapon);
     void DropCookie(int kind, int hurry);
-    bool SurvivesHit(int amount) const { return Invulnerable || amount < Life; }
     // The direction the picture shows.
     int FacingDirection() const;
     bool Appeared() const { return SpawnTime <= 0; }
