@@ -194,6 +194,8 @@ private:
     };
 
     void LoadSettings();
+    // Settings read or confirmed take effect in the running game.
+    void applySettings(const TGameSettings& s);
     void SaveSettings();
     // F9: the options dialog filled from the running game; OK applies and saves them.
     void ShowOptions();

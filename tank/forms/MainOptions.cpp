@@ -16,6 +16,11 @@ void TfmMain::LoadSettings() {
     TGameSettings s;
     DefaultSettings(&DXInput0, &DXInput1, s);
     ReadSettings(s);
+    applySettings(s);
+}
+
+// The key bindings are already in the two inputs.
+void TfmMain::applySettings(const TGameSettings& s) {
     States.DifficultySetting = std::uint16_t(s.Difficulty);
     States.CreditSetting = std::uint16_t(s.Credit);
     ShowFPS = s.ShowFPS;
@@ -26,6 +31,7 @@ void TfmMain::LoadSettings() {
     GameGeneral->SetDrawEx(s.DoDrawEx);
     GroundMap->SetLayerAlpha(1, s.ShadowAlpha);
     NetworkSpeed = s.NetworkSpeed;
+    if (Session) Session->SetNetworkSpeed(NetworkSpeed);
     GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
     GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
 }
@@ -83,20 +89,9 @@ void TfmMain::ShowOptions() {
         dialog.ReadRights(rows, defaults);
         Session->ApplyRights(optionRowIds_, rows, defaults);
     }
-    GameGeneral->SetPlayerName(1, EncodeGbk(s.P1Name));
-    GameGeneral->SetPlayerName(2, EncodeGbk(s.P2Name));
-    States.CreditSetting = std::uint16_t(s.Credit);
-    States.DifficultySetting = std::uint16_t(s.Difficulty);
+    applySettings(s);
+    // The new difficulty counts from the next game, on the title screen at once.
     if (GameState == gsTitle) GameGeneral->SetDifficulty(std::uint16_t(s.Difficulty));
-    GameGeneral->SetDrawEx(s.DoDrawEx);
-    GroundMap->SetLayerAlpha(1, s.ShadowAlpha);
-    ShowFPS = s.ShowFPS;
-    AutoPause = s.AutoPause;
-    SetTimeMode(s.MoveMode);
-    ShowMsg = s.ShowMsg;
-    GameSpeed = s.GameSpeed;
-    NetworkSpeed = s.NetworkSpeed;
-    if (Session) Session->SetNetworkSpeed(NetworkSpeed);
     SaveSettings();
 }
 
