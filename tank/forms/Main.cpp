@@ -202,19 +202,8 @@ bool TfmMain::AskPlayerName(int, const QString& caption, std::string& name) {
 }
 
 bool TfmMain::SaveGame(const QString& fileName) {
-    TSaveRecord rec;
-    rec.GameType = Mode;
-    rec.GameStartTime = GameStartTime;
-    rec.SaveTime = Now();
-    rec.StartDifficulty = std::uint16_t(StartDifficulty);
-    rec.Difficulty = GameGeneral->Difficulty;
-    rec.StartCredits = std::uint16_t(StartCredits);
-    rec.Credits = GameGeneral->Credits;
-    rec.StageIndex = std::uint16_t(StageIndex);
-    rec.StageNumber = std::uint16_t(StageNumber);
+    TSaveRecord rec = RunningSaveRecord(Mode, Now());
     if (Session) Session->RecordSession(rec);
-    for (int p = 1; p <= std::min(GameGeneral->PlayerCount(), SavedPlayerCount); ++p)
-        rec.Players[std::size_t(p - 1)] = EncodeSavedPlayer(GameGeneral->SavePlayerState(p));
     const QString path = ResolveGameFile(fileName);
     QString error;
     if (WriteSaveFile(path, rec, &error)) return true;

@@ -418,6 +418,22 @@ void ApplySaveRecord(const TSaveRecord& rec) {
         GameGeneral->LoadPlayerState(p, DecodeSavedPlayer(rec.Players[std::size_t(p - 1)]));
 }
 
+TSaveRecord RunningSaveRecord(std::int32_t gameType, double saveTime) {
+    TSaveRecord rec;
+    rec.GameType = gameType;
+    rec.GameStartTime = GameStartTime;
+    rec.SaveTime = saveTime;
+    rec.StartDifficulty = std::uint16_t(StartDifficulty);
+    rec.Difficulty = GameGeneral->Difficulty;
+    rec.StartCredits = std::uint16_t(StartCredits);
+    rec.Credits = GameGeneral->Credits;
+    rec.StageIndex = std::uint16_t(StageIndex);
+    rec.StageNumber = std::uint16_t(StageNumber);
+    for (int p = 1; p <= std::min(GameGeneral->PlayerCount(), SavedPlayerCount); ++p)
+        rec.Players[std::size_t(p - 1)] = EncodeSavedPlayer(GameGeneral->SavePlayerState(p));
+    return rec;
+}
+
 QString ResolveGameFile(const QString& name) {
     QString path = name;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -98,6 +98,9 @@ bool WriteSaveFile(const QString& fileName, const TSaveRecord& rec, QString* err
 QString SaveRecordProblem(const TSaveRecord& rec);
 // Puts a sound save's stage, times, difficulty, credits and players into the running game.
 void ApplySaveRecord(const TSaveRecord& rec);
+// The running game's stage, times, difficulty, credits and players as a save of a game window of
+// type gameType, saved at saveTime; a network session's names are its own to add.
+TSaveRecord RunningSaveRecord(std::int32_t gameType, double saveTime);
 
 // The path of a data file named as the game writes it ("Save\Tank0001.sav"): backslashes are
 // folder separators, and a name missing as written is matched ignoring case, component by

@@ -68,3 +68,36 @@ TEST(SavedGame, AWeaponOutOfRangeIsRefusedBeforeTheTankCanFireIt) {
         SetFieldItems(nullptr);
     }
 }
+
+// What a game window saves of the running game is what a load puts back.
+TEST(SavedGame, TheRunningGameSavedComesBackWhole) {
+    TRulesWorld world;
+    const auto setGame = [](double start, int difficulty, int stage, int lives, int score) {
+        GameStartTime = start;
+        StartDifficulty = difficulty;
+        StartCredits = difficulty + 5;
+        StageIndex = stage + 1;
+        StageNumber = stage;
+        GameGeneral->SetDifficulty(std::uint16_t(difficulty + 1));
+        GameGeneral->SetCredit(difficulty + 2);
+        GameGeneral->SetLives(2, lives);
+        GameGeneral->AddScore(2, score - GameGeneral->GetScore(2));
+    };
+    setGame(46000.25, 3, 6, 7, 1234);
+    const TSaveRecord rec = RunningSaveRecord(gmHost, 46001.5);
+    EXPECT_EQ(rec.GameType, gmHost);
+    EXPECT_EQ(rec.SaveTime, 46001.5);
+    EXPECT_TRUE(SaveRecordProblem(rec).isEmpty()) << SaveRecordProblem(rec).toStdString();
+
+    setGame(0, 0, 1, 0, 0);
+    ApplySaveRecord(rec);
+    EXPECT_EQ(GameStartTime, 46000.25);
+    EXPECT_EQ(StartDifficulty, 3);
+    EXPECT_EQ(StartCredits, 8);
+    EXPECT_EQ(StageIndex, 7);
+    EXPECT_EQ(StageNumber, 6);
+    EXPECT_EQ(GameGeneral->Difficulty, 4);
+    EXPECT_EQ(GameGeneral->Credits, 5);
+    EXPECT_EQ(GameGeneral->GetLives(2), 7);
+    EXPECT_EQ(GameGeneral->GetScore(2), 1234);
+}
