@@ -3,6 +3,7 @@
 #include "tank/forms/InputNameFm.h"
 #include "tank/forms/MessageBoxes.h"
 #include "tank/game/loop/CommonDM.h"
+#include "tank/game/loop/GameData.h"
 #include "tank/game/net/NetSteering.h"
 #include "tank/game/rules/DefineSpriteGeneral.h"
 #include "tank/game/rules/DefineSpriteHiscore.h"
@@ -64,8 +65,8 @@ TfmMain::TfmMain(QWidget* owner, TGameMode mode, platform::dx::TDXPlay* play)
     SetDefaultInput(DXInput1, 2);
     platform::dx::FeedKeyboard(this);
     DXSound.Initialize();
-    loadPictures();
-    loadWaves();
+    LoadGamePictures(DXImageList);
+    LoadGameWaves(DXWaveList);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { WMActivateApp(state == Qt::ApplicationActive); });
 
@@ -85,7 +86,6 @@ void TfmMain::FormCreate() {
     StageIndex = 1;
     GameImageList = &DXImageList;
     SetGameWindowHooks(this);
-    loadStageWaves();
     GameRandom().Randomize();
     Loop.CreateMaps(DXImageList, Mode == gmClient);
     WallMap->OnChange = [this](TChipsSprite* map, int col, int row) {

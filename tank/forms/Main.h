@@ -204,10 +204,6 @@ private:
     TNetRole* netRole() const;
     // The machine each rights row of the open options dialog stands for.
     std::vector<TPlayerId> optionRowIds_;
-    void loadPictures();
-    void loadWaves();
-    // The stage's end tunes, after the list's waves.
-    void loadStageWaves();
     // The ground map's background: the back surface, or none; its cache is built anew.
     void showBackground(bool loaded);
 
