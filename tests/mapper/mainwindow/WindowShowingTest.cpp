@@ -14,6 +14,7 @@
 #include "tests/support/QtApplication.h"
 #include "tests/support/TrayHost.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -490,12 +491,15 @@ TEST_F(WindowShowingTest, TrayClicksMinimiseAndRestoreWhateverModalDialogIsOpen)
         std::vector<QWidget*> everything = dialogs;
         everything.push_back(&form);
         if (c.minimisedByTheUser) {
-            // The manager minimises only a window it manages; the rest follows from that one.
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return WmState(*dialogs.back()) == 1; }, EventLimitMs));
-            XIconifyWindow(ProgramDisplay(), Window(dialogs.back()->winId()),
-                           DefaultScreen(ProgramDisplay()));
-            XFlush(ProgramDisplay());
+            // The user's minimise, asked of the window manager again until it takes it: on a
+            // loaded machine a request for a dialog just shown now and then has no effect.
+            const QDeadlineTimer deadline(EventLimit);
+            do {
+                XIconifyWindow(ProgramDisplay(), Window(dialogs.back()->winId()),
+                               DefaultScreen(ProgramDisplay()));
+                XFlush(ProgramDisplay());
+            } while (!QTest::qWaitFor([&] { return WmState(*dialogs.back()) == 3; }, 1000) &&
+                     !deadline.hasExpired());
             ASSERT_TRUE(QTest::qWaitFor([&] { return InTheTray(form, dialogs); }, EventLimitMs))
                 << "the main window " << (form.isHidden() ? "hidden" : "shown") << ", the dialog "
                 << (dialogs.back()->isMinimized() ? "minimised" : "not minimised")
