@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The real Marvokin's main window over many starts with one settings folder: the place and size
 # it ends with are the ones it starts with next time, a place or size that does not fit the
-# screen is brought onto it, and a start whose controllers cannot be used ends the program.
+# screen is brought onto it, and a start whose controllers cannot be used ends the program. Each
+# start takes seconds on a loaded machine, so the repeated starts ("starts") and the places that
+# do not fit with the controllers that cannot be used ("places") are two scenarios.
 set -euo pipefail
-usage="build/mapper/Marvokin build/tests/e2e/marvokin/libmarvokin_no_controllers.so"
+usage="build/mapper/Marvokin build/tests/e2e/marvokin/libmarvokin_no_controllers.so starts|places"
 # shellcheck source-path=SCRIPTDIR source=../marvokin-session.sh
 source "$(dirname "$0")/../marvokin-session.sh"
 noControllers=$2
+scenario=$3
 ini=$app/Marvokin.ini
 
 exists() { xwininfo -id "$1" >/dev/null 2>&1; }
@@ -79,45 +82,53 @@ start_window
 stop
 [ -f "$ini" ] || fail "no settings file"
 
-# Twenty starts from a place and size of the user's: each shows the window there and stores it
-# as it found it.
-set_geometry 140 90 720 540 230
-expected="140 90 720 540 230"
-for run in $(seq 20); do
-    start_window
-    shown=$(shown_geometry)
-    [ "$shown" = "140 90 720 540" ] || fail "start $run: $(described)"
-    stop
-    [ "$(stored_geometry)" = "$expected" ] || fail "start $run: stored '$(stored_geometry)'"
-done
-
-# Places and sizes from a bigger monitor or a broken file: the whole window comes onto the
-# screen, and what it stores at the end fits as well.
-while read -r left top width height; do
-    set_geometry "$left" "$top" "$width" "$height" 230
-    start_window
-    poll "$limit" on_screen || fail "$left $top ${width}x$height: $(described)"
-    stop
-    read -r left top width height _ <<<"$(stored_geometry)"
-    ((left >= 0 && top >= 0 && left + width <= 1280 && top + height <= 1024)) ||
-        fail "stored $(stored_geometry)"
-done <<'EOF'
+case $scenario in
+starts)
+    # Twenty starts from a place and size of the user's: each shows the window there and stores it
+    # as it found it.
+    set_geometry 140 90 720 540 230
+    expected="140 90 720 540 230"
+    for run in $(seq 20); do
+        start_window
+        shown=$(shown_geometry)
+        [ "$shown" = "140 90 720 540" ] || fail "start $run: $(described)"
+        stop
+        [ "$(stored_geometry)" = "$expected" ] || fail "start $run: stored '$(stored_geometry)'"
+    done
+    ;;
+places)
+    # Places and sizes from a bigger monitor or a broken file: the whole window comes onto the
+    # screen, and what it stores at the end fits as well.
+    while read -r left top width height; do
+        set_geometry "$left" "$top" "$width" "$height" 230
+        start_window
+        poll "$limit" on_screen || fail "$left $top ${width}x$height: $(described)"
+        stop
+        read -r left top width height _ <<<"$(stored_geometry)"
+        ((left >= 0 && top >= 0 && left + width <= 1280 && top + height <= 1024)) ||
+            fail "stored $(stored_geometry)"
+    done <<'EOF'
 2200 1300 2400 1300
 0 0 100000 100000
 1100 900 700 520
 -100000 -100000 100000 -5
 EOF
 
-# Controllers that cannot be used: the box, then the program ends and lets the next start run.
-LD_PRELOAD=$noControllers ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=0 "$app/Marvokin" &
-marvokin=$!
-pids+=("$marvokin")
-box=$(wait_title "Could't detect joysticks!")
-activate "$box"
-xdotool key Return
-poll "$limit" not running "$marvokin" || fail "the program went on running after its controllers failed"
-wait "$marvokin" || fail "exit status $? after the controllers failed"
-not [ -e "$XDG_RUNTIME_DIR/Marvokin.TMainForm" ] || fail "socket left behind"
-start_window
-stop
-echo "Marvokin window end to end: OK"
+    # Controllers that cannot be used: the box, then the program ends and lets the next start run.
+    LD_PRELOAD=$noControllers ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=0 \
+        "$app/Marvokin" &
+    marvokin=$!
+    pids+=("$marvokin")
+    box=$(wait_title "Could't detect joysticks!")
+    activate "$box"
+    xdotool key Return
+    poll "$limit" not running "$marvokin" ||
+        fail "the program went on running after its controllers failed"
+    wait "$marvokin" || fail "exit status $? after the controllers failed"
+    not [ -e "$XDG_RUNTIME_DIR/Marvokin.TMainForm" ] || fail "socket left behind"
+    start_window
+    stop
+    ;;
+*) fail "no scenario $scenario" ;;
+esac
+echo "Marvokin window end to end, $scenario: OK"
