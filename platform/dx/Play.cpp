@@ -1,5 +1,7 @@
 #include "platform/dx/Play.h"
 
+#include "platform/dx/Acceptor.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace platform::dx {
@@ -47,9 +50,8 @@ bool getPlayer(const QByteArray& in, qsizetype& at, TPlayerInfo& p) {
     return true;
 }
 
-// Connections the system holds until the host accepts them (at most net.core.somaxconn). While
-// the host draws a frame, a machine that opens connections as fast as it can must not take them
-// all, or an honest machine's connection is not even answered.
+// Connections waiting for the host: in the system's queue (at most net.core.somaxconn) until the
+// acceptor takes them, and in all in the acceptor's.
 constexpr int ListenBacklog = 4096;
 
 // An IPv4 machine has one address whether it came by IPv4 or IPv6.
@@ -223,31 +225,38 @@ bool TFrameReader::HasFrame() const {
     return broken_ || frameAt() != 0;
 }
 
-// Hands each connection over as its descriptor, before a socket is made for it, so that one
-// without a place costs no more than its closing however fast they come; and takes at most
-// MaxAcceptsPerPass of them in a pass of the event loop, so that they never hold up the game.
+// Listens as a QTcpServer does, and leaves the connections to an acceptor: a pass of the event
+// loop hands over at most MaxAcceptsPerPass of them, so that they never hold up the game, each
+// as its descriptor, before a socket is made for it, so that one without a place costs no more
+// than its closing.
 class TDXPlay::TListener : public QTcpServer {
 public:
     std::function<void(qintptr)> OnConnection;
 
-protected:
-    void incomingConnection(qintptr descriptor) override {
-        if (accepted_++ == 0) QTimer::singleShot(0, this, [this] { nextPass(); });
-        // A server that may hold no pending connection accepts no more until resumed.
-        if (accepted_ == MaxAcceptsPerPass) setMaxPendingConnections(0);
-        OnConnection(descriptor);
+    bool Listen(const QHostAddress& address, quint16 port) {
+        setListenBacklogSize(ListenBacklog);
+        if (!listen(address, port)) return false;
+        pauseAccepting();
+        try {
+            acceptor_ = std::make_unique<TAcceptor>(
+                int(socketDescriptor()), MaxPendingPerAddress, std::size_t(ListenBacklog), [this] {
+                    QMetaObject::invokeMethod(
+                        this, [this] { nextPass(); }, Qt::QueuedConnection);
+                });
+        } catch (const std::system_error&) {
+            close();
+            return false;
+        }
+        return true;
     }
 
 private:
     void nextPass() {
-        if (accepted_ >= MaxAcceptsPerPass) {
-            setMaxPendingConnections(usual_);
-            resumeAccepting();
-        }
-        accepted_ = 0;
+        const auto taken = acceptor_->Take(MaxAcceptsPerPass);
+        if (taken.More) QTimer::singleShot(0, this, [this] { nextPass(); });
+        for (const int descriptor : taken.Descriptors) OnConnection(descriptor);
     }
-    const int usual_ = maxPendingConnections();
-    int accepted_ = 0;
+    std::unique_ptr<TAcceptor> acceptor_;  // stopped before the socket closes
 };
 
 struct TDXPlay::TPeer {
@@ -299,8 +308,7 @@ bool TDXPlay::HostTcp(const QHostAddress& address, quint16 port, const std::stri
     Close();
     server_ = std::make_unique<TListener>();
     server_->OnConnection = [this](qintptr descriptor) { acceptTcp(descriptor); };
-    server_->setListenBacklogSize(ListenBacklog);
-    if (!server_->listen(address, port)) {
+    if (!server_->Listen(address, port)) {
         if (error) *error = server_->serverError();
         server_.reset();
         return false;
@@ -315,10 +323,7 @@ void TDXPlay::acceptTcp(qintptr descriptor) {
     const int fd = int(descriptor);
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &size) != 0 ||
         !makeRoomForLink(machineAddress(QHostAddress(reinterpret_cast<const sockaddr*>(&from))))) {
-        // Reset at once: the closing costs the host nothing more.
-        const linger now{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
-        ::close(fd);
+        ResetConnection(fd);
         return;
     }
     auto* socket = new QTcpSocket;

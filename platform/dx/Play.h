@@ -42,9 +42,9 @@ inline constexpr std::size_t MaxNameBytes = 64;
 inline constexpr std::size_t MaxPendingLinks = 8;
 inline constexpr std::size_t MaxPendingPerAddress = 4;
 inline constexpr int HelloGraceMs = 1000;
-// Connections a host accepts in one pass of the event loop: enough to keep up with a machine
-// that opens them as fast as it can (accepting and refusing one takes some 15 us), few enough
-// that a pass never holds up the game for longer than a frame.
+// Connections a host takes from its acceptor in one pass of the event loop: few enough that a
+// pass never holds up the game for longer than a frame (taking and refusing one takes some
+// 15 us). The acceptor keeps each address's share waiting and refuses the rest itself.
 inline constexpr int MaxAcceptsPerPass = 1024;
 // A link with more bytes than this waiting to go out belongs to a machine that does not read:
 // it is dropped.

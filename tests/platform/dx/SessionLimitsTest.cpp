@@ -16,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -402,35 +401,64 @@ TEST(SessionLimits, ChurnFromOneAddressNeverKeepsAnotherFromJoining) {
     EXPECT_EQ(h.Added.size(), std::size_t(Joins));
 }
 
-// Connections that came while the host was busy are accepted MaxAcceptsPerPass in a pass of the
-// event loop at the most, and all of them over the passes after it: those without a place are
-// reset, those of the address's share stay.
-TEST(SessionLimits, APassOfTheEventLoopAcceptsAtMostItsShareOfConnections) {
+// While the host draws a long frame, a machine that opens connections as fast as it can fills
+// no more than its address's share: a machine from another address that connects then is
+// welcomed once the host runs again.
+TEST(SessionLimits, ChurnWhileTheHostIsBusyLeavesRoomForAnotherAddress) {
+    Machine h;
+    ASSERT_TRUE(h.Play->HostTcp(QHostAddress::LocalHost, 0, "host"));
+    const quint16 port = h.Play->Port();
+    Churner churner(port);
+    const int honest = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(honest, 0);
+    {
+        // The host's thread is busy all along: it runs no event while the churn goes well past
+        // what the system's queue and the acceptor's hold together.
+        while (churner.Opened() < 20000) std::this_thread::yield();
+        sockaddr_in from{}, to{};
+        from.sin_family = to.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000002u);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(port);
+        ASSERT_EQ(::bind(honest, reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
+        ASSERT_EQ(::connect(honest, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+        const QByteArray hello = EncodeFrame(TFrameType::Hello, AppId + "honest");
+        ASSERT_EQ(::send(honest, hello.constData(), std::size_t(hello.size()), MSG_NOSIGNAL),
+                  hello.size());
+    }
+    EXPECT_TRUE(waitFor([&] { return h.Added.size() == 1; }))
+        << churner.Opened() << " connections churned";
+    ::close(honest);
+}
+
+// However many connections wait, a pass of the event loop takes MaxAcceptsPerPass of them at
+// the most, and all of them over the passes after it: those without a place are reset. Each
+// comes from an address of its own, so that the acceptor keeps every one of them waiting.
+TEST(SessionLimits, APassOfTheEventLoopTakesAtMostItsShareOfConnections) {
     constexpr std::size_t Waiting = MaxAcceptsPerPass + 200;
     rlimit files{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
-    if (files.rlim_cur < 2 * Waiting) {
-        files.rlim_cur = 2 * Waiting;
+    if (files.rlim_cur < 2 * Waiting + 64) {
+        files.rlim_cur = 2 * Waiting + 64;
         files.rlim_max = std::max(files.rlim_max, files.rlim_cur);
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0) << "too few files may be open";
     }
-    // Beyond what the system holds for the host, a connection would wait for it.
-    std::ifstream held("/proc/sys/net/core/somaxconn");
-    std::size_t somaxconn = 0;
-    ASSERT_TRUE(held >> somaxconn);
-    ASSERT_GE(somaxconn, Waiting) << "the system holds too few connections for the test";
     Machine h;
     ASSERT_TRUE(h.Play->HostTcp(QHostAddress::LocalHost, 0, "host"));
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(h.Play->Port());
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // The system completes them while the host is not running.
+    // The acceptor takes them while the host is not running.
     std::vector<int> fds;
     for (std::size_t i = 0; i < Waiting; ++i) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         ASSERT_GE(fd, 0);
         fds.push_back(fd);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F010000u | std::uint32_t((i / 250) << 8 | (i % 250 + 1)));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from), 0) << i;
         ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0) << i;
     }
     std::vector<bool> reset(Waiting, false);
@@ -442,12 +470,17 @@ TEST(SessionLimits, APassOfTheEventLoopAcceptsAtMostItsShareOfConnections) {
                            (errno != EAGAIN && errno != EWOULDBLOCK);
         return std::size_t(std::count(reset.begin(), reset.end(), true));
     };
-    QCoreApplication::processEvents();
-    const std::size_t first = resets();
-    EXPECT_LE(first, std::size_t(MaxAcceptsPerPass));
-    EXPECT_GT(first, 0u) << "the pass accepted none";
-    EXPECT_TRUE(waitFor([&] { return resets() == Waiting - MaxPendingPerAddress; }))
-        << resets() << " of " << Waiting << " reset";
+    std::size_t before = 0, most = 0;
+    const bool allTaken = runWhile(
+        [&] {
+            const std::size_t now = resets();
+            most = std::max(most, now - before);
+            before = now;
+            return most <= std::size_t(MaxAcceptsPerPass);
+        },
+        [&] { return before == Waiting - MaxPendingLinks; });
+    EXPECT_TRUE(allTaken) << before << " of " << Waiting << " reset, " << most
+                          << " in the largest pass";
     for (const int fd : fds) ::close(fd);
 }
 
