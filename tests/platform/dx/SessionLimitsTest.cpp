@@ -411,6 +411,9 @@ TEST(SessionLimits, ChurnWhileTheHostIsBusyLeavesRoomForAnotherAddress) {
     Churner churner(port);
     const int honest = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(honest, 0);
+    // A connection the system never answers fails within the limit rather than retrying on.
+    const timeval limit{EventLimitMs / 1000, 0};
+    ASSERT_EQ(::setsockopt(honest, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit), 0);
     {
         // The host's thread is busy all along: it runs no event while the churn goes well past
         // what the system's queue and the acceptor's hold together.
