@@ -49,7 +49,12 @@ TAcceptor::TAcceptor(int listenDescriptor, std::size_t perAddress, std::size_t i
       wake_(std::move(wake)),
       stop_(::eventfd(0, EFD_CLOEXEC)) {
     if (stop_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
-    thread_ = std::thread([this] { run(); });
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        ::close(stop_);
+        throw;
+    }
 }
 
 TAcceptor::~TAcceptor() {
