@@ -82,11 +82,13 @@ QString refusalReason(FileContent::ReadResult result, qint64 maxBytes) {
     return QStringLiteral("The file is larger than %1 MB").arg(maxBytes / (1024 * 1024));
 }
 
+QString pastReadLimitReason(qint64 maxBytes) {
+    return QStringLiteral("The file would be larger than %1 MB").arg(maxBytes / (1024 * 1024));
+}
+
 bool fitsReadLimit(const QByteArray& bytes, qint64 maxBytes, QString* error) {
     if (bytes.size() <= maxBytes) return true;
-    if (error != nullptr)
-        *error =
-            QStringLiteral("The file would be larger than %1 MB").arg(maxBytes / (1024 * 1024));
+    if (error != nullptr) *error = pastReadLimitReason(maxBytes);
     return false;
 }
 

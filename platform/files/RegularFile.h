@@ -28,6 +28,9 @@ FileContent readRegularFile(const QString& path, qint64 maxBytes);
 // larger than 4 MB"); empty for a file that was read, is missing or failed.
 QString refusalReason(FileContent::ReadResult result, qint64 maxBytes);
 
+// Why a save whose bytes would pass maxBytes is refused.
+QString pastReadLimitReason(qint64 maxBytes);
+
 // A program never writes a file it would refuse to read: false, with why in error when given, for
 // more bytes than the reader's limit.
 bool fitsReadLimit(const QByteArray& bytes, qint64 maxBytes, QString* error = nullptr);

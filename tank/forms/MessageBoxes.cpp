@@ -65,13 +65,9 @@ const std::vector<std::pair<QString, QString>>& writeFailureReasons() {
         table.emplace_back(
             platform::files::refusalReason(FileContent::ReadResult::NotAFile, IniFile::MaxFileSize),
             QStringLiteral("不是普通文件"));
-        // The writer's words for a save that would pass the limit, asked of it with a buffer
-        // just past the limit that is never filled.
-        QString pastLimit;
-        platform::files::fitsReadLimit(QByteArray(IniFile::MaxFileSize + 1, Qt::Uninitialized),
-                                       IniFile::MaxFileSize, &pastLimit);
         table.emplace_back(
-            pastLimit, QStringLiteral("保存后文件将大于 %1 MB").arg(IniFile::MaxFileSize >> 20));
+            platform::files::pastReadLimitReason(IniFile::MaxFileSize),
+            QStringLiteral("保存后文件将大于 %1 MB").arg(IniFile::MaxFileSize >> 20));
         return table;
     }();
     return reasons;

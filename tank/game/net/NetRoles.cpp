@@ -15,13 +15,12 @@ namespace {
 
 constexpr std::uint32_t LightGreen = 0x0080FF80;  // TColor: blue, green, red from the high byte
 constexpr std::uint32_t LightRed = 0x008080FF;
-const char* const SystemSender = "（系统信息）";
 
 TChatLine joinedLine(const TPlayerInfo& p) {
-    return {SystemSender, p.Name + " 加入游戏。", LightGreen};
+    return {ChatSystemSender, p.Name + " 加入游戏。", LightGreen};
 }
 TChatLine leftLine(const TPlayerInfo& p) {
-    return {SystemSender, p.Name + " 离开游戏。", LightRed};
+    return {ChatSystemSender, p.Name + " 离开游戏。", LightRed};
 }
 
 void unhook(platform::dx::TDXPlay& play) {

@@ -34,6 +34,10 @@ inline constexpr int MaxTextRepliesPerFrame = 2;
 // Game version numbers sent to and checked by clients.
 inline constexpr std::array<std::int16_t, 4> NetGameVersion{1, 2, 2, 184};
 
+// The sender of the lines the session writes itself (a machine joined or left); their text is
+// UTF-8, not code page 936.
+inline constexpr const char* ChatSystemSender = "（系统信息）";
+
 struct TChatLine {
     std::string Sender;  // as shown, UTF-8
     std::string Text;    // code page 936, as on the wire

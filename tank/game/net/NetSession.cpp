@@ -22,8 +22,6 @@ namespace {
 
 using platform::dx::TPlayerInfo;
 
-const char* const SystemSender = "（系统信息）";
-
 }  // namespace
 
 TNetSession::TNetSession(TGameMode mode, platform::dx::TDXPlay& play, const TNetGame& game,
@@ -235,7 +233,7 @@ void TNetSession::watchPlayers() {
 
 void TNetSession::chatLine(const TChatLine& line) {
     // The session's own lines are made here; what a machine typed comes as code page 936.
-    const bool system = line.Sender == SystemSender;
+    const bool system = line.Sender == ChatSystemSender;
     view_.AddChatLine(QString::fromStdString(line.Sender),
                       system ? QString::fromStdString(line.Text) : DecodeChatText(line.Text),
                       line.Color);

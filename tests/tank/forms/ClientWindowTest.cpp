@@ -6,6 +6,7 @@
 #include "tank/forms/OptionFm.h"
 #include "tank/game/sprites/DefineSpriteMaps.h"
 #include "tests/support/EventLimit.h"
+#include "tests/tank/forms/BoxWatcher.h"
 #include "tests/tank/forms/LogCapture.h"
 #include "tests/tank/forms/RawHost.h"
 #include "tests/tank/forms/WhenModal.h"
@@ -64,35 +65,6 @@ void drainEvents() {
     QTimer::singleShot(0, [&] { drained = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, EventLimitMs));
 }
-
-struct SeenBox {
-    QString Caption;
-    QString Text;
-    QMessageBox::Icon Icon = QMessageBox::NoIcon;
-    bool OptionsShown = true;
-};
-
-// Every message box that shows while it lives is noted and closed.
-class BoxWatcher {
-public:
-    // The options dialog looked for is the game's, when there is one.
-    explicit BoxWatcher(const TfmMain* game = nullptr) {
-        QObject::connect(&poll_, &QTimer::timeout, [this, game] {
-            if (auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
-                box && box->isVisible()) {
-                boxes_.push_back({box->windowTitle(), box->text(), box->icon(),
-                                  game && game->OptionDialog && game->OptionDialog->isVisible()});
-                box->accept();
-            }
-        });
-        poll_.start(10);
-    }
-    const std::vector<SeenBox>& Boxes() const { return boxes_; }
-
-private:
-    std::vector<SeenBox> boxes_;
-    QTimer poll_;  // goes first, so no poll runs on a watcher being taken down
-};
 
 // A client whose host ends its game: with the options open, the options go, one box says why,
 // and the window closes or stays to show the last picture.

@@ -12,6 +12,7 @@
 #include "tank/game/loop/CommonDM.h"
 #include "tests/support/EventLimit.h"
 #include "tests/support/WriteLimit.h"
+#include "tests/tank/forms/BoxWatcher.h"
 #include "tests/tank/forms/LogCapture.h"
 #include "tests/tank/forms/WhenModal.h"
 #include "tests/tank/loop/WorkingFolderTest.h"
@@ -805,16 +806,7 @@ TEST_F(WindowTest, TheFailedWriteBoxSaysWhyInTheGamesOwnWords) {
 // Both players' score panels end the tally in the same tick: a won stage that cannot be saved
 // (no "Save" folder) is told once. A stage without enemies is won as soon as it is played.
 TEST_F(WindowTest, AWonStageOfTwoPlayersThatCannotBeSavedIsToldOnce) {
-    QStringList told;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
-            box && box->isVisible()) {
-            told << box->text();
-            box->accept();
-        }
-    });
-    watcher.start(10);
+    const BoxWatcher watcher;
     TfmMain game(nullptr, gmSingle);
     game.show();
     ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsHighScores; }, EventLimitMs));
@@ -826,9 +818,11 @@ TEST_F(WindowTest, AWonStageOfTwoPlayersThatCannotBeSavedIsToldOnce) {
     ASSERT_TRUE(QTest::qWaitFor([] { return GameState == gsStageIntro; }, EventLimitMs));
     // Until the next stage is played, the stage just won counts both players in.
     ASSERT_TRUE(GameGeneral->GetInStage(1) && GameGeneral->GetInStage(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, EventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.Boxes().empty(); }, EventLimitMs));
     ASSERT_TRUE(runsFrames(game, 20, 10)) << "the game goes on after the box";
-    EXPECT_EQ(told, QStringList(QStringLiteral("无法写入文件 Save\\Tank0001.sav：文件夹不存在。")));
+    ASSERT_EQ(watcher.Boxes().size(), 1u);
+    EXPECT_EQ(watcher.Boxes()[0].Text,
+              QStringLiteral("无法写入文件 Save\\Tank0001.sav：文件夹不存在。"));
 }
 
 class Saboteur : public TSprite {
