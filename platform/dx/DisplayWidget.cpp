@@ -1,12 +1,14 @@
 #include "platform/dx/DisplayWidget.h"
 
 #include "platform/dx/Input.h"
+#include "platform/dx/SharedImages.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -15,12 +17,74 @@
 
 namespace platform::dx {
 
-TDXDraw::TDXDraw(QWidget* parent)
-    : QWidget(parent), front_(SurfaceWidth(), SurfaceHeight(), QImage::Format_RGB32) {
+TDXDraw::TDXDraw(QWidget* parent, TDXDrawPath path)
+    : QWidget(parent),
+      front_(SurfaceWidth(), SurfaceHeight(), QImage::Format_RGB32),
+      tryImages_(path == TDXDrawPath::SharedImages &&
+                 QGuiApplication::platformName() == QLatin1String("xcb")) {
     front_.fill(Qt::black);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(SurfaceWidth(), SurfaceHeight());
     setFocusPolicy(Qt::StrongFocus);
+}
+
+TDXDraw::~TDXDraw() = default;
+
+bool TDXDraw::OwnImages() const {
+    return images_ && images_->Working();
+}
+
+void TDXDraw::placeImages() {
+    if (images_ && (!images_->Working() || images_->Parent() != window()->internalWinId())) {
+        // Failed for good, or the window was made anew (its old children went with the old
+        // one): Qt shows the whole picture until new images are placed.
+        tryImages_ = images_->Working() || images_->ParentGone();
+        images_.reset();
+        update();
+    }
+    if (!tryImages_ || !isVisible() || !window()->internalWinId()) return;
+    if (!images_) {
+        if (devicePixelRatio() != 1) return;
+        images_ = TSharedImages::Create(std::uint32_t(window()->internalWinId()), front_);
+        if (!images_) {
+            tryImages_ = false;
+            return;
+        }
+        images_->OnImageFree = [this] { imageFree(); };
+        images_->OnSent = [this](std::span<const QRect> rects) {
+            if (OnFrameSent) OnFrameSent(rects);
+        };
+    }
+    images_->Place(QRect(mapTo(window(), QPoint()), size()),
+                   PresentationRect(size(), front_.size()), isVisible());
+}
+
+void TDXDraw::imageFree() {
+    // Not from here when they failed: this may run inside their own call.
+    if (!images_->Working()) QTimer::singleShot(0, this, [this] { placeImages(); });
+    if (OnFrameShown) OnFrameShown();
+}
+
+void TDXDraw::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeImages();
+}
+
+void TDXDraw::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (images_)
+        images_->Place(QRect(mapTo(window(), QPoint()), size()),
+                       PresentationRect(size(), front_.size()), false);
+}
+
+void TDXDraw::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (images_) placeImages();
+}
+
+void TDXDraw::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (images_) placeImages();
 }
 
 QRect TDXDraw::PresentationRect(QSize widgetSize, QSize pictureSize) {
@@ -70,12 +134,18 @@ void TDXDraw::Present(std::span<const QRect> rects) {
         area += qint64(screen.back().width()) * screen.back().height();
     }
     if (screen.empty()) return;
+    if (tryImages_ && !OwnImages()) placeImages();
     // Every rectangle costs the painter and the X server about as much as this many pixels
     // do; where the rectangles cost more than the one around them, that one goes instead
     // (front_ holds the whole picture, so the pixels between them are right too).
     constexpr qint64 kRectCost = 8192;
-    if (qint64(screen.size()) * kRectCost + area >=
-        kRectCost + qint64(bounds.width()) * bounds.height()) {
+    const bool whole = qint64(screen.size()) * kRectCost + area >=
+                       kRectCost + qint64(bounds.width()) * bounds.height();
+    if (OwnImages()) {
+        images_->Put(whole ? std::span<const QRect>(&bounds, 1) : std::span<const QRect>(screen));
+        return;
+    }
+    if (whole) {
         update(bounds);
     } else {
         for (const QRect& r : screen) update(r);
@@ -90,7 +160,13 @@ bool TDXDraw::exposed() const {
 
 bool TDXDraw::FrameInFlight() const {
     // A window that went off the screen meanwhile never gets its paint.
+    if (OwnImages()) return images_->Busy() && exposed();
     return inFlight_ && exposed();
+}
+
+bool TDXDraw::FramesShown() const {
+    if (OwnImages()) return images_->Idle();
+    return !inFlight_ || !exposed();
 }
 
 void TDXDraw::paintEvent(QPaintEvent* event) {
@@ -106,6 +182,11 @@ void TDXDraw::paintEvent(QPaintEvent* event) {
     for (const QRect& r : event->region()) {
         p.setClipRect(r);
         p.drawImage(target, front_);
+    }
+    if (OwnImages()) return;  // painted for a grab, or under the own images' window
+    if (OnFrameSent) {
+        screenRects_.assign(event->region().begin(), event->region().end());
+        OnFrameSent(screenRects_);
     }
     if (std::exchange(inFlight_, false) && OnFrameShown) OnFrameShown();
 }
