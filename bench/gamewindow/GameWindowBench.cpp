@@ -3,10 +3,10 @@
 // screens that stand still (a help page, the high-score table once its rows have come in) and
 // in the attract battle, in both time modes. Per scene: the CPU of the game (all its threads)
 // and of the X server, the wake-ups of the game's main thread, timer calls, drawing passes,
-// frames drawn (passes that changed the picture), frames shown (paints of the display, each
-// sent to the X server) and their pixels, and the intervals between shown frames. Window and
-// full screen take turns, round after round, so that a change of the machine's load falls on
-// both alike.
+// frames drawn (passes that changed the picture), frames shown (sent to the X server, through
+// the display's own images or Qt's paints) and their pixels, and the intervals between shown
+// frames. Window and full screen take turns, round after round, so that a change of the machine's
+// load falls on both alike.
 //
 // Without a display it starts itself again under its own Xvfb (tools/with-x.sh).
 // Arguments: the seconds the battle is measured (default 3) and the rounds (default 2).
@@ -21,7 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPaintEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -63,26 +63,20 @@ void run(int ms) {
     loop.exec();
 }
 
-// What the display sends to the X server: its paints, their pixels and when they came.
-class PaintWatch : public QObject {
+// What the display sends to the X server: its frames, their pixels and when they went.
+class FrameWatch {
 public:
-    explicit PaintWatch(QWidget* display) {
-        display->installEventFilter(this);
+    explicit FrameWatch(platform::dx::TDXDraw* display) {
         clock_.start();
+        display->OnFrameSent = [this](std::span<const QRect> rects) {
+            ++Frames;
+            for (const QRect& r : rects) Pixels += double(r.width()) * r.height();
+            Times.push_back(double(clock_.nsecsElapsed()) / 1e6);
+        };
     }
-    long long Paints = 0;
+    long long Frames = 0;
     double Pixels = 0;
     std::vector<double> Times;  // ms
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Paint) return false;
-        ++Paints;
-        for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-            Pixels += double(r.width()) * r.height();
-        Times.push_back(double(clock_.nsecsElapsed()) / 1e6);
-        return false;
-    }
 
 private:
     QElapsedTimer clock_;
@@ -151,7 +145,7 @@ public:
         const std::size_t calls = callTimes_.size();
         const int frames = game_.FrameCount;
         const long long drawn = game_.DXDraw->FlipCount();
-        const long long paints = watch_.Paints;
+        const long long sent = watch_.Frames;
         const double pixels = watch_.Pixels;
         const std::size_t times = watch_.Times.size();
         const long wakeUps = mainThreadWakeUps();
@@ -169,7 +163,7 @@ public:
         for (std::size_t i = calls + 1; i < callTimes_.size(); ++i)
             tally.callIntervals.push_back(callTimes_[i] - callTimes_[i - 1]);
         tally.passes += game_.FrameCount - frames;
-        tally.presented += watch_.Paints - paints;
+        tally.presented += watch_.Frames - sent;
         tally.pixels += watch_.Pixels - pixels;
         for (std::size_t i = times + 1; i < watch_.Times.size(); ++i)
             tally.intervals.push_back(watch_.Times[i] - watch_.Times[i - 1]);
@@ -183,7 +177,7 @@ public:
 private:
     TfmMain& game_;
     const bench::XServer& x_;
-    PaintWatch watch_;
+    FrameWatch watch_;
     QElapsedTimer clock_;
     std::vector<double> callTimes_;  // ms
 };
@@ -230,6 +224,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Tally> window(std::size(scenes)), full(std::size(scenes));
     QSize screen;
+    bool ownImages = false;
     for (int round = 0; round < rounds; ++round) {
         // Frame-rate texts once shown stay in every later frame's dirty set: the scenes with
         // them run in a game window of their own.
@@ -249,13 +244,15 @@ int main(int argc, char** argv) {
                 }
             }
             screen = game.screen()->size();
+            ownImages = game.DXDraw->OwnImages();
             game.ToggleFullScreen();
         }
     }
     std::printf(
-        "game window of a single game on X (%s, screen %dx%d), generated data; full screen "
-        "shows the 640x480 picture at %dx%d\n",
+        "game window of a single game on X (%s, screen %dx%d), generated data, frames sent "
+        "through %s; full screen shows the 640x480 picture at %dx%d\n",
         qgetenv("DISPLAY").constData(), screen.width(), screen.height(),
+        ownImages ? "the display's own shared images" : "Qt's backing store",
         platform::dx::TDXDraw::PresentationRect(screen, {640, 480}).width(),
         platform::dx::TDXDraw::PresentationRect(screen, {640, 480}).height());
     std::printf(
@@ -266,7 +263,7 @@ int main(int argc, char** argv) {
     std::printf(
         "CPU in %% of one core: game (all threads), X server, both; per second: wake-ups of the "
         "game's main thread, timer calls, drawing passes, frames drawn (with a change), frames "
-        "shown (paints sent to X), Mpx sent; intervals (ms) between timer calls and between "
+        "shown (sent to X), Mpx sent; intervals (ms) between timer calls and between "
         "frames shown: median, p99\n");
     std::printf("  %-6s %5s %5s %5s %7s %5s %5s %5s %5s %5s %11s %11s\n", "mode", "game", "X",
                 "both", "wakeups", "calls", "pass", "drawn", "shown", "Mpx", "calls", "shown");
