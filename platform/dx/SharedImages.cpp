@@ -5,11 +5,13 @@
 #include <xcb/shape.h>
 #include <xcb/shm.h>
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtGlobal>
 
+#include <X11/Xlib.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -53,7 +55,10 @@ bool rgb32Layout(xcb_connection_t* c, std::uint32_t parent) {
 }  // namespace
 
 std::unique_ptr<TSharedImages> TSharedImages::Create(std::uint32_t parent, const QImage& picture) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    // Qt's server, which need not be $DISPLAY's (-display on the command line).
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->display()) return nullptr;
+    xcb_connection_t* c = xcb_connect(XDisplayString(x11->display()), nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
         return nullptr;

@@ -25,8 +25,9 @@ namespace platform::dx {
 
 class TSharedImages {
 public:
-    // Shows picture (which must outlive this) inside the X window parent; nullptr where that
-    // cannot be done this way (no X server, no shared memory, colours other than 24-bit RGB).
+    // Shows picture (which must outlive this) inside the X window parent, on the X server the
+    // application's windows are on; nullptr where that cannot be done this way (not on X, no
+    // shared memory, colours other than 24-bit RGB).
     static std::unique_ptr<TSharedImages> Create(std::uint32_t parent, const QImage& picture);
     ~TSharedImages();
     TSharedImages(const TSharedImages&) = delete;

@@ -346,6 +346,19 @@ TEST(DXDrawWidget, AWindowMadeAnewGetsOwnImagesAgain) {
         << wrong << " pixels differ";
 }
 
+// The own images go to the X server the application's windows are on, whatever $DISPLAY says
+// (as when the game was started with -display).
+TEST(DXDrawWidget, OwnImagesGoToTheApplicationsServer) {
+    App();
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":65000");
+    TDXDraw widget;
+    const bool shown = showWithTestPicture(widget, QSize(640, 480));
+    qputenv("DISPLAY", display);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(widget.OwnImages());
+}
+
 // The own images' window takes no input: the pointer over the picture is over the display.
 TEST(DXDrawWidget, ThePointerOverOwnImagesIsOverTheDisplay) {
     App();
