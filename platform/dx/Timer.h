@@ -1,9 +1,10 @@
 #pragma once
 // The game's frame timer, checked against a monotonic clock. It wakes when the next whole
 // interval is due, not before, and then fires with the number of whole intervals passed (the lag
-// count); the remainder carries over to the next call. A call that falls due while the last
-// frame is still on its way to the screen waits until that frame is shown, so that frames are
-// drawn no faster than they can be shown; the time it waited comes with that call's lag count.
+// count); the remainder carries over to the next call. A call that falls due while the frames
+// before are still on their way to the screen waits until the display can take the next, so that
+// frames are drawn no faster than they can be shown; the time it waited comes with that call's
+// lag count.
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -35,9 +36,10 @@ public:
     std::function<void(int lagCount)> OnTimer;
     std::function<void()> OnActivate;
     std::function<void()> OnDeactivate;
-    // True while the last frame has not reached the screen yet: the call due now waits.
+    // True while a frame drawn now would have to wait for the ones before it to reach the
+    // screen: the call due now waits.
     std::function<bool()> FrameInFlight;
-    // The last frame reached the screen: a call that waited for it runs as soon as the event
+    // A frame in flight reached the screen: a call that waited for it runs as soon as the event
     // loop is back. A frame that never comes (its window left the screen) holds the call until
     // the next whole interval at most.
     void FrameShown();
