@@ -4,9 +4,9 @@
 // in the attract battle, in both time modes. Per scene: the CPU of the game (all its threads)
 // and of the X server, the wake-ups of the game's main thread, timer calls, drawing passes,
 // frames drawn (passes that changed the picture), frames shown (sent to the X server, through
-// the display's own images or Qt's paints) and their pixels, and the intervals between shown
-// frames. Window and full screen take turns, round after round, so that a change of the machine's
-// load falls on both alike.
+// the display's own images or Qt's paints, each when its requests are written) and their pixels,
+// and the intervals between shown frames. Window and full screen take turns, round after round, so
+// that a change of the machine's load falls on both alike.
 //
 // Without a display it starts itself again under its own Xvfb (tools/with-x.sh).
 // Arguments: the seconds the battle is measured (default 3) and the rounds (default 2).

@@ -242,8 +242,10 @@ void TSharedImages::send() {
                           i + 1 == rects_.size(), image->segment, 0);
     }
     image->busy = true;
-    flush();
+    // Before the write: it wakes the X server, which often takes this processor at once and
+    // carries the frame out while this thread waits its turn to come back.
     if (OnSent) OnSent(rects_);
+    flush();
 }
 
 void TSharedImages::flush() {

@@ -52,7 +52,7 @@ public:
 
     // An image came back from the server, or this stopped working.
     std::function<void()> OnImageFree;
-    // The parts of the window sent to the server with one image.
+    // The parts of the window sent to the server with one image, as they are written to it.
     std::function<void(std::span<const QRect>)> OnSent;
 
 private:

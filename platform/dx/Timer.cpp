@@ -2,11 +2,47 @@
 
 #include <QGuiApplication>
 
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace platform::dx {
 
+namespace {
+
+// The kernel's sched_attr as first defined: the C library declares none, and the kernel's
+// header clashes with the C library's.
+struct SchedulingAttributes {
+    std::uint32_t size;
+    std::uint32_t policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime;
+    std::uint64_t deadline;
+    std::uint64_t period;
+};
+static_assert(sizeof(SchedulingAttributes) == 48);
+
+constexpr std::uint64_t kResetOnFork = 0x01;
+
+}  // namespace
+
+void TDXTimer::SetThreadTurn(std::uint64_t ns) {
+    SchedulingAttributes attributes{};
+    if (syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0) != 0) return;
+    if (attributes.policy != SCHED_OTHER) return;
+    attributes.size = sizeof attributes;
+    attributes.flags &= kResetOnFork;
+    attributes.runtime = ns;
+    syscall(SYS_sched_setattr, 0, &attributes, 0);
+}
+
 TDXTimer::TDXTimer() {
+    SetThreadTurn(kTurnNs);
     elapsed_.start();
     clock_ = [this] { return elapsed_.elapsed(); };
     timer_.setTimerType(Qt::PreciseTimer);

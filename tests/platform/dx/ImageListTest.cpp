@@ -5,6 +5,14 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform::dx;
@@ -302,6 +310,60 @@ TEST(DXTimer, MeasuresCallsPerSecond) {
     timer.SetEnabled(true);
     for (now = 10; now <= 1000; now += 10) timer.Poll();
     EXPECT_EQ(timer.FrameRate(), 100);
+}
+
+// The calling thread's scheduling entries as the kernel shows them ("policy", "se.slice").
+std::map<std::string, long long> threadScheduling() {
+    std::ifstream file("/proc/thread-self/sched");
+    std::map<std::string, long long> entries;
+    std::string line;
+    while (std::getline(file, line)) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        name.erase(name.find_last_not_of(' ') + 1);
+        try {
+            entries[name] = std::stoll(line.substr(colon + 1));
+        } catch (const std::exception&) {
+        }
+    }
+    return entries;
+}
+
+TEST(DXTimer, ItsThreadAsksForShortTurnsAndKeepsItsClassAndNiceValue) {
+    if (!threadScheduling().contains("se.slice"))
+        GTEST_SKIP() << "this kernel keeps no turn length per thread";
+    struct Case {
+        const char* name;
+        int policy;
+        int nice;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"normal", SCHED_OTHER, 0, true},
+        {"normal, nice 3", SCHED_OTHER, 3, true},
+        {"batch", SCHED_BATCH, 0, false},
+    };
+    const auto turn = static_cast<long long>(TDXTimer::kTurnNs);
+    for (const Case& c : cases) {
+        std::map<std::string, long long> before, after;
+        int nice = 0;
+        std::thread([&] {
+            // A new thread inherits its maker's turn: this one starts with the usual one.
+            TDXTimer::SetThreadTurn(0);
+            const sched_param none{};
+            ASSERT_EQ(sched_setscheduler(0, c.policy, &none), 0);
+            ASSERT_EQ(setpriority(PRIO_PROCESS, 0, c.nice), 0);
+            before = threadScheduling();
+            const TDXTimer timer;
+            after = threadScheduling();
+            nice = getpriority(PRIO_PROCESS, 0);
+        }).join();
+        EXPECT_NE(before["se.slice"], turn) << c.name;
+        EXPECT_EQ(after["se.slice"], c.shortened ? turn : before["se.slice"]) << c.name;
+        EXPECT_EQ(after["policy"], c.policy) << c.name;
+        EXPECT_EQ(nice, c.nice) << c.name;
+    }
 }
 
 TEST(DXDraw, PresentationScalesByWholeFactorsAndCentres) {
