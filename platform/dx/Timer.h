@@ -56,7 +56,7 @@ public:
     // The turn on a processor that the thread making a timer asks the system for. Woken for a
     // frame, a thread with a shorter turn than a busy task on its processor takes it at once;
     // with the usual turn it often waits for the busy task's turn to end, up to a scheduler
-    // tick. Kernels before 6.12 ignore the request.
+    // tick. Threads it starts later inherit the turn; kernels before 6.12 ignore the request.
     static constexpr std::uint64_t kTurnNs = 500'000;
     // Asks for turns of ns for the calling thread (0: the system's usual turn). The thread
     // keeps its nice value; a thread under another policy than SCHED_OTHER is left alone.
